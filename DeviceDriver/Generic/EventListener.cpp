@@ -1,0 +1,7 @@
+#include "DeviceDriver/Generic/EventListener.h"
+
+namespace Varneth::DeviceDriver::Generic {
+
+EventListener::~EventListener() = default;
+
+} // namespace Varneth::DeviceDriver::Generic

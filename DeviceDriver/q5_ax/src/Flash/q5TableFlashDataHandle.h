@@ -1,0 +1,36 @@
+#pragma once
+#include "Communication/q5TableComManager.h"
+#include "Flash/q5TableFlashData.h"
+#include "Utilities/Tools/SmartPointer.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Varneth::DeviceDriver::Q5T {
+
+/// The one way to the table's configuration block: found through the controller, read,
+/// parsed, checked and cached; written back with the controller's erase-and-program
+/// sequence; and the white-base data on top.
+class q5TableFlashDataHandle {
+public:
+    explicit q5TableFlashDataHandle(
+        Utilities::Tools::SmartPointer<Communication::q5TableComManager> connection);
+    ~q5TableFlashDataHandle();
+
+    /// Reads, parses and checks the stored block; leaves the cache alone.
+    q5TableFlashData LoadFromFlash();
+    /// A copy of the cached block, loading it first when the cache is empty.
+    q5TableFlashData GetCachedFlashData();
+    /// Writes `data` as the new block; sets its ids 2, 3 and 4000. Empties the cache.
+    void WriteToFlash(q5TableFlashData& data);
+    /// WhiteBaseException unless 36 non-zero values.
+    static void CheckWhiteData(const std::vector<float>& values);
+    void GetWhitebaseCorrection(std::vector<float>& values, uint32_t& time);
+    void SynchronizeWhitebases(const std::vector<float>& values);
+
+private:
+    Utilities::Tools::SmartPointer<q5TableFlashData> cache_;
+    Utilities::Tools::SmartPointer<Communication::q5TableComManager> connection_;
+};
+
+} // namespace Varneth::DeviceDriver::Q5T

@@ -1,0 +1,83 @@
+#pragma once
+#include "Communication/q5TableComManager.h"
+#include "DeviceDriver/Generic/Configuration/Property.h"
+#include "DeviceDriver/Generic/EventListener.h"
+#include "Flash/q5TableFlashDataHandle.h"
+#include "Position.h"
+#include "Utilities/Tools/SmartPointer.h"
+#include "q5TableProperties.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Varneth::DeviceDriver::Q5T {
+
+class q5TableScanHandle;
+
+/// When set (option "Q5TUseableWithoutQ5"), no instrument is searched for on the table.
+bool GetUseableWithoutQ5();
+void SetUseableWithoutQ5(bool useable);
+
+/// The controller of one scanning table: opens and readies it, finds the instrument in its
+/// head, moves and homes the head, and offers the table's properties. Positions are in
+/// table units.
+class q5Table : public Generic::EventListener {
+public:
+    /// Stores both, then Initialize.
+    q5Table(Generic::EventListener* listener, uint16_t tableIndex);
+    /// Releases the hold, foil off, foil button on (failures swallowed), then UnInitialize.
+    ~q5Table() override;
+    q5Table(const q5Table&) = delete;
+    q5Table& operator=(const q5Table&) = delete;
+
+    void Initialize();
+    void UnInitialize();
+    void TableToReadyMode(bool retried);
+    bool IsTableConnected();
+    bool IsActiveQ5ConnectedToTable();
+    bool IsCurrentQ5Connected2Table();
+    std::string SwitchQ5SDK2TableQ5();
+    void SetupQ5();
+    void PrepareCurrentQ5ForTable();
+
+    Position GetPosition();
+    void SetPosition(const Position& position);
+    void GoToHomePosition();
+
+    Generic::Configuration::Property GetProperty(uint16_t id);
+    void SetProperty(uint16_t id, const Generic::Configuration::Property& property);
+    bool HasProperty(uint16_t id);
+    Generic::Configuration::Property GetFlashProperty(uint16_t id);
+    Generic::Configuration::Property GetFluctuatingProperty(uint16_t id);
+    void SetFluctuatingProperty(uint16_t id, const Generic::Configuration::Property& property);
+
+    void MessageFromDevice(int32_t a, int32_t b) override;
+
+    void Calibrate();
+    void CalibrateWithPlacementCheck();
+    void WhiteTileDirtCheck();
+    void SetCorrecturVectorInQ5SDK();
+    void ResetCorrecturVectorInQ5SDK();
+    void SynchronizeWhitebases(const std::vector<float>& whiteBase);
+
+    void Scan(const Position& start, const Position& end);
+
+    uint16_t GetTableIndex() const { return tableIndex_; }
+    /// The serial number of the instrument found on the table; empty before.
+    const std::string& GetQ5SerialNumber() const { return q5SerialNumber_; }
+    Utilities::Tools::SmartPointer<Communication::q5TableComManager> GetComManager() const {
+        return comManager_;
+    }
+
+private:
+    uint16_t tableIndex_;
+    Generic::EventListener* listener_;
+    q5TableProperties properties_;
+    std::string q5SerialNumber_;
+    Utilities::Tools::SmartPointer<Communication::q5TableComManager> comManager_;
+    Utilities::Tools::SmartPointer<q5TableFlashDataHandle> flashDataHandle_;
+    Utilities::Tools::SmartPointer<q5TableScanHandle> scanHandle_;
+};
+
+} // namespace Varneth::DeviceDriver::Q5T

@@ -1,0 +1,21 @@
+#pragma once
+#include "DeviceDriver/Generic/Configuration/Properties.h"
+
+#include <cstdint>
+
+namespace Varneth::DeviceDriver::Q5T {
+
+/// The table's in-memory settings (ids 5010 to 5060) with their defaults.
+class q5TableProperties : public Generic::Configuration::Properties {
+public:
+    /// The base set, then InitializeProperties.
+    q5TableProperties();
+    ~q5TableProperties() override;
+
+    /// ProperyDataException "Invalid property id <id>" for an id without default.
+    static Generic::Configuration::Property GetDefaultProperty(uint16_t id);
+    void SetDefaultProperty(uint16_t id);
+    void InitializeProperties();
+};
+
+} // namespace Varneth::DeviceDriver::Q5T

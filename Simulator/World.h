@@ -1,0 +1,56 @@
+#pragma once
+#include "SimClock.h"
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace q5sim {
+
+class Converter;
+class Firmware;
+class InstrumentBank;
+class Surface;
+
+/// The simulated world, shared by the simulated table (inside libq5table_sim) and the
+/// simulated instrument SDK (libostrel): the clock, the tables (each a converter in front of
+/// its controller firmware, and the surface under its head), the instruments, and which
+/// instrument sits in which table's head. Created on first use in its documented default.
+class World {
+public:
+    static World& Get();
+    /// Rebuilds everything in the documented default state.
+    static void Reset();
+
+    explicit World(size_t tableCount = 1);
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    SimClock& Clock() { return clock_; }
+    size_t TableCount() const { return tables_.size(); }
+    Firmware& GetFirmware(size_t table);
+    Converter& GetConverter(size_t table);
+    Surface& GetSurface(size_t table);
+    InstrumentBank& Instruments() { return *instruments_; }
+
+    /// Which instrument (index into the bank) sits in the head of `table`; -1 for none.
+    int InstrumentInHead(size_t table) const;
+    void SetInstrumentInHead(size_t table, int instrument);
+    /// The table whose head carries `instrument`; -1 for none.
+    int TableOfInstrument(int instrument) const;
+
+private:
+    struct Table {
+        std::unique_ptr<Firmware> firmware;
+        std::unique_ptr<Converter> converter;
+        std::unique_ptr<Surface> surface;
+        int instrumentInHead = -1;
+    };
+
+    SimClock clock_;
+    std::vector<Table> tables_;
+    std::unique_ptr<InstrumentBank> instruments_;
+};
+
+} // namespace q5sim

@@ -1,0 +1,37 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Varneth::Utilities::Tools {
+
+/// Fixed-width hexadecimal text, the form in which every number travels on the table link.
+/// Writes lower-case digits; reads either case. Stateless.
+class HexStringHelper {
+public:
+    using ByteBlock = std::vector<uint8_t>;
+
+    /// The value right-aligned in `width` digits, '0'-filled; longer results keep their last
+    /// `width` digits. Signed values are written as their two's complement bit pattern.
+    static std::string ToHexString(uint32_t value, uint32_t width);
+    static std::string ToHexString(int32_t value, uint32_t width);
+    static std::string ToHexString(uint16_t value, uint32_t width);
+    static std::string ToHexString(uint8_t value, uint32_t width);
+    /// Two digits per byte, in order.
+    static std::string ToHexString(const ByteBlock& block);
+
+    static uint32_t LongFromHexString(const std::string& text);
+    static int32_t SignedLongFromHexString(const std::string& text);
+    static uint16_t ShortFromHexString(const std::string& text);
+    static int16_t SignedShortFromHexString(const std::string& text);
+    static uint8_t CharFromHexString(const std::string& text);
+    /// Fails with RuntimeException "Hex String contains odd number of digits!" on odd length.
+    static ByteBlock ByteBlockFromHexString(const std::string& text);
+
+    template <class T>
+    static std::string ToHexStringImpl(T value, uint32_t width);
+    template <class T>
+    static T HexStringToImpl(const std::string& text);
+};
+
+} // namespace Varneth::Utilities::Tools

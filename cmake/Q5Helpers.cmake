@@ -1,0 +1,27 @@
+# q5_glob_sources(VAR dir...): the .cpp files directly inside each directory.
+# New files in a subsystem's folder join the build without editing this file.
+function(q5_glob_sources var)
+    set(result)
+    foreach(dir IN LISTS ARGN)
+        file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+        list(APPEND result ${found})
+    endforeach()
+    set(${var} ${result} PARENT_SCOPE)
+endfunction()
+
+# q5_add_product(name platform): a shared library exporting only the Q5_ functions.
+function(q5_add_product name platform)
+    add_library(${name} SHARED ${Q5T_EXPORT_SOURCES})
+    target_link_libraries(${name} PRIVATE ${platform})
+    set(map ${CMAKE_SOURCE_DIR}/DeviceDriver/q5_ax/c_sdk/src/q5table.map)
+    set_target_properties(${name} PROPERTIES
+        C_VISIBILITY_PRESET hidden
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON
+        VERSION ${PROJECT_VERSION}
+        SOVERSION ${PROJECT_VERSION_MAJOR}
+        LINK_DEPENDS ${map}
+        BUILD_RPATH "$ORIGIN"
+        INSTALL_RPATH "$ORIGIN")
+    target_link_options(${name} PRIVATE -Wl,--version-script=${map} -Wl,--no-undefined)
+endfunction()

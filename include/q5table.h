@@ -1,0 +1,128 @@
+/*
+ * q5table: driver library for the motorised scanning table with a spectrophotometer in its
+ * measuring head. This is the only header a host application needs.
+ *
+ * All functions run on the caller's thread; call them from one thread at a time. Every
+ * function clears the stored last error first, so after a call Q5_GetOption("LastError")
+ * describes that call. No exception ever leaves a function, except one that the host's own
+ * error handler throws as a Q5SDK::Exception.
+ */
+#ifndef Q5TABLE_H
+#define Q5TABLE_H
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#define Q5_CALL __cdecl
+#if defined(Q5TABLE_BUILDING)
+#define Q5_API __declspec(dllexport)
+#else
+#define Q5_API __declspec(dllimport)
+#endif
+#else
+#define Q5_CALL
+#if defined(Q5TABLE_BUILDING)
+#define Q5_API __attribute__((visibility("default")))
+#else
+#define Q5_API
+#endif
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/** Error codes returned by the functions. Codes of the instrument SDK pass through unchanged. */
+enum Q5ErrorCode {
+    Q5_ERROR_NONE = 0,          /* success */
+    Q5_ERROR_COMMUNICATION = 1, /* table time-out, malformed answer, device or memory error */
+    Q5_ERROR_GENERAL_COMMUNICATION = 2,  /* general link failure; "not connected" */
+    Q5_ERROR_CALIBRATION = 3,            /* calibration on the table failed */
+    Q5_ERROR_OTHER = 9,                  /* any other failure */
+    Q5_ERROR_PARAMETER = 10,             /* invalid parameter or resource problem */
+    Q5_ERROR_NOT_CONNECTED = 100,        /* no instrument sits on the table */
+    Q5_ERROR_POSITION_NOT_REACHED = 101, /* the head did not reach the position */
+    Q5_ERROR_ILLEGAL_POSITION = 102,     /* the position is outside the table */
+    Q5_ERROR_WHITE_BASE = 103,           /* white base invalid or its synchronisation failed */
+    Q5_ERROR_LIBRARY = 104               /* loading or using the instrument SDK failed */
+};
+
+/** Called inside a failing call with the function's name, the error code and the message. */
+typedef void(Q5_CALL* Q5ErrorHandler)(const char* functionName, int errorCode, const char* message);
+
+/** Called when the instrument SDK reports a device message; the result goes back to it. */
+typedef int(Q5_CALL* Q5DeviceMessageHandler)(int message, const char* text);
+
+/** Record of the library's own private commands 1001 (write to the table's serial link)
+ *  and 1002 (read from it). The outcome is read from the record, not from the result. */
+typedef struct Q5SerialRecord {
+    char* data;         /* 1001: bytes to send; 1002: set to the bytes read */
+    int32_t count;      /* 1001: bytes to send; 1002: wanted, then received */
+    uint32_t timeoutMs; /* 1002: longest wait (cut to 60 000) */
+    int32_t reserved;   /* not read */
+    int32_t failed;     /* its first byte: non-zero after a failure */
+    char* errorText;    /* set to the library's error text */
+} Q5SerialRecord;
+
+/* Positions are in the unit of the table property 5030 (0 mm, 1 tenths of a mm, 2 inches). */
+
+/** Private commands: 1001/1002 take a Q5SerialRecord; others go to the instrument SDK. */
+Q5_API int Q5_CALL Q5_Private(int command, void* data);
+/** Registers the error handler (null for none); returns the previous one. */
+Q5_API Q5ErrorHandler Q5_CALL Q5_RegisterErrorHandler(Q5ErrorHandler handler);
+/** Registers the device-message handler (null for none); returns the previous one. */
+Q5_API Q5DeviceMessageHandler Q5_CALL
+Q5_RegisterDeviceMessageHandler(Q5DeviceMessageHandler handler);
+/** The instrument SDK's connection state; 2 after a failure. */
+Q5_API int Q5_CALL Q5_IsConnected(void);
+/** The instrument SDK's key state; 2 after a failure. */
+Q5_API int Q5_CALL Q5_KeyPressed(void);
+/** Number of samples stored in the instrument SDK; -1 after a failure. */
+Q5_API int Q5_CALL Q5_GetNumberOfAvailableSamples(void);
+/** Calibrates: on the table's white tile when the selected instrument sits in the head. */
+Q5_API int Q5_CALL Q5_Calibrate(void);
+/** Triggers one measurement; it is stored as sample 0. */
+Q5_API int Q5_CALL Q5_TriggerMeasurement(void);
+/** Triggers a counted scan of `count` samples. */
+Q5_API int Q5_CALL Q5_TriggerCountedScan(int count);
+/** Copies the 36 spectral values (380 to 730 nm, 10 nm steps) of sample `index`. */
+Q5_API int Q5_CALL Q5_GetSpectrum(float* spectrum, int index);
+/** Copies the 3 colour values of sample `index` under the colour options set. */
+Q5_API int Q5_CALL Q5_GetTriStimulus(float* tristimulus, int index);
+/** Copies the 4 densities of sample `index` and the selected one. */
+Q5_API int Q5_CALL Q5_GetDensities(float* densities, int* selected, int index);
+/** Copies the density of sample `index`. */
+Q5_API int Q5_CALL Q5_GetDensity(float* density, int index);
+/** Sets the substrate spectrum (36 values). */
+Q5_API int Q5_CALL Q5_SetSubstrate(float* substrate);
+/** Sets an option of the table ("Q5T..." keys), of the library, or of the instrument SDK. */
+Q5_API int Q5_CALL Q5_SetOption(const char* key, const char* value);
+/** Reads an option; never null, "" after a failure. Valid until the next Q5_GetOption. */
+Q5_API const char* Q5_CALL Q5_GetOption(const char* key);
+/** 0 when the table is connected, 2 when not, 100 when no instrument sits on the table. */
+Q5_API int Q5_CALL Q5_IsTableConnected(void);
+/** The head's position. */
+Q5_API int Q5_CALL Q5_GetPosition(float* x, float* y);
+/** Moves the head; a target within half a table unit of the origin homes it instead. */
+Q5_API int Q5_CALL Q5_SetPosition(float x, float y);
+/** Homes the head on the white tile. */
+Q5_API int Q5_CALL Q5_GoToHomePosition(void);
+/** Scans the row from the start to the end position; read the samples afterwards. */
+Q5_API int Q5_CALL Q5_Scan(float startX, float startY, float endX, float endY);
+/** Stores a new white base (36 values) in the table's flash memory. */
+Q5_API int Q5_CALL Q5_SynchronizeWhitebases(float* whiteBase);
+
+#ifdef __cplusplus
+} /* extern "C" */
+
+namespace Q5SDK {
+/** Hosts may throw objects of this type from their error handler; they reach the host.
+ *  Defined inline so that a host needs nothing from the library to throw or catch it. */
+class Exception {
+public:
+    virtual ~Exception() {}
+};
+} // namespace Q5SDK
+#endif
+
+#endif /* Q5TABLE_H */
