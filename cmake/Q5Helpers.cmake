@@ -23,5 +23,5 @@ function(q5_add_product name platform)
         LINK_DEPENDS ${map}
         BUILD_RPATH "$ORIGIN"
         INSTALL_RPATH "$ORIGIN")
-    target_link_options(${name} PRIVATE -Wl,--version-script=${map} -Wl,--no-undefined)
+    target_link_options(${name} PRIVATE -Wl,--version-script=${map} -Wl,--no-undefined -Wl,-Bsymbolic)
 endfunction()

@@ -17,6 +17,8 @@ public:
 
     /// Creates the device object for the table's vendor and product id; the link is closed.
     SerialUSB();
+    /// Over a given device object (tests script the converter with one).
+    explicit SerialUSB(Utilities::Tools::SmartPointer<Usb> device);
     ~SerialUSB();
     SerialUSB(const SerialUSB&) = delete;
     SerialUSB& operator=(const SerialUSB&) = delete;
