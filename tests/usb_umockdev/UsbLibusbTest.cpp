@@ -5,6 +5,7 @@
 #include "World.h"
 #include "q5TableExceptions.h"
 #include "support/EchoPeer.h"
+#include "support/FailureText.h"
 
 #include <gtest/gtest.h>
 
@@ -18,16 +19,9 @@ using Varneth::DeviceDriver::Q5T::LowLevel::SerialUSB;
 using Varneth::DeviceDriver::Q5T::LowLevel::UsbLibusb;
 using Varneth::Utilities::Tools::SmartPointer;
 
-namespace {
+using q5test::FailureText;
 
-std::string FailureText(const std::function<void()>& operation) {
-    try {
-        operation();
-    } catch (const CommunicationException& e) {
-        return e.what();
-    }
-    return "(no CommunicationException)";
-}
+namespace {
 
 // A converter with an echoing peer behind it, reachable only as a device file through
 // libusb. The library under test is the product's: its SerialUSB creates a UsbLibusb.
