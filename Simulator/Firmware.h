@@ -222,6 +222,7 @@ private:
 
     // Motors.
     ConfigState config_ = ConfigState::Missing;
+    // Where k3 places the next configuration block.
     struct NewBlockStatus {
         uint8_t version;
         uint32_t address;
