@@ -24,7 +24,9 @@ unsigned DigitValue(char c) {
     return 0;
 }
 
-unsigned PairValue(char high, char low) { return DigitValue(high) * 16u + DigitValue(low); }
+unsigned PairValue(char high, char low) {
+    return DigitValue(high) * 16u + DigitValue(low);
+}
 
 } // namespace
 
