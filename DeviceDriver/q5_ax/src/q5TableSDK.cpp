@@ -110,8 +110,7 @@ void Q5_CALL q5TableSDK::InternalErrorHandler(const char* functionName, int erro
     const size_t second = first == std::string::npos ? first : extended.find('\n', first + 1);
     if (second != std::string::npos)
         location = extended.substr(second + 1);
-    throw SDKError(functionName ? functionName : "", errorCode, message ? message : "",
-                   location);
+    throw SDKError(functionName ? functionName : "", errorCode, message ? message : "", location);
 }
 
 int Q5_CALL q5TableSDK::DeviceMessageDispatch(int message, const char* text) {
@@ -130,7 +129,8 @@ void q5TableSDK::DeviceMessageCheck(int message, const char* text) {
 }
 
 void q5TableSDK::SetLastError(const std::string& exportName, const SDKError& error) {
-    Q5_TRY
+    // No guard here: the host's Q5SDK::Exception must reach the host as the very object it
+    // threw, not re-made into one of the library's classes.
     lastError_ = error;
     const Q5ErrorHandler handler = hostErrorHandler_;
     if (!handler)
@@ -142,7 +142,6 @@ void q5TableSDK::SetLastError(const std::string& exportName, const SDKError& err
     } catch (...) {
         // The host's handler failed in a way the host never asked to see.
     }
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::SetLastError")
 }
 
 void q5TableSDK::ResetLastError() {
@@ -328,15 +327,15 @@ void q5TableSDK::PrivateSerialCommand(int command, Q5SerialRecord& record) {
 int32_t q5TableSDK::UserUnit(const char* failureText, const char* operation) {
     const int32_t unit = Table()->GetProperty(5030).AsLong();
     if (unit < Position::Millimetre || unit > Position::Inch)
-        throw ResourceException(failureText,
-                                Utilities::Exceptions::MakeLocation("", operation, __FILE__, __LINE__));
+        throw ResourceException(
+            failureText, Utilities::Exceptions::MakeLocation("", operation, __FILE__, __LINE__));
     return unit;
 }
 
 Position q5TableSDK::ConvertToTablePositionUnit(const Position& position) {
     Q5_TRY
-    const int32_t unit =
-        UserUnit("Invalid unit", "Varneth::DeviceDriver::Q5T::q5TableSDK::ConvertToTablePositionUnit");
+    const int32_t unit = UserUnit(
+        "Invalid unit", "Varneth::DeviceDriver::Q5T::q5TableSDK::ConvertToTablePositionUnit");
     Position converted = position;
     converted.SetUnit(unit, 0.0);
     converted.ConvertTo(Position::TableUnit, 0.0);
@@ -346,8 +345,9 @@ Position q5TableSDK::ConvertToTablePositionUnit(const Position& position) {
 
 Position q5TableSDK::ConvertToUserPositionUnit(const Position& position) {
     Q5_TRY
-    const int32_t unit = UserUnit("Invalid unit in properties.",
-                                  "Varneth::DeviceDriver::Q5T::q5TableSDK::ConvertToUserPositionUnit");
+    const int32_t unit =
+        UserUnit("Invalid unit in properties.",
+                 "Varneth::DeviceDriver::Q5T::q5TableSDK::ConvertToUserPositionUnit");
     Position converted = position;
     converted.ConvertTo(unit, 0.0);
     return converted;

@@ -17,6 +17,7 @@ using Generic::Configuration::Property;
 using Utilities::Exceptions::ResourceException;
 using Utilities::Tools::ClassicStringStream;
 using Utilities::Tools::lexical_cast;
+using Utilities::Tools::SmartPointer;
 
 namespace {
 

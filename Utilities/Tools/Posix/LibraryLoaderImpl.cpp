@@ -9,7 +9,7 @@
 namespace Varneth::Utilities::Tools {
 
 SmartPointer<LibraryLoader::Impl> LibraryLoader::Impl::NewInstance(const std::string& name,
-                                                                  int location) {
+                                                                   int location) {
     Q5_TRY
     if (name.empty())
         throw Exceptions::LogicException(
@@ -43,8 +43,9 @@ LibraryLoaderImpl::~LibraryLoaderImpl() {
 void LibraryLoaderImpl::LookForLibrary(const std::string& name, int location) {
     Q5_TRY
     if (module_)
-        throw RuntimeException("Library already loaded.",
-                               Q5_HERE("Varneth::Platform::Posix::LibraryLoaderImpl::LookForLibrary"));
+        throw RuntimeException(
+            "Library already loaded.",
+            Q5_HERE("Varneth::Platform::Posix::LibraryLoaderImpl::LookForLibrary"));
     // The locations name places to search on other systems; here the dynamic linker's one
     // search serves them all.
     if (location < 0 || location > 4)
@@ -75,7 +76,8 @@ void* LibraryLoaderImpl::doResolve(const std::string& name) {
     Q5_TRY
     if (!module_)
         throw ResourceNotAvailableException(
-            "No module available.", Q5_HERE("Varneth::Platform::Posix::LibraryLoaderImpl::doResolve"));
+            "No module available.",
+            Q5_HERE("Varneth::Platform::Posix::LibraryLoaderImpl::doResolve"));
     return dlsym(module_, name.c_str());
     Q5_CATCH("Varneth::Platform::Posix::LibraryLoaderImpl::doResolve")
 }
