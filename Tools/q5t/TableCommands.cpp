@@ -32,7 +32,7 @@ const char* const UnitHelp = "  --unit mm|in|table  unit of the positions (defau
 
 std::string Pad(const std::string& label) {
     std::string text = label + ":";
-    text.resize(std::max<std::size_t>(text.size() + 1, 22), ' ');
+    text.resize(std::max<std::size_t>(text.size() + 1, 29), ' ');
     return text;
 }
 

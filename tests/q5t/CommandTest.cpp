@@ -28,11 +28,9 @@ class CommandTest : public Q5tFixture {};
 TEST_F(CommandTest, InfoDescribesLibraryTableAndInstrument) {
     const Outcome outcome = Run({"info"});
     ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
-    EXPECT_NE(outcome.out.find("library version:     Version 1.1.0  Build 92  \n"),
-              std::string::npos)
+    EXPECT_TRUE(HasField(outcome.out, "library version", "Version 1.1.0  Build 92  "))
         << outcome.out;
-    EXPECT_NE(outcome.out.find("table:               connected\n"), std::string::npos)
-        << outcome.out;
+    EXPECT_TRUE(HasField(outcome.out, "table", "connected")) << outcome.out;
     for (const char* label : {"firmware:", "table serial number:", "instrument serial:",
                               "absolute movements:", "resets:", "distance since reset:"}) {
         EXPECT_NE(outcome.out.find(label), std::string::npos) << label << "\n" << outcome.out;
@@ -44,8 +42,7 @@ TEST_F(CommandTest, InfoOnAnUnpluggedTableSaysSoAndFails) {
     ASSERT_EQ(q5sim_converter_unplug(0, 1), 0);
     const Outcome outcome = Run({"info"});
     EXPECT_EQ(outcome.exitCode, 1);
-    EXPECT_NE(outcome.out.find("table:               not connected\n"), std::string::npos)
-        << outcome.out;
+    EXPECT_TRUE(HasField(outcome.out, "table", "not connected")) << outcome.out;
     EXPECT_NE(outcome.err.find("q5t: Q5_IsTableConnected failed with code 2: "), std::string::npos)
         << outcome.err;
 }

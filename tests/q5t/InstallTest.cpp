@@ -105,7 +105,7 @@ TEST_F(InstallTest, InstalledQ5tFindsTheInstalledSimulatedTable) {
     const std::string output = MustRun("'" + prefix_ + "/bin/q5t' info");
     EXPECT_NE(output.find(Libdir() + "/q5table/sim/libq5table_sim.so"), std::string::npos)
         << output;
-    EXPECT_NE(output.find("table:               connected\n"), std::string::npos) << output;
+    EXPECT_TRUE(HasField(output, "table", "connected")) << output;
 }
 
 TEST_F(InstallTest, ExampleBuildsWithTheCMakePackage) {

@@ -63,7 +63,7 @@ TEST_F(ProcessTest, DefaultsToTheSimulatedTableAndUsbPicksTheRealBuild) {
     // No table is plugged into this machine: the USB build loads, but finds none.
     const ProcessResult usb = Q5t({"--usb", "info"});
     EXPECT_NE(usb.out.find("libq5table.so\n"), std::string::npos) << usb.out;
-    EXPECT_NE(usb.out.find("table:               not connected\n"), std::string::npos) << usb.out;
+    EXPECT_TRUE(HasField(usb.out, "table", "not connected")) << usb.out;
     EXPECT_EQ(usb.exitCode, 1) << usb.err;
 }
 

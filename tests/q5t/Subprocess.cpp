@@ -85,3 +85,19 @@ TemporaryFolder::~TemporaryFolder() {
     std::error_code error;
     std::filesystem::remove_all(path_, error);
 }
+
+bool HasField(const std::string& text, const std::string& label, const std::string& value) {
+    std::istringstream lines(text);
+    std::string line;
+    const std::string head = label + ":";
+    while (std::getline(lines, line)) {
+        if (line.rfind(head, 0) != 0) {
+            continue;
+        }
+        const std::size_t start = line.find_first_not_of(' ', head.size());
+        if (start > head.size() && start != std::string::npos && line.substr(start) == value) {
+            return true;
+        }
+    }
+    return false;
+}

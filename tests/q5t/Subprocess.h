@@ -29,3 +29,6 @@ private:
 };
 
 std::string ReadText(const std::string& path);
+
+// Whether `text` has the line "label:", blanks, then exactly `value`, as q5t info prints.
+bool HasField(const std::string& text, const std::string& label, const std::string& value);
