@@ -4,6 +4,7 @@
 #include "Numbers.h"
 #include "Utilities/Tools/LexicalCast.h"
 
+#include <clocale>
 #include <ctime>
 #include <lcms2.h>
 #include <memory>
@@ -34,11 +35,41 @@ std::string NowIso8601() {
     return text;
 }
 
+// Little CMS formats and re-formats numbers with the C library's printf and scanf, which
+// follow the process's locale: a decimal comma would end up in the file, or in the texts
+// read back from it. Its calls run under the classic numeric locale, on this thread only.
+class ClassicNumbers {
+public:
+    ClassicNumbers() {
+        // A copy of the process's locale with classic numbers; newlocale takes over the copy.
+        locale_t copy = duplocale(LC_GLOBAL_LOCALE);
+        classic_ = copy != nullptr ? newlocale(LC_NUMERIC_MASK, "C", copy) : nullptr;
+        if (classic_ == nullptr && copy != nullptr) {
+            freelocale(copy);
+        }
+        if (classic_ != nullptr) {
+            previous_ = uselocale(classic_);
+        }
+    }
+    ~ClassicNumbers() {
+        if (classic_ != nullptr) {
+            uselocale(previous_);
+            freelocale(classic_);
+        }
+    }
+    ClassicNumbers(const ClassicNumbers&) = delete;
+    ClassicNumbers& operator=(const ClassicNumbers&) = delete;
+
+private:
+    locale_t classic_ = nullptr;
+    locale_t previous_ = nullptr;
+};
+
 double ParseNumber(const char* text, const std::string& path) {
     ClassicStringStream stream(text ? text : "");
     double value = 0.0;
     stream >> value;
-    if (stream.fail()) {
+    if (stream.fail() || !stream.eof()) {
         throw HostError("'" + path + "': '" + (text ? text : "") + "' is not a number",
                         ExitHostFailure);
     }
@@ -49,6 +80,7 @@ double ParseNumber(const char* text, const std::string& path) {
 
 void CgatsFile::Write(const std::string& path, const CgatsHeader& header,
                       const std::vector<MeasuredPatch>& patches) {
+    ClassicNumbers classic;
     It8Handle it8(cmsIT8Alloc(nullptr));
     void* h = it8.get();
     const int fields = 2 + 3 + SpectralBands;
@@ -76,8 +108,6 @@ void CgatsFile::Write(const std::string& path, const CgatsHeader& header,
         const int row = static_cast<int>(set);
         ok = cmsIT8SetDataRowCol(h, row, 0, std::to_string(set + 1).c_str()) &&
              cmsIT8SetDataRowCol(h, row, 1, patch.name.c_str());
-        // Numbers go in as text: Little CMS would format them with printf, which follows
-        // the process's locale.
         for (int i = 0; ok && i < 3; ++i) {
             ok = cmsIT8SetDataRowCol(h, row, 2 + i, FormatFixed(patch.lab[i], 4).c_str());
         }
@@ -92,6 +122,7 @@ void CgatsFile::Write(const std::string& path, const CgatsHeader& header,
 }
 
 std::vector<MeasuredPatch> CgatsFile::Read(const std::string& path) {
+    ClassicNumbers classic;
     It8Handle it8(cmsIT8LoadFromFile(nullptr, path.c_str()));
     if (!it8) {
         throw HostError("cannot read '" + path + "' as a CGATS file", ExitHostFailure);
@@ -130,6 +161,7 @@ std::vector<MeasuredPatch> CgatsFile::Read(const std::string& path) {
 }
 
 bool CgatsFile::HasSpectra(const std::string& path) {
+    ClassicNumbers classic;
     It8Handle it8(cmsIT8LoadFromFile(nullptr, path.c_str()));
     if (!it8) {
         return false;

@@ -5,8 +5,6 @@
 #include "SwatchPicture.h"
 #include "q5sim.h"
 
-#include <clocale>
-#include <cstdlib>
 #include <cstring>
 #include <lcms2.h>
 #include <png.h>
@@ -170,19 +168,9 @@ TEST_F(ResultFilesTest, PictureShowsEachPatchAsItsSrgbSwatch) {
 }
 
 TEST_F(ResultFilesTest, NumbersUseAPointWhateverTheLocale) {
-    // A locale with a decimal comma, compiled into the test's folder.
     const std::string locales = folder_.File("locales");
-    const ProcessResult made =
-        RunProcess({"/usr/bin/localedef", "-i", "de_DE", "-f", "UTF-8", locales + "/de_DE.UTF-8"});
-    if (made.exitCode != 0 && made.exitCode != 1) {
-        GTEST_SKIP() << "localedef cannot build de_DE: " << made.err;
-    }
-    setenv("LOCPATH", locales.c_str(), 1);
-    const bool usable = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
-    std::setlocale(LC_NUMERIC, "C");
-    unsetenv("LOCPATH");
-    if (!usable) {
-        GTEST_SKIP() << "the de_DE locale is not usable";
+    if (!BuildCommaLocale(locales)) {
+        GTEST_SKIP() << "no locale with a decimal comma can be built here";
     }
     const auto files = ReadChart({"LOCPATH=" + locales, "LC_ALL=de_DE.UTF-8"}, false);
     const std::string text = ReadText(files.first);

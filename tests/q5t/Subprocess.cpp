@@ -1,6 +1,7 @@
 #include "Subprocess.h"
 
 #include <cerrno>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -100,4 +101,20 @@ bool HasField(const std::string& text, const std::string& label, const std::stri
         }
     }
     return false;
+}
+
+bool BuildCommaLocale(const std::string& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    // localedef exits 1 for mere warnings about the locale's sources.
+    const ProcessResult made =
+        RunProcess({"/usr/bin/localedef", "-i", "de_DE", "-f", "UTF-8", folder + "/de_DE.UTF-8"});
+    if (made.exitCode != 0 && made.exitCode != 1) {
+        return false;
+    }
+    setenv("LOCPATH", folder.c_str(), 1);
+    const bool usable = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    std::setlocale(LC_NUMERIC, "C");
+    unsetenv("LOCPATH");
+    return usable;
 }
