@@ -1,12 +1,11 @@
 #include "DemoTour.h"
 
-#include "CgatsFile.h"
 #include "ChartReader.h"
 #include "HostError.h"
 #include "Numbers.h"
+#include "ResultFiles.h"
 #include "SimulatorControl.h"
 #include "SrgbConverter.h"
-#include "SwatchPicture.h"
 
 #include <filesystem>
 
@@ -65,20 +64,13 @@ void DemoTour::Run() {
     session_.SetOption("Q5TEnableElectrostaticFoil", "no");
     out << Step("read") << patches.size() << " patches\n";
 
-    const std::string cgats = (std::filesystem::path(settings_.folder) / "chart.cgats").string();
-    const std::string png = (std::filesystem::path(settings_.folder) / "chart.png").string();
-    std::error_code error;
-    std::filesystem::create_directories(settings_.folder, error);
-    if (error) {
-        throw HostError("cannot create the folder '" + settings_.folder + "': " + error.message(),
-                        ExitHostFailure);
-    }
+    const std::filesystem::path folder(settings_.folder);
+    const ResultFiles files{(folder / "chart.cgats").string(), (folder / "chart.png").string()};
     CgatsHeader header;
     header.descriptor = "q5t demo: the simulated table's chart";
     header.instrumentation = "instrument " + instrument + " on table " + table;
-    CgatsFile::Write(cgats, header, patches);
-    SwatchPicture::Write(png, patches);
-    out << Step("wrote") << cgats << ", " << png << "\n";
+    files.Write(header, patches);
+    out << Step("wrote") << files.cgats << ", " << files.png << "\n";
 
     double largest = 0.0;
     std::string worst = "-";

@@ -6,9 +6,8 @@
 #include "HostError.h"
 #include "Numbers.h"
 #include "Progress.h"
-#include "SwatchPicture.h"
+#include "ResultFiles.h"
 
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -82,26 +81,9 @@ std::string Instrumentation(TableSession& session) {
     }
 }
 
-struct ResultFiles {
-    std::string cgats;
-    std::string png;
-};
-
 ResultFiles ChosenFiles(const CommandLine& line, const std::string& stem) {
     return ResultFiles{line.Value("cgats", "out/" + stem + ".cgats"),
                        line.Value("png", "out/" + stem + ".png")};
-}
-
-void CreateParent(const std::string& path) {
-    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    std::error_code error;
-    if (!parent.empty()) {
-        std::filesystem::create_directories(parent, error);
-    }
-    if (error) {
-        throw HostError("cannot create the folder '" + parent.string() + "': " + error.message(),
-                        ExitHostFailure);
-    }
 }
 
 void WriteResults(CommandContext& context, const ResultFiles& files, const std::string& what,
@@ -109,10 +91,7 @@ void WriteResults(CommandContext& context, const ResultFiles& files, const std::
     CgatsHeader header;
     header.descriptor = what;
     header.instrumentation = Instrumentation(context.session);
-    CreateParent(files.cgats);
-    CgatsFile::Write(files.cgats, header, patches);
-    CreateParent(files.png);
-    SwatchPicture::Write(files.png, patches);
+    files.Write(header, patches);
     context.console.out << "wrote " << patches.size() << " patches to " << files.cgats << " and "
                         << files.png << "\n";
 }
