@@ -84,3 +84,19 @@ TEST_F(Opening, TableThatDoesNotExistCannotBeSelected) {
     EXPECT_FALSE(LastError().empty());
     EXPECT_NE(LastError(), "no error");
 }
+
+TEST_F(Opening, HostsSamplesSurviveTheTablesOwnMeasurements) {
+    ASSERT_EQ(Q5_Calibrate(), 0) << LastError();
+    double x, y;
+    ASSERT_EQ(q5sim_chart_patch_centre(0, 0, 4, &x, &y), 0);
+    ASSERT_EQ(Q5_SetPosition(float(x), float(y)), 0) << LastError();
+    ASSERT_EQ(Q5_TriggerMeasurement(), 0) << LastError();
+    ASSERT_EQ(Q5_GetNumberOfAvailableSamples(), 1);
+    const std::vector<float> sample = Spectrum(0);
+
+    // Reopening the table searches the instruments again, measuring with each.
+    ASSERT_EQ(Q5_SetOption("Q5TDeviceType", "Q5TOstrelTable1"), 0) << LastError();
+    EXPECT_EQ(Option("DeviceType"), "Ostrel1");
+    ASSERT_EQ(Q5_GetNumberOfAvailableSamples(), 1);
+    EXPECT_EQ(Spectrum(0), sample);
+}
