@@ -1,8 +1,11 @@
 // Each subcommand of q5t on the simulated table: its main path, and a way it fails.
+#include "Numbers.h"
 #include "Q5tFixture.h"
 #include "q5sim.h"
 
 #include <fstream>
+
+using Varneth::Tools::q5t::FormatFixed;
 
 namespace {
 
@@ -58,7 +61,7 @@ TEST_F(CommandTest, MoveGoesThereInEachUnitAndPositionReadsItBack) {
     };
     const Case cases[] = {{"mm", "20", "30.5", 20.0, 30.5, "20.00 30.50 mm"},
                           {"in", "1", "2", 25.4, 50.8, "1.0000 2.0000 in"},
-                          {"table", "125", "-20", 12.5, -2.0, "125.0 -20.0 table"}};
+                          {"table", "125", "2005", 12.5, 200.5, "125.0 2005.0 table"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.unit);
         const Outcome moved = Run({"move", c.x, c.y, "--unit", c.unit});
@@ -72,10 +75,11 @@ TEST_F(CommandTest, MoveGoesThereInEachUnitAndPositionReadsItBack) {
 }
 
 TEST_F(CommandTest, MoveOutsideTheTableFailsWithTheLibrarysError) {
+    const auto [homeX, homeY] = Home();
     const Outcome outcome = Run({"move", "2000", "2000"});
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_EQ(outcome.err.rfind("q5t: Q5_SetPosition failed with code 102: ", 0), 0) << outcome.err;
-    ExpectHeadAt(0.0, 0.0);
+    ExpectHeadAt(homeX, homeY);
 }
 
 TEST_F(CommandTest, VerboseAddsTheExtendedErrorInformation) {
@@ -90,11 +94,14 @@ TEST_F(CommandTest, VerboseAddsTheExtendedErrorInformation) {
 }
 
 TEST_F(CommandTest, HomeReturnsTheHeadHome) {
+    const auto [homeX, homeY] = Home();
     ASSERT_EQ(Run({"move", "40", "40"}).exitCode, 0);
+    ExpectHeadAt(40.0, 40.0);
     const Outcome outcome = Run({"home"});
     ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
-    EXPECT_EQ(outcome.out, "position: 0.00 0.00 mm\n");
-    ExpectHeadAt(0.0, 0.0);
+    EXPECT_EQ(outcome.out,
+              "position: " + FormatFixed(homeX, 2) + " " + FormatFixed(homeY, 2) + " mm\n");
+    ExpectHeadAt(homeX, homeY);
 }
 
 TEST_F(CommandTest, HomeAndPositionOnAnUnpluggedTableFail) {
@@ -128,7 +135,9 @@ TEST_F(CommandTest, CalibrateShowsProgressOnlyOnATerminal) {
 }
 
 TEST_F(CommandTest, CalibrateOnADirtyTileFails) {
-    ASSERT_EQ(q5sim_set_tile_dirt(0, 0.6), 0);
+    // A smudge under the dirt check's second reading, 1 mm from home towards negative y.
+    const auto [homeX, homeY] = Home();
+    ASSERT_EQ(q5sim_set_tile_dirt_spot(0, homeX, homeY - 1.0, 0.5, 0.3), 0);
     const Outcome outcome = Run({"calibrate"});
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_EQ(outcome.out, "");
@@ -158,7 +167,9 @@ TEST_F(CommandTest, ScanWithoutAnInstrumentInTheHeadFailsAndWritesNothing) {
     const Outcome outcome = Run(
         {"scan", "10", "100", "200", "100", "--cgats", cgats, "--png", folder_.File("row.png")});
     EXPECT_EQ(outcome.exitCode, 1);
-    EXPECT_EQ(outcome.err.rfind("q5t: Q5_Scan failed with code ", 0), 0) << outcome.err;
+    EXPECT_NE(outcome.err.find("failed with code 100: No q5 device connected to table"),
+              std::string::npos)
+        << outcome.err;
     EXPECT_FALSE(std::ifstream(cgats).good());
 }
 

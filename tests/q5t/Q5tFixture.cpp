@@ -43,6 +43,14 @@ Q5tFixture::Outcome Q5tFixture::Run(const std::vector<std::string>& args, bool t
     return outcome;
 }
 
+std::pair<double, double> Q5tFixture::Home() {
+    const Outcome homed = Run({"home"});
+    EXPECT_EQ(homed.exitCode, 0) << homed.err;
+    std::pair<double, double> home;
+    EXPECT_EQ(q5sim_head_position(0, &home.first, &home.second), 0);
+    return home;
+}
+
 std::vector<std::string> Q5tFixture::ChartArguments() {
     std::vector<std::string> args;
     const int columns = q5sim_chart_columns(0);

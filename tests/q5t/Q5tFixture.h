@@ -32,5 +32,8 @@ protected:
     // The chart rows of the simulated table as read-chart arguments, in millimetres.
     static std::vector<std::string> ChartArguments();
 
+    // Homes the head with q5t and returns where the world has it then, in millimetres.
+    std::pair<double, double> Home();
+
     TemporaryFolder folder_;
 };
