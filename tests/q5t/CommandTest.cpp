@@ -50,6 +50,17 @@ TEST_F(CommandTest, InfoOnAnUnpluggedTableSaysSoAndFails) {
         << outcome.err;
 }
 
+TEST_F(CommandTest, InfoWithoutAnInstrumentInTheHeadSaysSoAndFails) {
+    ASSERT_EQ(q5sim_set_instrument_in_head(0, -1), 0);
+    const Outcome outcome = Run({"info"});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_TRUE(HasField(outcome.out, "table", "connected, no instrument in the head"))
+        << outcome.out;
+    EXPECT_EQ(outcome.out.find("firmware"), std::string::npos) << outcome.out;
+    EXPECT_EQ(outcome.err, "q5t: Q5_IsTableConnected failed with code 100: No q5 device "
+                           "connected to table\n");
+}
+
 TEST_F(CommandTest, MoveGoesThereInEachUnitAndPositionReadsItBack) {
     struct Case {
         const char* unit;
@@ -212,9 +223,25 @@ TEST_F(CommandTest, OptionFailuresCarryTheLibrarysText) {
 TEST_F(CommandTest, SyncWhiteStoresTheFilesWhiteBase) {
     const std::string path = folder_.File("white.txt");
     WriteNumbers(path, 36, 0.9);
+    const Outcome before = Run({"option", "get", "Q5TLastWhiteBaseTransferTime"});
+    ASSERT_EQ(before.exitCode, 0) << before.err;
     const Outcome outcome = Run({"sync-white", path});
     ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
     EXPECT_EQ(outcome.out, "white base: stored in the table\n");
+    const Outcome after = Run({"option", "get", "Q5TLastWhiteBaseTransferTime"});
+    ASSERT_EQ(after.exitCode, 0) << after.err;
+    EXPECT_NE(after.out, before.out);
+}
+
+TEST_F(CommandTest, SyncWhiteReportsAFailedFlashWrite) {
+    const std::string path = folder_.File("white.txt");
+    WriteNumbers(path, 36, 0.9);
+    ASSERT_EQ(q5sim_firmware_fail_flash_write(0, 1, 5), 0);
+    const Outcome outcome = Run({"sync-white", path});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err.rfind("q5t: Q5_SynchronizeWhitebases failed with code ", 0), 0)
+        << outcome.err;
 }
 
 TEST_F(CommandTest, SyncWhiteRefusesABadFileBeforeTouchingTheTable) {
