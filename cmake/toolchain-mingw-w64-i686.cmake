@@ -13,6 +13,12 @@ find_program(CMAKE_CXX_COMPILER NAMES ${Q5T_MINGW_TRIPLET}-g++-posix ${Q5T_MINGW
 find_program(CMAKE_RC_COMPILER NAMES ${Q5T_MINGW_TRIPLET}-windres)
 find_program(Q5T_OBJDUMP NAMES ${Q5T_MINGW_TRIPLET}-objdump)
 
+# Floating point in SSE registers, rounded to the type's precision as on every other build,
+# not in the x87 unit's 80 bits (positions and flash values would differ in the last unit).
+# Every Windows that runs on 32-bit x86 since Windows 8 requires SSE2.
+set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
+
 set(CMAKE_FIND_ROOT_PATH /usr/${Q5T_MINGW_TRIPLET})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
