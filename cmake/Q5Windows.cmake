@@ -39,3 +39,28 @@ if(Q5T_BUILD_TESTS AND NOT TARGET GTest::gtest)
         target_compile_options(${library} PRIVATE -w)
     endforeach()
 endif()
+
+# q5_windows_shared_unwinder(target): the DLL's calls into the GCC unwinder go to the shared
+# GCC runtime when the host brought one (Utilities/Exceptions/Win32/SharedUnwinder.cpp).
+set(Q5T_UNWINDER_ENTRIES _Unwind_RaiseException _Unwind_Resume _Unwind_Resume_or_Rethrow
+    _Unwind_DeleteException _Unwind_GetLanguageSpecificData _Unwind_GetRegionStart
+    _Unwind_GetIPInfo _Unwind_GetIP _Unwind_GetGR _Unwind_SetGR _Unwind_SetIP
+    _Unwind_GetDataRelBase _Unwind_GetTextRelBase _Unwind_GetCFA _Unwind_Backtrace
+    _Unwind_ForcedUnwind)
+function(q5_windows_shared_unwinder target)
+    target_sources(${target} PRIVATE
+        ${CMAKE_SOURCE_DIR}/Utilities/Exceptions/Win32/SharedUnwinder.cpp)
+    foreach(entry IN LISTS Q5T_UNWINDER_ENTRIES)
+        target_link_options(${target} PRIVATE -Wl,--wrap=${entry})
+    endforeach()
+endfunction()
+
+# Every DLL of the build, once all are defined.
+function(q5_windows_finish)
+    foreach(target q5table q5table_sim q5sim ostrel)
+        if(TARGET ${target})
+            q5_windows_shared_unwinder(${target})
+        endif()
+    endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL q5_windows_finish)

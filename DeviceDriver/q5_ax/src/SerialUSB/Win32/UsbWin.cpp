@@ -122,6 +122,9 @@ void ThrowIfUsbIoError(uint32_t status, const char* label) {
 
 std::string UsbWin::StatusText(uint32_t status) {
     std::string text = Utilities::Tools::HexStringHelper::ToHexString(status, 8);
+    for (char& c : text)
+        if (c >= 'a' && c <= 'f')
+            c = static_cast<char>(c - 'a' + 'A');
     char message[1024] = {};
     const DWORD length =
         FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, status,
@@ -273,9 +276,9 @@ void UsbWin::DeviceIoSpecial(uint32_t, uint8_t request, uint16_t value, uint16_t
 
 void UsbWin::Read(uint32_t, uint8_t* buffer, uint32_t& length) {
     Q5_TRY
-    void* handle = Interface("ReadSync");
     const ULONG capacity = length;
     length = 0;
+    void* handle = Interface("ReadSync");
     ULONG received = 0;
     if (!WinUsb_ReadPipe(handle, EndpointIn, buffer, capacity, &received, nullptr)) {
         const uint32_t status = LastStatus();
