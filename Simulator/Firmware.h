@@ -121,12 +121,21 @@ public:
     /// Command frames received with these letters ("m0", "r"); valid or not.
     int CommandsReceived(const std::string& letters) const;
     const std::vector<uint8_t>& Flash() const { return flash_; }
+    /// Bytes that reached the controller on its line, and bytes it sent.
+    uint64_t BytesReceived() const { return bytesIn_; }
+    uint64_t BytesSent() const { return bytesOut_; }
+    /// When the head started its latest move (simulated microseconds).
+    uint64_t LastMoveStartUs() const { return ramp_.startUs; }
     /// Erases the configuration sector: the table has no configuration block.
     void RemoveConfigBlock();
     /// Rewrites the configuration block with the white base zeroed (never synchronised).
     void ClearWhiteBase();
     /// The factory configuration block, as it is stored at ConfigAddress.
     static std::vector<uint8_t> FactoryBlock();
+    /// What k3 reports for the next block: its version byte, flash address and id-3 value.
+    void SetNewBlockStatus(uint8_t version, uint32_t address, int32_t value) {
+        newBlock_ = {version, address, value};
+    }
 
 private:
     static constexpr char Accepted = '!';
@@ -203,6 +212,8 @@ private:
     uint64_t ignoreUntilUs_ = 0;
     std::multimap<uint64_t, Scheduled> output_;
     std::map<std::string, int> received_;
+    uint64_t bytesIn_ = 0;
+    uint64_t bytesOut_ = 0;
 
     // Controller.
     int mode_ = 0;
@@ -218,6 +229,12 @@ private:
 
     // Motors.
     ConfigState config_ = ConfigState::Missing;
+    // Where k3 places the next configuration block.
+    struct NewBlockStatus {
+        uint8_t version;
+        uint32_t address;
+        int32_t value;
+    } newBlock_{BlockVersion, ConfigAddress, BlockValue};
     int32_t xMin_ = 0, xMax_ = 0, yMin_ = 0, yMax_ = 0;
     uint16_t maxSpeed_ = 0;
     double restX_ = HomeX, restY_ = HomeY;
