@@ -20,6 +20,11 @@ TEST_F(Opening, FirstTableCallOpensTheTableAndSelectsTheInstrumentInItsHead) {
     ASSERT_EQ(Q5_SetPosition(20.0f, 10.0f), 0) << LastError();
     EXPECT_NEAR(Head().first, 20.0, 1e-9);
     EXPECT_NEAR(Head().second, 10.0, 1e-9);
+    // A table that is ready already is not initialised again when it is reopened.
+    ASSERT_EQ(Q5_SetOption("Reset", "All"), 0);
+    ASSERT_EQ(Q5_IsTableConnected(), 0) << LastError();
+    EXPECT_EQ(q5sim_firmware_commands_received(0, "i0"), 1);
+    EXPECT_NEAR(Head().first, 20.0, 1e-9);
 }
 
 TEST_F(Opening, InstrumentIsFoundWhereverItSitsInTheBank) {
