@@ -1,6 +1,7 @@
 #pragma once
 // A host's view of the simulated table: the library through its C API, the world through
 // q5sim. Every scenario starts from a freshly loaded library in the default world.
+#include "ostrel.h"
 #include "q5sim.h"
 #include "q5table.h"
 
@@ -34,6 +35,13 @@ protected:
         double x = NAN, y = NAN;
         EXPECT_EQ(q5sim_head_position(table, &x, &y), 0);
         return {x, y};
+    }
+
+    /// Where homing brings the head, in millimetres.
+    static std::pair<double, double> Home() {
+        std::pair<double, double> home;
+        q5sim_home_position(&home.first, &home.second);
+        return home;
     }
 
     static double DeltaE(const float a[3], const float b[3]) {
