@@ -35,6 +35,7 @@ _PROTOTYPES = {
     "q5sim_tile_spectrum": (None, (_FP,)),
     "q5sim_chart_rows": (ctypes.c_int, (ctypes.c_int,)),
     "q5sim_chart_columns": (ctypes.c_int, (ctypes.c_int,)),
+    "q5sim_chart_patch_centre": (ctypes.c_int, (ctypes.c_int, ctypes.c_int, ctypes.c_int, _DP, _DP)),
     "q5sim_chart_patch_lab": (ctypes.c_int, (ctypes.c_int, ctypes.c_int, ctypes.c_int, _FP)),
     "q5sim_chart_row_scan_line": (ctypes.c_int, (ctypes.c_int, ctypes.c_int, _DP, _DP, _DP, _DP)),
 }
@@ -139,6 +140,12 @@ class Simulator:
         lab = (ctypes.c_float * 3)()
         self._call("q5sim_chart_patch_lab", table, row, column, lab)
         return Lab(*lab)
+
+    def patch_centre(self, row: int, column: int, table: int = 0) -> Tuple[float, float]:
+        """The centre of a patch, in millimetres."""
+        x, y = _D(), _D()
+        self._call("q5sim_chart_patch_centre", table, row, column, ctypes.byref(x), ctypes.byref(y))
+        return x.value, y.value
 
     def chart(self, table: int = 0) -> List[ChartRow]:
         """The chart's rows as scan lines in millimetres, each with its number of patches,
