@@ -176,11 +176,22 @@ class Binding:
         call comes between them."""
         return self._lock
 
-    def register_handlers(self) -> None:
-        """Installs this binding's C callbacks with the library. The library forgets its error
-        handler on "Reset" with "All", so this runs again after every reset."""
+    def register_handlers(self) -> bool:
+        """Installs this binding's C callbacks with the library; False when the library
+        refused the error handler. The library forgets its error handler on "Reset" with
+        "All", so this runs again after every reset."""
         self.call("Q5_RegisterErrorHandler", self._c_error_handler)
+        # The registration answers null both for "none before" and for a failure; a second
+        # one answers the first's handler only when the first took.
+        previous, _ = self.call("Q5_RegisterErrorHandler", self._c_error_handler)
         self.call("Q5_RegisterDeviceMessageHandler", self._c_device_message_handler)
+        return previous == ctypes.cast(self._c_error_handler, ctypes.c_void_p).value
+
+    def refusal_code(self) -> int:
+        """The code the library answers a call with that it must refuse (a null output): 10
+        from a library that works, the code of its own failure from one that cannot start."""
+        code, _ = self.call("Q5_GetSpectrum", None, 0)
+        return int(code)
 
     def _on_error(self, function: Optional[bytes], code: int, message: Optional[bytes]) -> None:
         try:

@@ -78,7 +78,12 @@ class Table:
             binding.owner = weakref.ref(self)
             self._binding = binding
             self._closed = False
-            binding.register_handlers()
+            try:
+                self._install_handlers("Q5_RegisterErrorHandler")
+            except BaseException:
+                self._closed = True
+                binding.owner = None
+                raise
 
     # -- lifetime ---------------------------------------------------------------------------
 
@@ -176,9 +181,9 @@ class Table:
         text = _library.encode_text(_option_text(value), "value")
         with self._binding.lock:
             code, outcome = self._call("Q5_SetOption", data, text)
-            if data == b"Reset" and text.decode("latin-1") in _RESET_VALUES:
-                self._binding.register_handlers()
             self._raise_for("Q5_SetOption", code, outcome)
+            if data == b"Reset" and text.decode("latin-1") in _RESET_VALUES:
+                self._install_handlers("Q5_SetOption")
 
     @property
     def unit(self) -> str:
@@ -309,6 +314,19 @@ class Table:
         self._check("Q5_SynchronizeWhitebases", buffer)
 
     # -- plumbing ---------------------------------------------------------------------------
+
+    def _install_handlers(self, function: str) -> None:
+        """Installs the handlers through which failures of calls without a code (options,
+        sample counts) become known; a library that cannot start refuses them."""
+        if self._binding.register_handlers():
+            return
+        code = self._binding.refusal_code()
+        if code == ErrorCode.PARAMETER:
+            return
+        text = "%s refuses every call with code %d" % (self.library_path, code)
+        if code == ErrorCode.LIBRARY:
+            text += ": it cannot load the instrument SDK it needs beside it"
+        raise make_error(code, function, text)
 
     def _ensure_open(self) -> None:
         if self._closed:

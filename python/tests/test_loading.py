@@ -96,5 +96,6 @@ def test_a_library_without_the_exports_is_refused(lib_dir):
 def test_a_build_without_its_instrument_sdk_fails_every_call_with_code_104(lib_dir, tmp_path):
     _copy_build(lib_dir, str(tmp_path), names=("libq5table_sim.so", "libq5sim.so"))
     out = _run(arg=repr(str(tmp_path / "libq5table_sim.so")))
-    assert "Q5ERROR LibraryError 104 Q5_GetOption" in out
-    assert "libostrel.so" in out
+    # Opening the table says so at once, rather than every option reading as "".
+    assert "Q5ERROR LibraryError 104 Q5_RegisterErrorHandler" in out
+    assert "refuses every call with code 104: it cannot load the instrument SDK" in out
