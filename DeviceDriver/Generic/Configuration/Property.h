@@ -22,7 +22,8 @@ public:
     void Assign(const std::vector<float>& values);
 
     int32_t GetType() const { return type_; }
-    /// First element of the long / float vector; the caller knows the type.
+    /// First element of the long / float vector; the caller knows the type. An empty vector
+    /// fails with OutOfRangeException rather than being read past its end.
     int32_t AsLong() const;
     float AsFloat() const;
     const std::vector<int32_t>& AsLongVector() const { return longs_; }

@@ -1,0 +1,199 @@
+#include "Flash/q5TableFlashData.h"
+
+#include "DeviceDriver/Generic/Utilities/EndianConversion.h"
+#include "Utilities/Exceptions/Guard.h"
+#include "Utilities/Tools/LexicalCast.h"
+#include "q5TableExceptions.h"
+
+namespace Varneth::DeviceDriver::Q5T {
+
+using Generic::Configuration::Properties;
+using Generic::Configuration::Property;
+using Generic::Utilities::EndianConversion;
+using Utilities::Exceptions::ResourceException;
+using Utilities::Tools::lexical_cast;
+
+namespace {
+
+constexpr uint16_t SizeId = 1;
+constexpr uint16_t ExtraWordsId = 3999;
+constexpr uint16_t ChecksumId = 4000;
+constexpr uint32_t MinimumSize = 16;
+constexpr uint32_t MaximumSize = 8192;
+constexpr bool LittleEndian = false;
+
+Properties BuildDefaults() {
+    Properties defaults;
+    const Property none(int32_t{-1});
+    for (uint16_t id : {1, 2, 3})
+        defaults.SetProperty(id, none);
+    for (uint16_t id = 1001; id <= 1014; ++id)
+        defaults.SetProperty(id, none);
+    for (uint16_t id = 2001; id <= 2005; ++id)
+        defaults.SetProperty(id, none);
+    defaults.SetProperty(3000, Property(std::vector<float>(36, 0.0f)));
+    defaults.SetProperty(3001, none);
+    defaults.SetProperty(3002, none);
+    defaults.SetProperty(3003, Property(0.0f));
+    defaults.SetProperty(3099, Property(std::vector<int32_t>(25, -1)));
+    for (uint16_t id : {3100, 3101, 3102})
+        defaults.SetProperty(id, none);
+    defaults.SetProperty(ChecksumId, none);
+    return defaults;
+}
+
+std::vector<int32_t> ReadLongs(const uint8_t* source, size_t count) {
+    std::vector<int32_t> values(count);
+    for (size_t i = 0; i < count; ++i)
+        values[i] = EndianConversion::ByteArrayToLong(source + 4 * i, LittleEndian);
+    return values;
+}
+
+std::vector<float> ReadFloats(const uint8_t* source, size_t count) {
+    std::vector<float> values(count);
+    for (size_t i = 0; i < count; ++i)
+        values[i] = EndianConversion::ByteArrayToFloat(source + 4 * i, LittleEndian);
+    return values;
+}
+
+/// The value of `id` shaped like its default, read from `source`.
+Property ReadLike(uint16_t id, const Property& shape, const uint8_t* source) {
+    switch (shape.GetType()) {
+    case Property::Long:
+        return Property(ReadLongs(source, 1).front());
+    case Property::LongVector:
+        return Property(ReadLongs(source, shape.AsLongVector().size()));
+    case Property::Float:
+        return Property(ReadFloats(source, 1).front());
+    case Property::FloatVector:
+        return Property(ReadFloats(source, shape.AsFloatVector().size()));
+    default:
+        throw ResourceException("Unknown default Property (id " + lexical_cast<std::string>(id) +
+                                    ")",
+                                Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableFlashData::ParseData"));
+    }
+}
+
+} // namespace
+
+q5TableFlashData::q5TableFlashData(const Bytes& bytes) {
+    Q5_TRY
+    ParseData(bytes);
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableFlashData::q5TableFlashData")
+}
+
+q5TableFlashData::~q5TableFlashData() = default;
+
+uint32_t q5TableFlashData::GetConfigDataSize(const Bytes& bytes) {
+    Q5_TRY
+    if (bytes.size() < 4)
+        throw EEPromException(
+            "Too less flash data.",
+            Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableFlashData::GetConfigDataSize"));
+    const int32_t size = EndianConversion::ByteArrayToLong(bytes.data(), LittleEndian);
+    if (size > static_cast<int32_t>(MaximumSize) || size < static_cast<int32_t>(MinimumSize))
+        throw EEPromException(
+            "Invalid flash size.",
+            Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableFlashData::GetConfigDataSize"));
+    return static_cast<uint32_t>(size);
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableFlashData::GetConfigDataSize")
+}
+
+const Properties& q5TableFlashData::GetDefaultProperties() {
+    Q5_TRY
+    static const Properties defaults = BuildDefaults();
+    return defaults;
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableFlashData::GetDefaultProperties")
+}
+
+void q5TableFlashData::ParseData(const Bytes& bytes) {
+    Q5_TRY
+    const uint32_t size = GetConfigDataSize(bytes);
+    if (bytes.size() < size)
+        throw EEPromException("Too less flash data.",
+                              Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableFlashData::ParseData"));
+    // Filled aside, so that a failing parse leaves this set as it was.
+    Properties parsed;
+    parsed.SetProperty(SizeId, Property(static_cast<int32_t>(size)));
+
+    const uint32_t valuesEnd = size - 4;
+    const Properties& defaults = GetDefaultProperties();
+    uint32_t position = 4;
+    for (uint16_t id : defaults.GetPropertyKeys()) {
+        if (id == SizeId || id == ChecksumId)
+            continue;
+        const Property shape = defaults.GetProperty(id);
+        // A default reaching into the checksum cannot come from a block this library
+        // wrote; its words are kept as extra words rather than read past the values.
+        if (shape.SizeOf() > valuesEnd - position)
+            break;
+        parsed.SetProperty(id, ReadLike(id, shape, bytes.data() + position));
+        position += shape.SizeOf();
+        if (position >= valuesEnd)
+            break;
+    }
+    if (valuesEnd - position >= 4)
+        parsed.SetProperty(
+            ExtraWordsId, Property(ReadLongs(bytes.data() + position, (valuesEnd - position) / 4)));
+    parsed.SetProperty(ChecksumId, Property(EndianConversion::ByteArrayToLong(
+                                       bytes.data() + valuesEnd, LittleEndian)));
+    Properties::operator=(parsed);
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableFlashData::ParseData")
+}
+
+Property q5TableFlashData::GetProperty(uint16_t id) const {
+    Q5_TRY
+    return Properties::GetProperty(id);
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableFlashData::GetProperty")
+}
+
+void q5TableFlashData::SetProperty(uint16_t id, const Property& property) {
+    Q5_TRY
+    Properties::SetProperty(id, property);
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableFlashData::SetProperty")
+}
+
+q5TableFlashData::Bytes q5TableFlashData::Dump(bool withoutIds) const {
+    Q5_TRY
+    Bytes bytes(SizeOf(withoutIds));
+    Properties::Dump(bytes.data(), bytes.data() + bytes.size(), withoutIds, LittleEndian);
+    return bytes;
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableFlashData::Dump")
+}
+
+uint32_t q5TableFlashData::CalculateChecksum() const {
+    Q5_TRY
+    uint32_t sum = 0;
+    for (uint16_t id : GetPropertyKeys()) {
+        if (id == ChecksumId)
+            continue;
+        for (uint8_t byte : Properties::GetProperty(id).AsByteVector(true))
+            sum -= byte;
+    }
+    return sum;
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableFlashData::CalculateChecksum")
+}
+
+void q5TableFlashData::CheckChecksum() const {
+    Q5_TRY
+    const uint32_t stored = static_cast<uint32_t>(GetProperty(ChecksumId).AsLong());
+    if (stored != CalculateChecksum())
+        throw EEPromException(
+            "Checksum error in flash.",
+            Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableFlashData::CheckChecksum"));
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableFlashData::CheckChecksum")
+}
+
+void q5TableFlashData::UpdateChecksum() {
+    Q5_TRY
+    Properties rebuilt;
+    for (uint16_t id : GetPropertyKeys()) {
+        if (id != ChecksumId)
+            rebuilt.SetProperty(id, Properties::GetProperty(id));
+    }
+    Properties::operator=(rebuilt);
+    SetProperty(ChecksumId, Property(static_cast<int32_t>(CalculateChecksum())));
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableFlashData::UpdateChecksum")
+}
+
+} // namespace Varneth::DeviceDriver::Q5T

@@ -1,0 +1,170 @@
+#include "Flash/q5TableFlashDataHandle.h"
+
+#include "Utilities/Exceptions/Guard.h"
+#include "Utilities/Tools/DateTime.h"
+#include "q5TableExceptions.h"
+
+#include <algorithm>
+
+namespace Varneth::DeviceDriver::Q5T {
+
+using Communication::q5TableComManager;
+using Generic::Configuration::Property;
+using Utilities::Tools::DateTime;
+using Utilities::Tools::SmartPointer;
+
+namespace {
+
+constexpr uint32_t StoredBlock = 2;
+constexpr uint32_t NewBlock = 3;
+constexpr uint32_t ConfigurationUnlockBlock = 1;
+constexpr uint32_t Retries = 2;
+constexpr uint32_t FirstRead = 256;
+constexpr uint32_t MaximumBlockSize = 8192;
+constexpr uint32_t SectorSize = 8192;
+constexpr size_t ProgramUnit = 512;
+constexpr uint16_t SizeId = 1;
+constexpr uint16_t VersionId = 2;
+constexpr uint16_t WriterValueId = 3;
+constexpr uint16_t WhiteBaseId = 3000;
+constexpr uint16_t WhiteBaseTimeId = 3001;
+constexpr size_t WhiteBaseLength = 36;
+
+/// "V1.2" for 12, least significant byte first. Labels of 100 and more have no room for
+/// the "V" and keep all three digits instead ("25.5").
+int32_t VersionLabel(uint8_t version) {
+    const auto digit = [](int value) { return static_cast<uint32_t>('0' + value % 10); };
+    const uint32_t first = version < 100 ? 'V' : digit(version / 100);
+    const uint32_t label =
+        first | digit(version / 10) << 8 | uint32_t{'.'} << 16 | digit(version) << 24;
+    return static_cast<int32_t>(label);
+}
+
+} // namespace
+
+q5TableFlashDataHandle::q5TableFlashDataHandle(SmartPointer<q5TableComManager> connection)
+    : connection_(connection) {}
+
+q5TableFlashDataHandle::~q5TableFlashDataHandle() = default;
+
+q5TableFlashData q5TableFlashDataHandle::LoadFromFlash() {
+    Q5_TRY
+    const auto flash = connection_->GetFlash();
+    uint8_t status = 0;
+    uint32_t address = 0;
+    int32_t second = 0;
+    try {
+        flash->ConfigDataBlockStatus(StoredBlock, status, address, second, true);
+    } catch (const FirmwareException& e) {
+        throw FirmwareException(
+            std::string("Invalid configuration data (") + e.what() + ").",
+            Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableFlashDataHandle::LoadFromFlash"));
+    }
+    q5TableFlashData::Bytes bytes = flash->ReadMemory(address, FirstRead, Retries);
+    const uint32_t size = q5TableFlashData::GetConfigDataSize(bytes);
+    if (size > MaximumBlockSize)
+        throw EEPromException(
+            "Invalid property size.",
+            Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableFlashDataHandle::LoadFromFlash"));
+    if (bytes.size() < size) {
+        const auto read = static_cast<uint32_t>(bytes.size());
+        const q5TableFlashData::Bytes rest =
+            flash->ReadBigMemory(address + read, size - read, Retries);
+        bytes.insert(bytes.end(), rest.begin(), rest.end());
+    }
+    q5TableFlashData data(bytes);
+    data.CheckChecksum();
+    return data;
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableFlashDataHandle::LoadFromFlash")
+}
+
+q5TableFlashData q5TableFlashDataHandle::GetCachedFlashData() {
+    Q5_TRY
+    if (cache_.IsNull()) {
+        SmartPointer<q5TableFlashData> loaded(new q5TableFlashData(LoadFromFlash()));
+        loaded->CheckChecksum();
+        cache_ = loaded;
+    }
+    return *cache_;
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableFlashDataHandle::GetCachedFlashData")
+}
+
+void q5TableFlashDataHandle::WriteToFlash(q5TableFlashData& data) {
+    Q5_TRY
+    const auto flash = connection_->GetFlash();
+    uint8_t version = 0;
+    uint32_t address = 0;
+    int32_t writerValue = 0;
+    flash->ConfigDataBlockStatus(NewBlock, version, address, writerValue, true);
+    data.SetProperty(VersionId, Property(VersionLabel(version)));
+    data.SetProperty(WriterValueId, Property(writerValue));
+    data.UpdateChecksum();
+    q5TableFlashData::Bytes bytes = data.Dump(true);
+    if (bytes.empty())
+        throw EEPromException(
+            "Flash data is empty.",
+            Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableFlashDataHandle::WriteToFlash"));
+    // The reader finds the checksum through the stored length: a block whose values no
+    // longer fill exactly that length would read back as corrupt, so it is not written.
+    if (bytes.size() != static_cast<uint32_t>(data.GetProperty(SizeId).AsLong()))
+        throw EEPromException(
+            "Flash data does not match its block size.",
+            Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableFlashDataHandle::WriteToFlash"));
+    bytes.resize(bytes.size() + ProgramUnit - bytes.size() % ProgramUnit, 0xFF);
+    if (bytes.size() > MaximumBlockSize)
+        throw EEPromException(
+            "Flash data is too big.",
+            Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableFlashDataHandle::WriteToFlash"));
+    if (address % SectorSize != 0)
+        throw EEPromException(
+            "Config data are not in one sector.",
+            Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableFlashDataHandle::WriteToFlash"));
+
+    // From here on the flash may change, so the next read must go to the table.
+    cache_ = nullptr;
+    connection_->GetMisc()->Reset(true);
+    flash->Unlock(ConfigurationUnlockBlock);
+    const auto sector = static_cast<uint16_t>(address / SectorSize);
+    flash->PrepareSector(sector, sector);
+    flash->EraseSector(sector, sector);
+    flash->WriteToFlash(bytes, address, Retries);
+    flash->Lock();
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableFlashDataHandle::WriteToFlash")
+}
+
+void q5TableFlashDataHandle::CheckWhiteData(const std::vector<float>& values) {
+    Q5_TRY
+    if (values.size() != WhiteBaseLength)
+        throw WhiteBaseException(
+            "Invalid white data length.",
+            Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableFlashDataHandle::CheckWhiteData"));
+    if (std::find(values.begin(), values.end(), 0.0f) != values.end())
+        throw WhiteBaseException(
+            "White data contains zero values.",
+            Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableFlashDataHandle::CheckWhiteData"));
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableFlashDataHandle::CheckWhiteData")
+}
+
+void q5TableFlashDataHandle::GetWhitebaseCorrection(std::vector<float>& values, uint32_t& time) {
+    Q5_TRY
+    const q5TableFlashData data = GetCachedFlashData();
+    const std::vector<float> white = data.GetProperty(WhiteBaseId).AsFloatVector();
+    CheckWhiteData(white);
+    const int32_t transferTime = data.GetProperty(WhiteBaseTimeId).AsLong();
+    values = white;
+    time = static_cast<uint32_t>(transferTime);
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableFlashDataHandle::GetWhitebaseCorrection")
+}
+
+void q5TableFlashDataHandle::SynchronizeWhitebases(const std::vector<float>& values) {
+    Q5_TRY
+    const DateTime now;
+    CheckWhiteData(values);
+    q5TableFlashData data = GetCachedFlashData();
+    data.SetProperty(WhiteBaseId, Property(values));
+    data.SetProperty(WhiteBaseTimeId, Property(static_cast<int32_t>(now.GetTime())));
+    WriteToFlash(data);
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableFlashDataHandle::SynchronizeWhitebases")
+}
+
+} // namespace Varneth::DeviceDriver::Q5T
