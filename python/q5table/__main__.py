@@ -4,7 +4,7 @@ from __future__ import annotations
 
 import argparse
 import sys
-from typing import Optional, Sequence
+from typing import Optional, Sequence, TextIO
 
 from . import Q5Error, Table, delta_e
 from .errors import ChartError, LibraryLoadError
@@ -13,13 +13,13 @@ from .errors import ChartError, LibraryLoadError
 DEMO_TOLERANCE = 1.0
 
 
-def _info(table: Table, out) -> int:
+def _info(table: Table, out: TextIO) -> int:
     for key, value in table.info().items():
         print("%-26s %s" % (key, value), file=out)
     return 0
 
 
-def _demo(table: Table, out, real_time: bool) -> int:
+def _demo(table: Table, out: TextIO, real_time: bool) -> int:
     from .simulator import Simulator
 
     world = Simulator(table)
@@ -56,7 +56,7 @@ def _demo(table: Table, out, real_time: bool) -> int:
     return 0 if ok else 1
 
 
-def main(argv: Optional[Sequence[str]] = None, out=None) -> int:
+def main(argv: Optional[Sequence[str]] = None, out: Optional[TextIO] = None) -> int:
     """Runs the command line; returns the exit status."""
     out = out or sys.stdout
     parser = argparse.ArgumentParser(prog="python -m q5table", description=__doc__)

@@ -185,7 +185,7 @@ class Binding:
         # one answers the first's handler only when the first took.
         previous, _ = self.call("Q5_RegisterErrorHandler", self._c_error_handler)
         self.call("Q5_RegisterDeviceMessageHandler", self._c_device_message_handler)
-        return previous == ctypes.cast(self._c_error_handler, ctypes.c_void_p).value
+        return bool(previous == ctypes.cast(self._c_error_handler, ctypes.c_void_p).value)
 
     def refusal_code(self) -> int:
         """The code the library answers a call with that it must refuse (a null output): 10

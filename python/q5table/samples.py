@@ -67,4 +67,4 @@ class Sample:
 
 def delta_e(first: Sequence[float], second: Sequence[float]) -> float:
     """The CIE 1976 colour difference between two CIELAB triples."""
-    return sum((a - b) ** 2 for a, b in zip(first, second)) ** 0.5
+    return float(sum((a - b) ** 2 for a, b in zip(first, second)) ** 0.5)

@@ -71,7 +71,7 @@ class Simulator:
         self._dll = ctypes.CDLL(path)
         self.path = path
 
-    def function(self, name: str, restype: Any = ctypes.c_int, argtypes: Optional[list] = None) -> Any:
+    def function(self, name: str, restype: Any = ctypes.c_int, argtypes: Optional[List[Any]] = None) -> Any:
         """The q5sim C function `name`, for controls this class does not wrap (faults)."""
         try:
             fn = getattr(self._dll, name)

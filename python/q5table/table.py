@@ -10,7 +10,7 @@ from typing import Any, Dict, Iterable, Iterator, List, Optional, Sequence, Tupl
 
 from . import _library
 from ._library import DeviceMessageHandler, ErrorHandler, PathLike
-from .errors import ChartError, ErrorCode, Q5Error, make_error
+from .errors import ChartError, ErrorCode, make_error
 from .samples import WAVELENGTHS, Position, Sample
 
 OptionValue = Union[str, bytes, bool, int, float]
