@@ -1,22 +1,368 @@
-// Placeholder until the controller firmware lands: a peer that never answers.
+// The controller's line protocol: frames in, answers out, the queries and switches, reset.
 #include "Firmware.h"
 
+#include "World.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <limits>
 
 namespace q5sim {
 
 SerialPeer::~SerialPeer() = default;
 
-Firmware::Firmware(World&, size_t) {}
+namespace {
+
+// The longest frame the controller buffers: a RAM write of 256 bytes and its framing.
+constexpr size_t MaximumFrame = 600;
+constexpr size_t MaximumSegments = 64;
+
+// Lifetime counters at delivery from the factory; the relative ones start at 0.
+constexpr uint32_t FactoryCounters[7] = {1523, 48211, 9123456, 311, 0, 0, 0};
+
+uint8_t Checksum(const std::string& text) {
+    uint8_t sum = 0;
+    for (char c : text)
+        sum = static_cast<uint8_t>(sum - static_cast<uint8_t>(c));
+    return sum;
+}
+
+char Base36(uint8_t code) {
+    return code < 10 ? static_cast<char>('0' + code)
+                     : static_cast<char>('A' + std::min<uint8_t>(code, 35) - 10);
+}
+
+bool IsQuery(char letter) {
+    return letter == 'a' || letter == 'p' || letter == 'c' || letter == 'f' || letter == 'k';
+}
+
+bool IsMotion(char letter) {
+    return letter == 'i' || letter == 'm';
+}
+
+bool Known(const std::string& letters) {
+    static const char* const All[] = {"a0", "a1", "a2", "a3", "a4", "a5", "p0", "p1", "c0", "c1",
+                                      "c2", "f0", "f1", "f2", "f3", "f4", "k0", "k1", "k2", "k3",
+                                      "d1", "s0", "s1", "i0", "i1", "m0", "m1", "m2", "m3", "r",
+                                      "u0", "u1", "u2", "u8", "u9", "uA", "uB"};
+    return std::find(std::begin(All), std::end(All), letters) != std::end(All);
+}
+
+} // namespace
+
+Firmware::Firmware(World& world, size_t tableIndex)
+    : world_(world), tableIndex_(tableIndex), flash_(FlashSize, 0xFF), ram_(RamSize, 0) {
+    std::copy(std::begin(FactoryCounters), std::end(FactoryCounters), counters_);
+    // Sector 0 holds the controller's own program: any fixed pattern that is not erased.
+    uint32_t seed = 0x2545F491u;
+    for (uint32_t i = 0; i < SectorSize; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        flash_[i] = static_cast<uint8_t>(seed >> 24);
+    }
+    const std::vector<uint8_t> block = FactoryBlock();
+    std::copy(block.begin(), block.end(), flash_.begin() + ConfigAddress);
+    LoadConfig();
+}
+
 Firmware::~Firmware() = default;
-void Firmware::ReceiveByte(uint8_t, uint64_t) {}
-void Firmware::CollectOutput(uint64_t, std::vector<std::pair<uint64_t, uint8_t>>&) {}
+
+// --- line ------------------------------------------------------------------------------------
+
+void Firmware::ReceiveByte(uint8_t byte, uint64_t atUs) {
+    if (atUs < ignoreUntilUs_)
+        return;
+    // A start character always begins a new frame: a half frame before it is noise.
+    if (byte == ';') {
+        inFrame_ = true;
+        frame_.assign(1, ';');
+        return;
+    }
+    if (!inFrame_)
+        return;
+    frame_ += static_cast<char>(byte);
+    if (byte == '\r') {
+        inFrame_ = false;
+        HandleFrame(frame_, atUs);
+        frame_.clear();
+    } else if (frame_.size() > MaximumFrame) {
+        inFrame_ = false;
+        frame_.clear();
+    }
+}
+
+void Firmware::CollectOutput(uint64_t untilUs, std::vector<std::pair<uint64_t, uint8_t>>& out) {
+    while (!output_.empty() && output_.begin()->first <= untilUs) {
+        const uint64_t at = output_.begin()->first;
+        for (char c : output_.begin()->second.bytes)
+            out.emplace_back(at, static_cast<uint8_t>(c));
+        output_.erase(output_.begin());
+    }
+}
+
 uint64_t Firmware::NextOutputTime() const {
-    return std::numeric_limits<uint64_t>::max();
+    return output_.empty() ? std::numeric_limits<uint64_t>::max() : output_.begin()->first;
 }
-void Firmware::HeadPositionAt(uint64_t, double& x, double& y) const {
-    x = y = 0.0;
+
+int Firmware::CommandsReceived(const std::string& letters) const {
+    const auto it = received_.find(letters);
+    return it == received_.end() ? 0 : it->second;
 }
-void Firmware::InstrumentDrewCurrent(uint64_t) {}
+
+std::string Firmware::Hex(uint32_t value, size_t width) {
+    static const char Digits[] = "0123456789abcdef";
+    std::string text(width, '0');
+    for (size_t i = width; i-- > 0; value >>= 4)
+        text[i] = Digits[value & 0xF];
+    return text;
+}
+
+bool Firmware::ParseHex(const std::string& text, uint32_t& value) {
+    if (text.empty() || text.size() > 8)
+        return false;
+    value = 0;
+    for (char c : text) {
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return false;
+        const int digit = std::isdigit(static_cast<unsigned char>(c))
+                              ? c - '0'
+                              : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
+        value = (value << 4) | static_cast<uint32_t>(digit);
+    }
+    return true;
+}
+
+size_t Firmware::DataLength(const Frame& frame) {
+    static const std::map<std::string, size_t> Lengths = {
+        {"a0", 6}, {"a1", 10}, {"a2", 56}, {"a3", 20}, {"a4", 24}, {"a5", 8},  {"p0", 8},
+        {"p1", 8}, {"c0", 2},  {"c1", 2},  {"c2", 2},  {"f0", 2},  {"f1", 2},  {"f2", 2},
+        {"f3", 2}, {"f4", 2},  {"k0", 14}, {"k1", 14}, {"k2", 14}, {"k3", 14}, {"d1", 4}};
+    if (frame.letters == "u8") {
+        uint32_t count = 0;
+        if (frame.parameters.size() == 12 && ParseHex(frame.parameters.substr(8), count) &&
+            count <= 256)
+            return 2 * count;
+        return 0;
+    }
+    const auto it = Lengths.find(frame.letters);
+    return it == Lengths.end() ? 0 : it->second;
+}
+
+void Firmware::Send(const std::string& letters, const Answer& answer, uint64_t us,
+                    bool completion) {
+    if (faults_.lost > 0) {
+        --faults_.lost;
+        return;
+    }
+    us += uint64_t(faults_.lateMs) * 1000u;
+    faults_.lateMs = 0;
+
+    std::string bytes;
+    bytes.swap(faults_.stray);
+    if (faults_.foreign > 0) {
+        --faults_.foreign;
+        // A late answer to some earlier query: complete and well-formed, only not ours.
+        const std::string other = letters == "a5" ? "a4" : "a5";
+        const std::string frame = ":$" + other + "0" + std::string(other == "a5" ? 8 : 24, '0');
+        bytes += frame + Hex(Checksum(frame), 2) + "\r";
+    }
+    std::string frame = ":";
+    frame += answer.acknowledge;
+    frame += letters;
+    if (answer.withCode)
+        frame += Base36(answer.code);
+    frame += answer.data;
+    uint8_t checksum = Checksum(frame);
+    if (faults_.corruptChecksum > 0) {
+        --faults_.corruptChecksum;
+        checksum ^= 0x01;
+    }
+    bytes += frame + Hex(checksum, 2) + "\r";
+    output_.emplace(us, Scheduled{bytes, completion});
+}
+
+void Firmware::Reply(const Frame& frame, const Answer& answer, uint64_t us) {
+    Send(frame.letters, answer, us + AnswerLatencyUs, false);
+}
+
+// --- commands --------------------------------------------------------------------------------
+
+void Firmware::HandleFrame(const std::string& frame, uint64_t us) {
+    // ';', at least one letter, two checksum digits, CR.
+    if (frame.size() < 5)
+        return;
+    const std::string body = frame.substr(1, frame.size() - 4);
+    Frame f;
+    const size_t letters = body[0] == 'r' ? 1 : std::min<size_t>(2, body.size());
+    f.letters = body.substr(0, letters);
+    f.parameters = body.substr(letters);
+    ++received_[f.letters];
+
+    uint32_t sent = 0;
+    const bool intact = ParseHex(frame.substr(frame.size() - 3, 2), sent) &&
+                        sent == Checksum(frame.substr(0, frame.size() - 3));
+    if (!intact || !Known(f.letters))
+        return Reply(f, {Rejected, false, 0, ""}, us);
+    if (faults_.busy > 0) {
+        --faults_.busy;
+        return Reply(f, {Busy, false, 0, ""}, us);
+    }
+    if (faults_.rejected > 0) {
+        --faults_.rejected;
+        return Reply(f, {Rejected, false, 0, ""}, us);
+    }
+    Dispatch(f, us);
+}
+
+void Firmware::Dispatch(const Frame& frame, uint64_t us) {
+    const char letter = frame.letters[0];
+    if (Moving(us) && !IsQuery(letter) && letter != 'r')
+        return Reply(frame, {Busy, false, 0, ""}, us);
+
+    auto forced = faults_.forcedError.find(frame.letters);
+    if (forced == faults_.forcedError.end())
+        forced = faults_.forcedError.find(frame.letters.substr(0, 1));
+    if (forced != faults_.forcedError.end()) {
+        const uint8_t code = forced->second;
+        faults_.forcedError.erase(forced);
+        lastError_ = code;
+        if (IsMotion(letter))
+            Reply(frame, {Accepted, false, 0, ""}, us);
+        return Reply(frame, {Completed, true, code, std::string(DataLength(frame), '0')}, us);
+    }
+
+    switch (letter) {
+    case 'i':
+    case 'm':
+        return Motion(frame, us);
+    case 'u':
+        return FlashCommand(frame, us);
+    case 'r':
+        if (!frame.parameters.empty())
+            return Reply(frame, {Rejected, false, 0, ""}, us);
+        Reply(frame, {Completed, true, 0, ""}, us);
+        return Reset(us);
+    default:
+        if (!Query(frame, us))
+            Reply(frame, {Rejected, false, 0, ""}, us);
+    }
+}
+
+std::string Firmware::Status(uint64_t us) const {
+    const uint32_t first = static_cast<uint32_t>(mode_) | (Moving(us) ? 0x08u : 0u) |
+                           (referenced_ ? 0x10u : 0u) |
+                           (config_ == ConfigState::Valid ? 0x20u : 0u);
+    const uint32_t second = (foilOn_ ? 0x01u : 0u) | (foilButtonOff_ ? 0x02u : 0u) |
+                            (currentInterrupt_ ? 0x04u : 0u) | (currentDrawn_ ? 0x08u : 0u);
+    return Hex(first, 2) + Hex(second, 2) + Hex(lastError_, 2);
+}
+
+bool Firmware::Query(const Frame& frame, uint64_t us) {
+    const std::string& letters = frame.letters;
+    const char sub = letters[1];
+    std::string data;
+    uint8_t code = 0;
+    if (letters == "d1") {
+        uint32_t delay = 0;
+        if (frame.parameters.size() != 4 || !ParseHex(frame.parameters, delay))
+            return false;
+        scanDelayMs_ = static_cast<uint16_t>(delay);
+        data = frame.parameters;
+    } else if (!frame.parameters.empty()) {
+        return false;
+    } else if (letters == "a0") {
+        data = Status(us);
+    } else if (letters == "a1") {
+        data = Hex(HardwareRevision, 4) + Hex(FirmwareVersion, 4) + Hex(FirmwareBuild, 2);
+    } else if (letters == "a2") {
+        for (uint32_t counter : counters_)
+            data += Hex(counter, 8);
+    } else if (letters == "a3") {
+        data = Hex(ramp_.a, 8) + Hex(ramp_.b, 8) + Hex(ramp_.c, 4);
+    } else if (letters == "a4") {
+        // Following errors of both axes, now and at their peak, and the two current
+        // controllers' offsets: small values that only wander while the head moves.
+        const bool moving = Moving(us);
+        const int16_t deviation[6] = {int16_t(moving ? 3 : 0),
+                                      int16_t(moving ? -2 : 1),
+                                      int16_t(5),
+                                      int16_t(-4),
+                                      int16_t(12),
+                                      int16_t(9)};
+        for (int16_t v : deviation)
+            data += Hex(static_cast<uint16_t>(v), 4);
+    } else if (letters == "a5") {
+        data = Hex(0x0102, 4) + Hex(2, 4);
+    } else if (letters == "p0" || letters == "p1") {
+        if (config_ != ConfigState::Valid) {
+            code = config_ == ConfigState::Missing ? 1 : 2;
+            data.assign(8, '0');
+        } else {
+            double x = 0, y = 0;
+            HeadPositionAt(us, x, y);
+            if (sub == '1') {
+                x += VisorOffsetX;
+                y += VisorOffsetY;
+            }
+            data = Hex(static_cast<uint16_t>(static_cast<int32_t>(std::trunc(x))), 4) +
+                   Hex(static_cast<uint16_t>(static_cast<int32_t>(std::trunc(y))), 4);
+        }
+    } else if (letters == "c0" || letters == "c1") {
+        currentInterrupt_ = sub == '1';
+        currentDrawn_ = false;
+        data = "00";
+    } else if (letters == "c2") {
+        data = currentDrawn_ ? "01" : "00";
+    } else if (letters[0] == 'f') {
+        if (sub == '0' || sub == '1')
+            foilOn_ = sub == '1';
+        else if (sub == '2' || sub == '3')
+            foilButtonOff_ = sub == '2';
+        data = Hex((foilOn_ ? 0x01u : 0u) | (foilButtonOff_ ? 0x02u : 0u), 2);
+    } else if (letters[0] == 'k') {
+        data = BlockStatus(sub, code);
+    } else if (letters == "s0" || letters == "s1") {
+        if (StartupMode())
+            code = 7;
+        else
+            mode_ = sub == '1' ? 4 : 2;
+    } else {
+        return false;
+    }
+    lastError_ = code;
+    Reply(frame, {Completed, true, code, data}, us);
+    return true;
+}
+
+void Firmware::Reset(uint64_t us) {
+    // The controller restarts: motion stops where it is, and whatever it was about to
+    // report about it is gone with its memory.
+    StopAt(us);
+    for (auto it = output_.begin(); it != output_.end();)
+        it = it->second.completion ? output_.erase(it) : std::next(it);
+    busyUntilUs_ = 0;
+    mode_ = 1;
+    referenced_ = false;
+    lastError_ = 0;
+    scanDelayMs_ = 0;
+    foilOn_ = false;
+    foilButtonOff_ = false;
+    currentInterrupt_ = false;
+    currentDrawn_ = false;
+    ++counters_[Resets];
+    counters_[RelHome] = counters_[RelMoves] = counters_[RelDistance] = 0;
+    std::fill(std::begin(unlocked_), std::end(unlocked_), false);
+    prepared_.reset();
+    std::fill(ram_.begin(), ram_.end(), 0);
+    inFrame_ = false;
+    frame_.clear();
+    ignoreUntilUs_ = us + RestartUs;
+    LoadConfig();
+}
+
+void Firmware::InstrumentDrewCurrent(uint64_t) {
+    if (currentInterrupt_)
+        currentDrawn_ = true;
+}
 
 } // namespace q5sim

@@ -1,0 +1,48 @@
+#pragma once
+#include "SerialUSB/Usb.h"
+
+#include <cstdint>
+#include <string>
+
+namespace q5sim {
+class Converter;
+enum class UsbStatus;
+} // namespace q5sim
+
+namespace Varneth::DeviceDriver::Q5T::LowLevel {
+
+/// The converter of a simulated table (q5sim::World), reached as the real one is: device n is
+/// table n of the world, present when plugged in and carrying the vendor and product id. The
+/// converter is looked up on every call, so a world rebuilt under an open device leaves it failing,
+/// not dangling. Failures carry the simulated converter's status text.
+class SimulatedUsb : public Usb {
+public:
+    SimulatedUsb(uint32_t vendorId, uint32_t productId);
+    ~SimulatedUsb() override;
+
+    void Scan(uint16_t& count) override;
+    void Open(uint16_t deviceNumber) override;
+    void Close() override;
+    void DeviceIo(uint8_t request, uint16_t value, uint16_t index, bool deviceToHost, uint8_t* data,
+                  int16_t length) override;
+    void DeviceIoSpecial(uint32_t ignored, uint8_t request, uint16_t value, uint16_t index,
+                         bool deviceToHost, uint8_t* data, int16_t length) override;
+    void Read(uint32_t pipe, uint8_t* buffer, uint32_t& length) override;
+    void Write(uint32_t pipe, const uint8_t* buffer, uint32_t length) override;
+    int32_t Abort(int16_t which) override;
+    void GetSerialNumber(char* buffer, size_t size) override;
+
+private:
+    /// The open device's converter; fails with `label` when none is open.
+    q5sim::Converter& Device(const char* label) const;
+    /// Table `table` has a converter, plugged in, with the ids looked for.
+    bool Present(size_t table) const;
+    static void Check(q5sim::UsbStatus status, const char* label);
+
+    uint32_t vendorId_;
+    uint32_t productId_;
+    bool open_ = false;
+    size_t table_ = 0;
+};
+
+} // namespace Varneth::DeviceDriver::Q5T::LowLevel
