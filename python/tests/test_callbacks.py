@@ -1,5 +1,8 @@
 """Handlers set from Python: what they receive, and that their exceptions stay in Python."""
 
+import ctypes
+import logging
+
 import pytest
 
 from q5table import ParameterError
@@ -50,7 +53,7 @@ def test_a_handler_cannot_call_the_table(table):
     with pytest.raises(RuntimeError, match="inside one of its handlers"):
         table.option("")
     table.error_handler = None
-    assert table.option("LastError") == "no error"
+    assert table.option("Q5TVersion") == "Version 1.1.0  Build 92  "
 
 
 def test_handlers_must_be_callable_and_go_with_the_table(table):
@@ -63,3 +66,45 @@ def test_handlers_must_be_callable_and_go_with_the_table(table):
     assert table.error_handler is None
     with pytest.raises(ValueError, match="closed"):
         table.error_handler = print
+
+
+def _sender(world):
+    return world.function(
+        "q5sim_instruments_send_device_message", argtypes=[ctypes.c_int, ctypes.c_char_p]
+    )
+
+
+def test_device_messages_reach_the_python_handler_and_its_answer_goes_back(table, world):
+    send = _sender(world)
+    table.option("Q5TVersion")  # the library has registered its dispatch
+    seen = []
+
+    def handler(message, text):
+        seen.append((message, text))
+        return 7
+
+    table.device_message_handler = handler
+    assert send(3, b"battery low") == 7
+    assert seen == [(3, "battery low")]
+    table.device_message_handler = lambda message, text: None
+    assert send(3, b"again") == 0
+    table.device_message_handler = None
+    assert send(3, b"nobody") == 0
+
+
+def test_an_exception_in_the_device_message_handler_is_logged_and_answers_0(table, world, caplog):
+    send = _sender(world)
+
+    def handler(message, text):
+        raise Abort("broken handler")
+
+    table.device_message_handler = handler
+    with caplog.at_level(logging.ERROR, logger="q5table"):
+        assert send(2, b"text") == 0
+    assert "device-message handler" in caplog.text and "broken handler" in caplog.text
+
+    table.device_message_handler = lambda message, text: "not a number"
+    with caplog.at_level(logging.ERROR, logger="q5table"):
+        assert send(2, b"text") == 0
+    assert "returns an int or None" in caplog.text
+    assert table.option("Q5TVersion") == "Version 1.1.0  Build 92  "
