@@ -325,7 +325,7 @@ class Table:
             return
         text = "%s refuses every call with code %d" % (self.library_path, code)
         if code == ErrorCode.LIBRARY:
-            text += ": it cannot load the instrument SDK it needs beside it"
+            text += ": it could not load or use its instrument SDK"
         raise make_error(code, function, text)
 
     def _ensure_open(self) -> None:

@@ -93,9 +93,15 @@ def test_a_library_without_the_exports_is_refused(lib_dir):
     assert "LOADERROR" in out and "not a q5table library: lacks Q5_Private" in out
 
 
-def test_a_build_without_its_instrument_sdk_fails_every_call_with_code_104(lib_dir, tmp_path):
+@pytest.mark.parametrize("instrument_sdk", [None, "libostrel_without_private.so"])
+def test_a_build_without_a_usable_instrument_sdk_fails_to_open_with_code_104(lib_dir, tmp_path, instrument_sdk):
     _copy_build(lib_dir, str(tmp_path), names=("libq5table_sim.so", "libq5sim.so"))
+    if instrument_sdk is not None:
+        incomplete = os.path.join(lib_dir, instrument_sdk)
+        if not os.path.exists(incomplete):
+            pytest.skip("%s is not in this build" % instrument_sdk)
+        shutil.copy(incomplete, str(tmp_path / "libostrel.so"))
     out = _run(arg=repr(str(tmp_path / "libq5table_sim.so")))
     # Opening the table says so at once, rather than every option reading as "".
     assert "Q5ERROR LibraryError 104 Q5_RegisterErrorHandler" in out
-    assert "refuses every call with code 104: it cannot load the instrument SDK" in out
+    assert "refuses every call with code 104: it could not load or use its instrument SDK" in out
