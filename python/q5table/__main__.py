@@ -64,7 +64,9 @@ def main(argv: Optional[Sequence[str]] = None, out: Optional[TextIO] = None) -> 
     sub = parser.add_subparsers(dest="command", required=True)
     sub.add_parser("info", help="what the library, the table and the instrument report")
     demo = sub.add_parser("demo", help="home, calibrate and read the chart of the simulated table")
-    demo.add_argument("--real-time", action="store_true", help="let the simulated table take real time")
+    demo.add_argument(
+        "--real-time", action="store_true", help="let the simulated table take real time"
+    )
     args = parser.parse_args(argv)
     try:
         with Table(args.library) as table:

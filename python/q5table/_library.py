@@ -241,7 +241,9 @@ class Binding:
             if outcome.callback_error is None:
                 outcome.callback_error = exc
             return
-        _log.error("exception in the q5table %s", where, exc_info=(type(exc), exc, exc.__traceback__))
+        _log.error(
+            "exception in the q5table %s", where, exc_info=(type(exc), exc, exc.__traceback__)
+        )
 
 
 _bindings: Dict[str, Binding] = {}

@@ -121,7 +121,6 @@ class LibraryLoadError(OSError):
         super().__init__("\n".join(lines))
 
 
-
 class ChartError(Exception):
     """A chart row gave another number of patches than the caller said it holds.
 

@@ -35,7 +35,9 @@ class Sample:
         if len(lab) != 3:
             raise ValueError("lab holds 3 values, not %d" % len(lab))
         if len(spectrum) != len(WAVELENGTHS):
-            raise ValueError("a spectrum holds %d values, not %d" % (len(WAVELENGTHS), len(spectrum)))
+            raise ValueError(
+                "a spectrum holds %d values, not %d" % (len(WAVELENGTHS), len(spectrum))
+            )
         self.index = int(index)
         self.lab = Lab(*(float(v) for v in lab))
         self.spectrum: Tuple[float, ...] = tuple(float(v) for v in spectrum)
@@ -49,7 +51,9 @@ class Sample:
         try:
             import numpy
         except ImportError as exc:
-            raise ImportError("Sample.spectrum_array needs numpy; use Sample.spectrum instead") from exc
+            raise ImportError(
+                "Sample.spectrum_array needs numpy; use Sample.spectrum instead"
+            ) from exc
         return numpy.array(self.spectrum, dtype=numpy.float64)
 
     def by_wavelength(self) -> Dict[int, float]:

@@ -35,7 +35,10 @@ _PROTOTYPES = {
     "q5sim_tile_spectrum": (None, (_FP,)),
     "q5sim_chart_rows": (ctypes.c_int, (ctypes.c_int,)),
     "q5sim_chart_columns": (ctypes.c_int, (ctypes.c_int,)),
-    "q5sim_chart_patch_centre": (ctypes.c_int, (ctypes.c_int, ctypes.c_int, ctypes.c_int, _DP, _DP)),
+    "q5sim_chart_patch_centre": (
+        ctypes.c_int,
+        (ctypes.c_int, ctypes.c_int, ctypes.c_int, _DP, _DP),
+    ),
     "q5sim_chart_patch_lab": (ctypes.c_int, (ctypes.c_int, ctypes.c_int, ctypes.c_int, _FP)),
     "q5sim_chart_row_scan_line": (ctypes.c_int, (ctypes.c_int, ctypes.c_int, _DP, _DP, _DP, _DP)),
 }
@@ -71,7 +74,9 @@ class Simulator:
         self._dll = ctypes.CDLL(path)
         self.path = path
 
-    def function(self, name: str, restype: Any = ctypes.c_int, argtypes: Optional[List[Any]] = None) -> Any:
+    def function(
+        self, name: str, restype: Any = ctypes.c_int, argtypes: Optional[List[Any]] = None
+    ) -> Any:
         """The q5sim C function `name`, for controls this class does not wrap (faults)."""
         try:
             fn = getattr(self._dll, name)
@@ -133,7 +138,9 @@ class Simulator:
 
     def chart_size(self, table: int = 0) -> Tuple[int, int]:
         """Rows and columns of the chart on the table."""
-        return int(self._call("q5sim_chart_rows", table)), int(self._call("q5sim_chart_columns", table))
+        return int(self._call("q5sim_chart_rows", table)), int(
+            self._call("q5sim_chart_columns", table)
+        )
 
     def patch_lab(self, row: int, column: int, table: int = 0) -> Lab:
         """The colour a measurement of the patch should report."""
@@ -154,7 +161,12 @@ class Simulator:
         result = []
         for row in range(rows):
             sx, sy, ex, ey = _D(), _D(), _D(), _D()
-            self._call("q5sim_chart_row_scan_line", table, row, *(ctypes.byref(v) for v in (sx, sy, ex, ey)))
+            self._call(
+                "q5sim_chart_row_scan_line",
+                table,
+                row,
+                *(ctypes.byref(v) for v in (sx, sy, ex, ey)),
+            )
             result.append(ChartRow((sx.value, sy.value), (ex.value, ey.value), columns))
         return result
 

@@ -42,7 +42,9 @@ class ChartRow:
     def __init__(self, start: Point, end: Point, patches: Optional[int] = None):
         self.start = _point(start, "start")
         self.end = _point(end, "end")
-        if patches is not None and (isinstance(patches, bool) or int(patches) != patches or patches < 1):
+        if patches is not None and (
+            isinstance(patches, bool) or int(patches) != patches or patches < 1
+        ):
             raise ValueError("patches must be a positive whole number, not %r" % (patches,))
         self.patches = None if patches is None else int(patches)
 
@@ -124,7 +126,10 @@ class Table:
 
     def __repr__(self) -> str:
         state = "closed" if self._closed else "open"
-        return "<q5table.Table %s %s>" % (state, getattr(self, "_binding", None) and self._binding.path)
+        return "<q5table.Table %s %s>" % (
+            state,
+            getattr(self, "_binding", None) and self._binding.path,
+        )
 
     # -- handlers ---------------------------------------------------------------------------
 
@@ -138,10 +143,7 @@ class Table:
 
     @error_handler.setter
     def error_handler(self, handler: Optional[ErrorHandler]) -> None:
-        self._ensure_open()
-        if handler is not None and not callable(handler):
-            raise TypeError("the error handler must be callable or None")
-        self._binding.error_handler = handler
+        self._binding.error_handler = self._checked_handler(handler, "the error handler")
 
     @property
     def device_message_handler(self) -> Optional[DeviceMessageHandler]:
@@ -154,10 +156,15 @@ class Table:
 
     @device_message_handler.setter
     def device_message_handler(self, handler: Optional[DeviceMessageHandler]) -> None:
+        self._binding.device_message_handler = self._checked_handler(
+            handler, "the device-message handler"
+        )
+
+    def _checked_handler(self, handler: Any, what: str) -> Any:
         self._ensure_open()
         if handler is not None and not callable(handler):
-            raise TypeError("the device-message handler must be callable or None")
-        self._binding.device_message_handler = handler
+            raise TypeError("%s must be callable or None" % what)
+        return handler
 
     # -- options ----------------------------------------------------------------------------
 
@@ -276,7 +283,9 @@ class Table:
             self._check("Q5_Scan", sx, sy, ex, ey)
             return self.samples()
 
-    def read_chart(self, rows: Iterable[Union[ChartRow, Tuple[Point, Point], Tuple[Point, Point, int]]]) -> List[List[Sample]]:
+    def read_chart(
+        self, rows: Iterable[Union[ChartRow, Tuple[Point, Point], Tuple[Point, Point, int]]]
+    ) -> List[List[Sample]]:
         """Scans each row of a chart and returns the samples of each row.
 
         Args:
@@ -309,7 +318,9 @@ class Table:
         """Stores a new white base, the 36 reflectance values of the white tile at
         :data:`~q5table.samples.WAVELENGTHS`, in the table's flash memory."""
         if len(values) != len(WAVELENGTHS):
-            raise ValueError("a white base holds %d values, not %d" % (len(WAVELENGTHS), len(values)))
+            raise ValueError(
+                "a white base holds %d values, not %d" % (len(WAVELENGTHS), len(values))
+            )
         buffer = (ctypes.c_float * len(WAVELENGTHS))(*(float(v) for v in values))
         self._check("Q5_SynchronizeWhitebases", buffer)
 
@@ -408,4 +419,6 @@ def _option_text(value: OptionValue) -> Union[str, bytes]:
         return text
     if isinstance(value, (str, bytes)):
         return value
-    raise TypeError("an option value is str, bytes, bool, int or float, not %s" % type(value).__name__)
+    raise TypeError(
+        "an option value is str, bytes, bool, int or float, not %s" % type(value).__name__
+    )

@@ -13,7 +13,11 @@ def _run(*args, library=None):
     if library:
         env["Q5TABLE_LIBRARY"] = library
     return subprocess.run(
-        [sys.executable, "-m", "q5table"] + list(args), env=env, capture_output=True, text=True, timeout=300
+        [sys.executable, "-m", "q5table"] + list(args),
+        env=env,
+        capture_output=True,
+        text=True,
+        timeout=300,
     )
 
 
@@ -39,5 +43,8 @@ def test_a_library_that_cannot_be_loaded_fails_with_the_paths_tried(tmp_path):
     missing = str(tmp_path / "libq5table.so")
     result = _run("--library", missing, "info")
     assert result.returncode == 1
-    assert "cannot load the q5table library" in result.stderr and missing + ": no such file" in result.stderr
+    assert (
+        "cannot load the q5table library" in result.stderr
+        and missing + ": no such file" in result.stderr
+    )
     assert result.stdout == ""

@@ -79,7 +79,9 @@ def test_a_dirty_tile_is_a_calibration_error(table, world):
     table.home()
     x, y = world.head_position()
     # A smudge where the dirt check takes its second reading, 1 mm from home towards -y.
-    spot = world.function("q5sim_set_tile_dirt_spot", argtypes=[ctypes.c_int] + [ctypes.c_double] * 4)
+    spot = world.function(
+        "q5sim_set_tile_dirt_spot", argtypes=[ctypes.c_int] + [ctypes.c_double] * 4
+    )
     assert spot(0, x, y - 1.0, 0.5, 0.5) == 0
     error = _raised(CalibrationError, table.calibrate)
     assert error.code == ErrorCode.CALIBRATION and error.last_error == "White base is dirty."
@@ -107,7 +109,9 @@ def test_codes_of_the_instrument_sdk_pass_through(table, world):
     table.unit = "mm"
     table.home()
     table.calibrate()
-    fail_next = world.function("q5sim_instruments_fail_next", restype=None, argtypes=[ctypes.c_char_p, ctypes.c_int])
+    fail_next = world.function(
+        "q5sim_instruments_fail_next", restype=None, argtypes=[ctypes.c_char_p, ctypes.c_int]
+    )
     fail_next(b"Q5_GetSpectrum", 23)
     error = _raised(Q5Error, table.measure)
     assert type(error) is Q5Error and error.code == 23 and error.function == "Q5_GetSpectrum"

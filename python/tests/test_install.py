@@ -20,13 +20,24 @@ def _pip_available():
 def test_offline_install_into_a_throwaway_venv(tmp_path, lib_dir):
     source = tmp_path / "src"
     # pip builds in the source tree: build a copy, so the checkout stays clean.
-    shutil.copytree(PACKAGE_ROOT, source, ignore=shutil.ignore_patterns("build", "*.egg-info", "__pycache__"))
+    shutil.copytree(
+        PACKAGE_ROOT, source, ignore=shutil.ignore_patterns("build", "*.egg-info", "__pycache__")
+    )
     venv = tmp_path / "venv"
     subprocess.run([sys.executable, "-m", "venv", "--system-site-packages", str(venv)], check=True)
     python = str(venv / "bin" / "python")
     env = {k: v for k, v in os.environ.items() if not k.startswith(("PIP_", "PYTHON"))}
     install = subprocess.run(
-        [python, "-m", "pip", "--isolated", "install", "--no-index", "--no-build-isolation", str(source)],
+        [
+            python,
+            "-m",
+            "pip",
+            "--isolated",
+            "install",
+            "--no-index",
+            "--no-build-isolation",
+            str(source),
+        ],
         env=env,
         capture_output=True,
         text=True,
@@ -36,7 +47,11 @@ def test_offline_install_into_a_throwaway_venv(tmp_path, lib_dir):
 
     where = subprocess.run(
         [python, "-c", "import os, q5table; print(os.path.dirname(q5table.__file__))"],
-        env=env, cwd=str(tmp_path), capture_output=True, text=True, check=True,
+        env=env,
+        cwd=str(tmp_path),
+        capture_output=True,
+        text=True,
+        check=True,
     ).stdout.strip()
     assert where.startswith(str(venv)), where
     assert os.path.exists(os.path.join(where, "py.typed"))
@@ -44,7 +59,12 @@ def test_offline_install_into_a_throwaway_venv(tmp_path, lib_dir):
     for name in ("libq5table_sim.so", "libq5sim.so", "libostrel.so"):
         shutil.copy(os.path.join(lib_dir, name), os.path.join(where, name))
     info = subprocess.run(
-        [python, "-m", "q5table", "info"], env=env, cwd=str(tmp_path), capture_output=True, text=True, timeout=120
+        [python, "-m", "q5table", "info"],
+        env=env,
+        cwd=str(tmp_path),
+        capture_output=True,
+        text=True,
+        timeout=120,
     )
     assert info.returncode == 0, info.stderr
     assert os.path.join(where, "libq5table_sim.so") in info.stdout

@@ -94,7 +94,9 @@ def test_a_library_without_the_exports_is_refused(lib_dir):
 
 
 @pytest.mark.parametrize("instrument_sdk", [None, "libostrel_without_private.so"])
-def test_a_build_without_a_usable_instrument_sdk_fails_to_open_with_code_104(lib_dir, tmp_path, instrument_sdk):
+def test_a_build_without_a_usable_instrument_sdk_fails_to_open_with_code_104(
+    lib_dir, tmp_path, instrument_sdk
+):
     _copy_build(lib_dir, str(tmp_path), names=("libq5table_sim.so", "libq5sim.so"))
     if instrument_sdk is not None:
         incomplete = os.path.join(lib_dir, instrument_sdk)

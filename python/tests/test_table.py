@@ -52,7 +52,10 @@ def test_unit_settings(table):
     assert caught.value.code == 10 and caught.value.last_error == "Invalid unit"
 
 
-@pytest.mark.parametrize("attribute, key", [("foil", "Q5TEnableElectrostaticFoil"), ("foil_button", "Q5TEnableElectrostaticFoilButton")])
+@pytest.mark.parametrize(
+    "attribute, key",
+    [("foil", "Q5TEnableElectrostaticFoil"), ("foil_button", "Q5TEnableElectrostaticFoilButton")],
+)
 def test_foil_switches(table, attribute, key):
     for on in (True, False, True):
         setattr(table, attribute, on)
@@ -108,7 +111,9 @@ def test_read_chart_reads_every_row_and_checks_the_patch_counts(table, world):
     chart = table.read_chart(rows)
     assert len(chart) == len(rows)
     for samples, labs in zip(chart, expected):
-        assert [delta_e(s.lab, lab) <= TOLERANCE for s, lab in zip(samples, labs)] == [True] * len(labs)
+        assert [delta_e(s.lab, lab) <= TOLERANCE for s, lab in zip(samples, labs)] == [True] * len(
+            labs
+        )
 
     plain = table.read_chart([(rows[0].start, rows[0].end)])
     assert len(plain[0]) == rows[0].patches
