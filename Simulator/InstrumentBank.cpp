@@ -96,6 +96,7 @@ void InstrumentBank::ClearHostState(Instrument& instrument) const {
     instrument.illumination = fresh.illumination;
     instrument.observer = fresh.observer;
     instrument.corrections.clear();
+    instrument.calibrationScale.clear();
     instrument.samples.clear();
     instrument.positions.clear();
     instrument.positionsSet = false;
@@ -177,7 +178,7 @@ InstrumentBank::Instrument* InstrumentBank::Present(int& code) {
     return instrument;
 }
 
-Spectrum InstrumentBank::Measure(int index) {
+Spectrum InstrumentBank::RawReading(int index) {
     Instrument& instrument = instruments_[static_cast<size_t>(index)];
     Spectrum spectrum = instrument.freeSample;
     SimClock& clock = world_.Clock();
@@ -188,6 +189,17 @@ Spectrum InstrumentBank::Measure(int index) {
         world_.GetSurface(static_cast<size_t>(table)).SpectrumAt(x, y, spectrum.data());
         world_.GetFirmware(static_cast<size_t>(table)).InstrumentDrewCurrent(clock.NowUs());
     }
+    return spectrum;
+}
+
+Spectrum InstrumentBank::Measure(int index) {
+    Instrument& instrument = instruments_[static_cast<size_t>(index)];
+    Spectrum spectrum = RawReading(index);
+    SimClock& clock = world_.Clock();
+    const auto scale = instrument.calibrationScale.find(instrument.mode);
+    if (scale != instrument.calibrationScale.end())
+        for (size_t i = 0; i < spectrum.size(); ++i)
+            spectrum[i] *= scale->second[i];
     const auto correction = instrument.corrections.find(instrument.mode);
     if (correction != instrument.corrections.end())
         for (size_t i = 0; i < spectrum.size(); ++i)
@@ -225,7 +237,15 @@ int InstrumentBank::Calibrate() {
     Instrument* instrument = Present(code);
     if (!instrument)
         return code;
-    Measure(selected_);
+    // In a head the instrument calibrates on what lies under it, taking it for its own
+    // white reference; on its own it calibrates on that reference itself.
+    const Spectrum under = RawReading(selected_);
+    world_.Clock().AdvanceUs(static_cast<uint64_t>(std::llround(IntegrationTime(selected_) * 1e6)));
+    Spectrum& scale = instrument->calibrationScale[instrument->mode];
+    scale.fill(1.0f);
+    if (world_.TableOfInstrument(selected_) >= 0)
+        for (size_t i = 0; i < scale.size(); ++i)
+            scale[i] = under[i] > 0.0f ? instrument->whiteReference[i] / under[i] : 1.0f;
     instrument->calibrated = true;
     return 0;
 }
@@ -257,44 +277,20 @@ int InstrumentBank::TriggerCountedScan(int count) {
                         std::to_string(instrument->positions.size()) + " positions given",
                     __LINE__);
     std::vector<Spectrum> raw;
-    std::vector<std::pair<double, double>> path;
-    const int table = world_.TableOfInstrument(selected_);
-    for (int i = 0; i < count; ++i) {
-        if (table >= 0) {
-            double x = 0.0, y = 0.0;
-            world_.GetFirmware(static_cast<size_t>(table))
-                .HeadPositionAt(world_.Clock().NowUs(), x, y);
-            path.emplace_back(x, y);
-        }
+    for (int i = 0; i < count; ++i)
         raw.push_back(Measure(selected_));
-    }
-    instrument->samples = instrument->recognition ? Recognise(selected_, raw, path) : raw;
+    instrument->samples = instrument->recognition ? Recognise(raw) : raw;
     instrument->positions.clear();
     instrument->positionsSet = false;
     return 0;
 }
 
-std::vector<Spectrum>
-InstrumentBank::Recognise(int index, const std::vector<Spectrum>& raw,
-                          const std::vector<std::pair<double, double>>& path) const {
-    const Instrument& instrument = instruments_[static_cast<size_t>(index)];
-    // With positions, a patch ends where the surface under the given positions changes;
-    // without them, where the measured spectrum does.
-    std::vector<Spectrum> keys = raw;
-    const int table = world_.TableOfInstrument(index);
-    if (!instrument.positions.empty() && table >= 0 && path.size() == raw.size()) {
-        double dx = path.back().first - path.front().first;
-        double dy = path.back().second - path.front().second;
-        const double length = std::hypot(dx, dy);
-        dx = length > 1e-9 ? dx / length : 1.0;
-        dy = length > 1e-9 ? dy / length : 0.0;
-        const Surface& surface = const_cast<World&>(world_).GetSurface(static_cast<size_t>(table));
-        for (size_t i = 0; i < raw.size(); ++i) {
-            const double distance = instrument.positions[i];
-            surface.SpectrumAt(path.front().first + dx * distance,
-                               path.front().second + dy * distance, keys[i].data());
-        }
-    }
+std::vector<Spectrum> InstrumentBank::Recognise(const std::vector<Spectrum>& raw) const {
+    // Samples are point readings, so a patch ends exactly where the measured spectrum
+    // changes. The positions handed for the scan cannot do better: they count time from
+    // the start of the move, which the scan's first sample follows by the few exchanges
+    // in between, so they lag the head by a fraction of a patch.
+    const std::vector<Spectrum>& keys = raw;
     std::vector<Spectrum> patches;
     size_t begin = 0;
     for (size_t i = 1; i <= raw.size(); ++i) {

@@ -46,6 +46,9 @@ public:
         std::string illumination = "D50";
         std::string observer = "TwoDegree";
         std::map<std::string, Spectrum> corrections;
+        /// Per mode: white reference / raw reading of what it was calibrated on. An
+        /// instrument calibrated on a table's tile takes the tile for its own white.
+        std::map<std::string, Spectrum> calibrationScale;
         std::vector<Spectrum> samples;
         std::vector<uint16_t> positions;
         bool positionsSet = false;
@@ -108,9 +111,10 @@ private:
     int Begin(const char* function, bool keepLastError = false);
     int Fail(int code, const std::string& message, int line);
     Instrument* Present(int& code);
+    /// One reading of what lies under the instrument, before calibration and correction.
+    Spectrum RawReading(int index);
     Spectrum Measure(int index);
-    std::vector<Spectrum> Recognise(int index, const std::vector<Spectrum>& raw,
-                                    const std::vector<std::pair<double, double>>& path) const;
+    std::vector<Spectrum> Recognise(const std::vector<Spectrum>& raw) const;
     int SampleAt(int sample, Spectrum& out);
     int Densities(int index, float densities[4], int& selected);
     void DefaultInstrument(Instrument& instrument, int index) const;

@@ -53,9 +53,14 @@ Surface::Surface(World&, size_t) : chart_(DefaultChartLayout()), patches_(Defaul
 Surface::~Surface() = default;
 
 const Spectrum& Surface::TileSpectrum() {
-    // A glazed ceramic white: a little less reflective in the violet.
-    static const Spectrum tile =
-        Sampled([](double l) { return 0.91 - 0.06 * std::exp(-(l - 380.0) / 40.0); });
+    // A glazed ceramic white, a little less reflective in the violet: the values the factory
+    // stored as the white base in the controller's configuration block.
+    static const Spectrum tile = [] {
+        Spectrum s{};
+        for (size_t i = 0; i < s.size(); ++i)
+            s[i] = 0.862f + 0.0015f * float(i); // in float, exactly as the block holds them
+        return s;
+    }();
     return tile;
 }
 

@@ -91,6 +91,13 @@ int q5sim_head_position(int table, double* x, double* y) {
     return 0;
 }
 
+void q5sim_home_position(double* x, double* y) {
+    if (x)
+        *x = q5sim::TableGeometry::HomeX / UnitsPerMm;
+    if (y)
+        *y = q5sim::TableGeometry::HomeY / UnitsPerMm;
+}
+
 int q5sim_surface_spectrum(int table, double x, double y, float spectrum[36]) {
     Surface* surface = SurfaceOf(table);
     if (!surface || !spectrum)
@@ -111,7 +118,9 @@ void q5sim_tile_spectrum(float spectrum[36]) {
 
 int q5sim_set_tile_dirt(int table, double darkening) {
     // The dirt check's second reading lies 10 table units from home along negative y.
-    return q5sim_set_tile_dirt_spot(table, 0.0, -1.0, 0.5, darkening);
+    return q5sim_set_tile_dirt_spot(table, q5sim::TableGeometry::HomeX / UnitsPerMm,
+                                    (q5sim::TableGeometry::HomeY - 10) / UnitsPerMm, 0.5,
+                                    darkening);
 }
 
 int q5sim_set_tile_dirt_spot(int table, double x, double y, double radius, double darkening) {

@@ -1,10 +1,10 @@
 #pragma once
 // Control of the simulated world: world. Part of the q5sim C API (q5sim.h).
 //
-// Positions are millimetres in the table's own coordinates (not visor coordinates), home
-// at the origin; a table unit of the library is 0.1 mm. Spectra are 36 reflectance values,
-// 380 to 730 nm in 10 nm steps; CIELAB values are D50, 2 degree observer. Functions that
-// can fail return 0 on success and -1 for an argument out of range, changing nothing.
+// Positions are millimetres in the table's own coordinates (not visor coordinates); a table unit of
+// the library is 0.1 mm. Spectra are 36 reflectance values, 380 to 730 nm in 10 nm steps; CIELAB
+// values are D50, 2 degree observer. Functions that can fail return 0 on success and -1 for an
+// argument out of range, changing nothing.
 #include "q5sim_api.h"
 
 #include <stdint.h>
@@ -40,12 +40,15 @@ Q5SIM_API int q5sim_set_instrument_in_head(int table, int instrument);
 /* Where the head is now, by the controller's motion model. */
 Q5SIM_API int q5sim_head_position(int table, double* x, double* y);
 
+/* Where homing brings the head: on the white tile, away from the table's edges. */
+Q5SIM_API void q5sim_home_position(double* x, double* y);
+
 /* What lies under a point of the table: the tile, a patch or the bare table. */
 Q5SIM_API int q5sim_surface_spectrum(int table, double x, double y, float spectrum[36]);
 /* CIELAB of a spectrum, computed as the simulated instrument computes it. */
 Q5SIM_API void q5sim_spectrum_to_lab(const float spectrum[36], float lab[3]);
 
-/* The white tile: a square of 60 mm around home. Its clean spectrum is the white base the
+/* The white tile: a square of 20 mm around home. Its clean spectrum is the white base the
  * factory stored in the table's configuration block. */
 Q5SIM_API void q5sim_tile_spectrum(float spectrum[36]);
 /* A smudge of dirt on the tile where the dirt check takes its second reading (1 mm from

@@ -36,7 +36,7 @@ TEST_F(Calibration, FirstCalibrationOfAnInstrumentRecordsItsTimeInFlash) {
     EXPECT_EQ(Option("Q5TFlash_3002"), Option("Q5TQ5SerialNumber"));
     // The tile check found the clean tile clean, and the head is back home, free.
     EXPECT_LE(std::strtod(Option("5045").c_str(), nullptr), 0.2);
-    EXPECT_EQ(Head(), std::make_pair(0.0, 0.0));
+    EXPECT_EQ(Head(), Home());
     EXPECT_EQ(Option("Q5THoldPosition"), "no");
 }
 
@@ -44,7 +44,7 @@ TEST_F(Calibration, DirtyTileFailsAndLeavesTheHeadWhereItStarted) {
     ASSERT_EQ(q5sim_set_tile_dirt(0, 0.05), 0);
     EXPECT_EQ(Q5_Calibrate(), 3);
     EXPECT_EQ(LastError(), "White base is dirty.");
-    EXPECT_EQ(Head(), std::make_pair(0.0, 0.0));
+    EXPECT_EQ(Head(), Home());
     EXPECT_EQ(Option("Q5THoldPosition"), "no");
     EXPECT_GT(std::strtod(Option("5045").c_str(), nullptr), 0.2);
     // With the check off, the same tile passes; raising the threshold does too.
@@ -56,12 +56,19 @@ TEST_F(Calibration, DirtyTileFailsAndLeavesTheHeadWhereItStarted) {
 }
 
 TEST_F(Calibration, DirtCheckStartsWhereverTheHeadIs) {
+    // The first calibration records the instrument in flash, which restarts the controller
+    // and homes the head; the later ones leave it where it is.
+    ASSERT_EQ(Q5_Calibrate(), 0) << LastError();
     // A smudge 1 mm towards negative y from a point on the tile other than home.
-    ASSERT_EQ(q5sim_set_tile_dirt_spot(0, 10.0, 9.0, 0.5, 0.05), 0);
-    ASSERT_EQ(Q5_SetPosition(10.0f, 10.0f), 0) << LastError();
+    const auto [x, y] = std::make_pair(Home().first + 5.0, Home().second + 5.0);
+    ASSERT_EQ(q5sim_set_tile_dirt_spot(0, x, y - 1.0, 0.5, 0.05), 0);
+    ASSERT_EQ(Q5_SetPosition(float(x), float(y)), 0) << LastError();
     EXPECT_EQ(Q5_Calibrate(), 3);
     EXPECT_EQ(LastError(), "White base is dirty.");
-    EXPECT_EQ(Head(), std::make_pair(10.0, 10.0));
+    EXPECT_EQ(Head(), std::make_pair(x, y));
+    // At home the tile is clean.
+    ASSERT_EQ(Q5_GoToHomePosition(), 0);
+    EXPECT_EQ(Q5_Calibrate(), 0) << LastError();
 }
 
 TEST_F(Calibration, WhiteCorrectionMakesTheTileReadAsTheTile) {

@@ -67,8 +67,7 @@ TEST_F(Opening, DeviceTypeOptionSelectsTheSecondTable) {
     ASSERT_EQ(Q5_SetPosition(30.0f, 40.0f), 0) << LastError();
     EXPECT_NEAR(Head(1).first, 30.0, 1e-9);
     EXPECT_NEAR(Head(1).second, 40.0, 1e-9);
-    EXPECT_NEAR(Head(0).first, 0.0, 1e-9);
-    EXPECT_NEAR(Head(0).second, 0.0, 1e-9);
+    EXPECT_EQ(Head(0), Home());
 
     for (const char* bad : {"Q5TOstrelTable0", "Q5TOstrelTable128"}) {
         EXPECT_EQ(Q5_SetOption("Q5TDeviceType", bad), 10) << bad;

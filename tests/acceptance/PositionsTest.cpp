@@ -20,21 +20,22 @@ TEST_F(Positions, EveryUnitMovesTheHeadToTheSamePlace) {
         double mmX, mmY;  // where the head goes
     };
     const Case cases[] = {
-        {"0", 25.4f, 12.7f, 25.4, 12.7},   // millimetres
-        {"1", 254.0f, 127.0f, 25.4, 12.7}, // table units
+        {"0", 25.5f, 12.5f, 25.5, 12.5},   // millimetres
+        {"1", 255.0f, 125.0f, 25.5, 12.5}, // table units
         {"2", 1.0f, 0.5f, 25.4, 12.7},     // inches: 1 inch is 254 table units
-        {"1", 12.9f, -3.7f, 1.2, -0.3},    // table units are truncated toward zero
+        {"1", 12.9f, 3.7f, 1.2, 0.3},      // table units are truncated toward zero
+        {"0", 2.59f, 1.31f, 2.5, 1.3},     // and so are millimetres, once converted
     };
     for (const Case& c : cases) {
         ASSERT_EQ(SetOption("5030", c.unit), 0) << LastError();
         ASSERT_EQ(Q5_SetPosition(c.x, c.y), 0) << c.unit << ": " << LastError();
-        EXPECT_NEAR(Head().first, c.mmX, 1e-9) << c.unit;
-        EXPECT_NEAR(Head().second, c.mmY, 1e-9) << c.unit;
+        EXPECT_NEAR(Head().first, c.mmX, 1e-9) << c.unit << " " << c.x;
+        EXPECT_NEAR(Head().second, c.mmY, 1e-9) << c.unit << " " << c.y;
         float x = NAN, y = NAN;
         ASSERT_EQ(Q5_GetPosition(&x, &y), 0) << LastError();
         const double perMm = c.unit[0] == '0' ? 1.0 : (c.unit[0] == '1' ? 10.0 : 1 / 25.4);
-        EXPECT_FLOAT_EQ(x, float(c.mmX * perMm)) << c.unit;
-        EXPECT_FLOAT_EQ(y, float(c.mmY * perMm)) << c.unit;
+        EXPECT_FLOAT_EQ(x, float(c.mmX * perMm)) << c.unit << " " << c.x;
+        EXPECT_FLOAT_EQ(y, float(c.mmY * perMm)) << c.unit << " " << c.y;
     }
     // Inches come back exactly.
     ASSERT_EQ(SetOption("5030", "2"), 0);
@@ -52,7 +53,7 @@ TEST_F(Positions, TargetWithinHalfATableUnitOfTheOriginHomes) {
     const long moves = Counter("Q5TMetricAbsMovements");
 
     ASSERT_EQ(Q5_SetPosition(0.3f, -0.4f), 0) << LastError();
-    EXPECT_EQ(Head(), std::make_pair(0.0, 0.0));
+    EXPECT_EQ(Head(), Home());
     EXPECT_EQ(Counter("Q5TMetricAbsHomeMovements"), homings + 1);
     EXPECT_EQ(Counter("Q5TMetricAbsMovements"), moves);
 
@@ -64,7 +65,7 @@ TEST_F(Positions, TargetWithinHalfATableUnitOfTheOriginHomes) {
 
     ASSERT_EQ(Q5_SetPosition(300.0f, 200.0f), 0);
     ASSERT_EQ(Q5_GoToHomePosition(), 0) << LastError();
-    EXPECT_EQ(Head(), std::make_pair(0.0, 0.0));
+    EXPECT_EQ(Head(), Home());
     EXPECT_EQ(Counter("Q5TMetricAbsHomeMovements"), homings + 2);
 }
 
@@ -76,17 +77,17 @@ TEST_F(Positions, UnitsTheHostCannotChooseFailEveryPositionCall) {
     EXPECT_EQ(Q5_GetPosition(&x, &y), 10);
     EXPECT_EQ(LastError(), "Invalid unit in properties.");
     EXPECT_EQ(Q5_Scan(1, 1, 2, 2), 10);
-    EXPECT_EQ(Head(), std::make_pair(0.0, 0.0));
+    EXPECT_EQ(Head(), Home());
 }
 
 TEST_F(Positions, PositionsOffTheTableAreRefused) {
     const std::pair<float, float> cases[] = {
-        {700.0f, 0.0f}, {0.0f, -60.0f}, {1e9f, 0.0f}, {NAN, 0.0f}};
+        {700.0f, 10.0f}, {10.0f, -5.0f}, {1e9f, 10.0f}, {10.0f, -1e30f}};
     for (const auto& [x, y] : cases) {
         EXPECT_EQ(Q5_SetPosition(x, y), 102) << x << "," << y;
         EXPECT_EQ(LastError(), "Position out of range.") << x << "," << y;
     }
-    EXPECT_EQ(Head(), std::make_pair(0.0, 0.0));
+    EXPECT_EQ(Head(), Home());
 }
 
 TEST_F(Positions, FoilAndItsButtonThroughOptions) {

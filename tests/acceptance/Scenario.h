@@ -36,6 +36,13 @@ protected:
         return {x, y};
     }
 
+    /// Where homing brings the head, in millimetres.
+    static std::pair<double, double> Home() {
+        std::pair<double, double> home;
+        q5sim_home_position(&home.first, &home.second);
+        return home;
+    }
+
     static double DeltaE(const float a[3], const float b[3]) {
         return std::sqrt(std::pow(double(a[0]) - b[0], 2) + std::pow(double(a[1]) - b[1], 2) +
                          std::pow(double(a[2]) - b[2], 2));

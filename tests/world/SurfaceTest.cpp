@@ -103,25 +103,27 @@ TEST_F(World, RowScanLineCrossesEveryPatchOfTheRowAndNothingElse) {
 }
 
 TEST_F(World, TileAroundHomeAndDirtOnlyWhereTheSmudgeIs) {
+    double hx, hy;
+    q5sim_home_position(&hx, &hy);
     float tile[36], home[36], second[36], bare[36];
     q5sim_tile_spectrum(tile);
-    q5sim_surface_spectrum(0, 0.0, 0.0, home);
-    q5sim_surface_spectrum(0, 0.0, -1.0, second);
+    q5sim_surface_spectrum(0, hx, hy, home);
+    q5sim_surface_spectrum(0, hx, hy - 1.0, second);
     EXPECT_TRUE(std::equal(tile, tile + 36, home));
     EXPECT_TRUE(std::equal(tile, tile + 36, second));
-    q5sim_surface_spectrum(0, 40.0, 0.0, bare);
+    q5sim_surface_spectrum(0, hx + 20.0, hy, bare);
     EXPECT_LT(bare[20], 0.2f);
 
     ASSERT_EQ(q5sim_set_tile_dirt(0, 0.1), 0);
-    q5sim_surface_spectrum(0, 0.0, 0.0, home);
-    q5sim_surface_spectrum(0, 0.0, -1.0, second);
+    q5sim_surface_spectrum(0, hx, hy, home);
+    q5sim_surface_spectrum(0, hx, hy - 1.0, second);
     EXPECT_TRUE(std::equal(tile, tile + 36, home));
     for (int i = 0; i < 36; ++i)
         EXPECT_FLOAT_EQ(second[i], tile[i] * 0.9f);
     EXPECT_EQ(q5sim_set_tile_dirt(0, 1.5), -1);
     EXPECT_EQ(q5sim_set_tile_dirt(1, 0.1), -1);
     ASSERT_EQ(q5sim_set_tile_dirt(0, 0.0), 0);
-    q5sim_surface_spectrum(0, 0.0, -1.0, second);
+    q5sim_surface_spectrum(0, hx, hy - 1.0, second);
     EXPECT_TRUE(std::equal(tile, tile + 36, second));
 }
 
@@ -130,7 +132,7 @@ TEST_F(World, ChartCanBeReplacedAndBadLayoutsChangeNothing) {
     for (float v : {0.2f, 0.5f})
         spectra.insert(spectra.end(), 36, v);
     // Off the table, or rows overlapping: refused.
-    EXPECT_EQ(q5sim_chart_set(0, 1, 2, 590.0, 10.0, 10.0, 10.0, 10.0, spectra.data()), -1);
+    EXPECT_EQ(q5sim_chart_set(0, 1, 2, 630.0, 10.0, 10.0, 10.0, 10.0, spectra.data()), -1);
     EXPECT_EQ(q5sim_chart_set(0, 2, 1, 50.0, 50.0, 10.0, 10.0, 5.0, spectra.data()), -1);
     EXPECT_EQ(q5sim_chart_rows(0), 3);
     ASSERT_EQ(q5sim_chart_set(0, 1, 2, 50.0, 60.0, 10.0, 10.0, 10.0, spectra.data()), 0);
