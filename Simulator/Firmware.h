@@ -129,6 +129,10 @@ public:
     void ClearWhiteBase();
     /// The factory configuration block, as it is stored at ConfigAddress.
     static std::vector<uint8_t> FactoryBlock();
+    /// What k3 reports for the next block: its version byte, flash address and id-3 value.
+    void SetNewBlockStatus(uint8_t version, uint32_t address, int32_t value) {
+        newBlock_ = {version, address, value};
+    }
 
 private:
     static constexpr char Accepted = '!';
@@ -220,6 +224,12 @@ private:
 
     // Motors.
     ConfigState config_ = ConfigState::Missing;
+    // Where k3 places the next configuration block.
+    struct NewBlockStatus {
+        uint8_t version;
+        uint32_t address;
+        int32_t value;
+    } newBlock_{BlockVersion, ConfigAddress, BlockValue};
     int32_t xMin_ = 0, xMax_ = 0, yMin_ = 0, yMax_ = 0;
     uint16_t maxSpeed_ = 0;
     double restX_ = HomeX, restY_ = HomeY;

@@ -337,9 +337,9 @@ std::string Firmware::BlockStatus(char block, uint8_t& code) const {
         break;
     }
     case '3': // where a new block goes
-        status = BlockVersion;
-        first = ConfigAddress;
-        second = static_cast<uint32_t>(BlockValue);
+        status = newBlock_.version;
+        first = newBlock_.address;
+        second = static_cast<uint32_t>(newBlock_.value);
         break;
     default:
         code = UnknownCommand;

@@ -11,6 +11,8 @@ DateTime::DateTime() : time_(0) {
     Q5_CATCH("Varneth::Utilities::Tools::DateTime::DateTime")
 }
 
-void DateTime::Update() { time_ = Clock::CalendarTime(); }
+void DateTime::Update() {
+    time_ = Clock::CalendarTime();
+}
 
 } // namespace Varneth::Utilities::Tools

@@ -1,5 +1,5 @@
-#include "Utilities/Exceptions/Exceptions.h"
 #include "Utilities/Tools/HexStringHelper.h"
+#include "Utilities/Exceptions/Exceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -28,7 +28,8 @@ TEST(Position, FailuresLeaveThePositionUnchanged) {
         double factor;
         const char* message;
     };
-    for (const Case& c : {Case{3, 0.0, "Unit factor is 0.0!"}, Case{7, 0.0, "Unit not defined (7)"}}) {
+    for (const Case& c :
+         {Case{3, 0.0, "Unit factor is 0.0!"}, Case{7, 0.0, "Unit not defined (7)"}}) {
         try {
             p.ConvertTo(c.unit, c.factor);
             FAIL() << c.unit;

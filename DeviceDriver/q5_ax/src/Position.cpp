@@ -46,21 +46,34 @@ double Position::Convert(double value, int32_t unit, double factor) const {
     Q5_TRY
     double mm = 0.0;
     switch (unit_) {
-    case Millimetre: mm = value; break;
-    case TableUnit: mm = value * TableUnitToMm; break;
-    case Inch: mm = value * InchToMm; break;
-    case UserDefined: mm = value * factor_; break;
-    default: ThrowUndefined(unit_, Q5_HERE(Q5_POSITION_NAME("Convert")));
+    case Millimetre:
+        mm = value;
+        break;
+    case TableUnit:
+        mm = value * TableUnitToMm;
+        break;
+    case Inch:
+        mm = value * InchToMm;
+        break;
+    case UserDefined:
+        mm = value * factor_;
+        break;
+    default:
+        ThrowUndefined(unit_, Q5_HERE(Q5_POSITION_NAME("Convert")));
     }
     switch (unit) {
-    case Millimetre: return mm;
-    case TableUnit: return mm * MmToTableUnit;
-    case Inch: return mm * MmToInch;
+    case Millimetre:
+        return mm;
+    case TableUnit:
+        return mm * MmToTableUnit;
+    case Inch:
+        return mm * MmToInch;
     case UserDefined:
         if (factor == 0.0)
             ThrowZeroFactor(Q5_HERE(Q5_POSITION_NAME("Convert")));
         return mm / factor;
-    default: ThrowUndefined(unit, Q5_HERE(Q5_POSITION_NAME("Convert")));
+    default:
+        ThrowUndefined(unit, Q5_HERE(Q5_POSITION_NAME("Convert")));
     }
     Q5_CATCH(Q5_POSITION_NAME("Convert"))
 }
@@ -81,7 +94,8 @@ void Position::ConvertTo(int32_t unit, double factor) {
 
 Position& Position::operator+=(const Position& other) {
     Q5_TRY
-    const bool sameUnit = unit_ == other.unit_ && (unit_ != UserDefined || factor_ == other.factor_);
+    const bool sameUnit =
+        unit_ == other.unit_ && (unit_ != UserDefined || factor_ == other.factor_);
     if (sameUnit) {
         x_ += other.x_;
         y_ += other.y_;
