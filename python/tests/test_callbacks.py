@@ -108,3 +108,20 @@ def test_an_exception_in_the_device_message_handler_is_logged_and_answers_0(tabl
         assert send(2, b"text") == 0
     assert "returns an int or None" in caplog.text
     assert table.option("Q5TVersion") == "Version 1.1.0  Build 92  "
+
+
+def test_a_device_message_handler_failing_during_a_call_raises_from_that_call(table, world):
+    send = _sender(world)
+
+    def device_handler(message, text):
+        raise Abort("device message %d" % message)
+
+    def error_handler(function, code, message):
+        # Inside a library call on this thread: the instrument SDK reports a message now.
+        assert send(5, b"during the call") == 0
+
+    table.device_message_handler = device_handler
+    table.error_handler = error_handler
+    with pytest.raises(Abort, match="device message 5") as caught:
+        table.option("")
+    assert isinstance(caught.value.__cause__, ParameterError)

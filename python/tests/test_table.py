@@ -1,5 +1,7 @@
 """The Table's main paths on the simulated table, checked against the simulated world."""
 
+import gc
+
 import pytest
 
 from q5table import ChartError, ChartRow, ParameterError, Q5Error, Table, delta_e
@@ -150,6 +152,16 @@ def test_closing_resets_the_library_and_a_new_table_starts_fresh(sim_library, wo
     with pytest.raises(ValueError, match="closed"):
         table.home()
     table.close()
+    with Table(sim_library) as again:
+        assert again.option("Q5TMoveSpeed") == "300"
+
+
+def test_a_table_dropped_without_closing_resets_the_library(sim_library, world):
+    world.reset()
+    table = Table(sim_library)
+    table.set_option("Q5TMoveSpeed", 123)
+    del table
+    gc.collect()
     with Table(sim_library) as again:
         assert again.option("Q5TMoveSpeed") == "300"
 
