@@ -70,6 +70,7 @@ Firmware::~Firmware() = default;
 // --- line ------------------------------------------------------------------------------------
 
 void Firmware::ReceiveByte(uint8_t byte, uint64_t atUs) {
+    ++bytesIn_;
     if (atUs < ignoreUntilUs_)
         return;
     // A start character always begins a new frame: a half frame before it is noise.
@@ -96,6 +97,7 @@ void Firmware::CollectOutput(uint64_t untilUs, std::vector<std::pair<uint64_t, u
         const uint64_t at = output_.begin()->first;
         for (char c : output_.begin()->second.bytes)
             out.emplace_back(at, static_cast<uint8_t>(c));
+        bytesOut_ += output_.begin()->second.bytes.size();
         output_.erase(output_.begin());
     }
 }
