@@ -1,6 +1,8 @@
 // Opening the table, finding the instrument in its head, choosing the table.
 #include "Scenario.h"
 
+#include <cstdlib>
+
 using Opening = Scenario;
 
 TEST_F(Opening, FirstTableCallOpensTheTableAndSelectsTheInstrumentInItsHead) {
@@ -137,4 +139,14 @@ TEST_F(Opening, ReopeningTheTableKeepsTheHostsSamples) {
     ASSERT_EQ(Q5_GetNumberOfAvailableSamples(), 2);
     EXPECT_EQ(Spectrum(0), stored[0]);
     EXPECT_EQ(Spectrum(1), stored[1]);
+}
+
+TEST_F(Opening, HostThatExitsWithTheTableOpenEndsCleanly) {
+    // The library closes the table from its static destructors, after the host's main.
+    EXPECT_EXIT(
+        {
+            Q5_SetPosition(20.0f, 20.0f);
+            std::exit(Q5_IsTableConnected());
+        },
+        ::testing::ExitedWithCode(0), "");
 }
