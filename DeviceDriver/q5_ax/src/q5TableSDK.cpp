@@ -17,9 +17,12 @@ using Utilities::Tools::SmartPointer;
 
 namespace {
 
+// At namespace scope, so that it is destroyed after the call context (a function-local
+// static built later), whose SDK object still takes itself off this list at exit.
+std::vector<q5TableSDK*> liveObjects;
+
 std::vector<q5TableSDK*>& LiveObjects() {
-    static std::vector<q5TableSDK*> objects;
-    return objects;
+    return liveObjects;
 }
 
 Q5DeviceMessageHandler& HostDeviceMessageHandler() {
