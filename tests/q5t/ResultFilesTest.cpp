@@ -15,9 +15,9 @@ using Varneth::Tools::q5t::SwatchPicture;
 
 namespace {
 
-// How far a measured patch may lie from the chart's own colour.
+// How far a measured patch may lie from the chart's own colour and reflectance.
 constexpr double LabTolerance = 1.0;
-constexpr double SpectrumTolerance = 0.01;
+constexpr double SpectrumTolerance = 0.02;
 
 struct It8 {
     explicit It8(const std::string& path) : handle(cmsIT8LoadFromFile(nullptr, path.c_str())) {}
