@@ -11,8 +11,11 @@ namespace q5sim {
 
 namespace {
 std::unique_ptr<World>& Instance() {
-    static std::unique_ptr<World> world;
-    return world;
+    // Never destroyed at exit: a host that ends without closing the library leaves the
+    // library to close the table from its own static destructors, which may run after
+    // this one would, and they still talk to the simulated table.
+    static std::unique_ptr<World>* const world = new std::unique_ptr<World>();
+    return *world;
 }
 } // namespace
 

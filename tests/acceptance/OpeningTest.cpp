@@ -1,6 +1,8 @@
 // Opening the table, finding the instrument in its head, choosing the table.
 #include "Scenario.h"
 
+#include <cstdlib>
+
 using Opening = Scenario;
 
 TEST_F(Opening, FirstTableCallOpensTheTableAndSelectsTheInstrumentInItsHead) {
@@ -20,6 +22,11 @@ TEST_F(Opening, FirstTableCallOpensTheTableAndSelectsTheInstrumentInItsHead) {
     ASSERT_EQ(Q5_SetPosition(20.0f, 10.0f), 0) << LastError();
     EXPECT_NEAR(Head().first, 20.0, 1e-9);
     EXPECT_NEAR(Head().second, 10.0, 1e-9);
+    // A table that is ready already is not initialised again when it is reopened.
+    ASSERT_EQ(Q5_SetOption("Reset", "All"), 0);
+    ASSERT_EQ(Q5_IsTableConnected(), 0) << LastError();
+    EXPECT_EQ(q5sim_firmware_commands_received(0, "i0"), 1);
+    EXPECT_NEAR(Head().first, 20.0, 1e-9);
 }
 
 TEST_F(Opening, InstrumentIsFoundWhereverItSitsInTheBank) {
@@ -132,4 +139,14 @@ TEST_F(Opening, ReopeningTheTableKeepsTheHostsSamples) {
     ASSERT_EQ(Q5_GetNumberOfAvailableSamples(), 2);
     EXPECT_EQ(Spectrum(0), stored[0]);
     EXPECT_EQ(Spectrum(1), stored[1]);
+}
+
+TEST_F(Opening, HostThatExitsWithTheTableOpenEndsCleanly) {
+    // The library closes the table from its static destructors, after the host's main.
+    EXPECT_EXIT(
+        {
+            Q5_SetPosition(20.0f, 20.0f);
+            std::exit(Q5_IsTableConnected());
+        },
+        ::testing::ExitedWithCode(0), "");
 }

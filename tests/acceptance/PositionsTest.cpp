@@ -69,6 +69,23 @@ TEST_F(Positions, TargetWithinHalfATableUnitOfTheOriginHomes) {
     EXPECT_EQ(Counter("Q5TMetricAbsHomeMovements"), homings + 2);
 }
 
+TEST_F(Positions, VisorCoordinatesAreTheControllersOwnOffset) {
+    ASSERT_EQ(Q5_SetOption("Q5TIsVisorCoordinate", "yes"), 0) << LastError();
+    EXPECT_EQ(Option("Q5TIsVisorCoordinate"), "yes");
+    ASSERT_EQ(Q5_SetPosition(50.0f, 30.0f), 0) << LastError();
+    // The simulated controller's visor coordinates lie 25 mm along x and -12 mm along y
+    // from its own.
+    EXPECT_EQ(Head(), std::make_pair(25.0, 42.0));
+    float x = 0, y = 0;
+    ASSERT_EQ(Q5_GetPosition(&x, &y), 0) << LastError();
+    EXPECT_EQ(x, 50.0f);
+    EXPECT_EQ(y, 30.0f);
+    ASSERT_EQ(Q5_SetOption("Q5TIsVisorCoordinate", "no"), 0);
+    ASSERT_EQ(Q5_GetPosition(&x, &y), 0);
+    EXPECT_EQ(x, 25.0f);
+    EXPECT_EQ(y, 42.0f);
+}
+
 TEST_F(Positions, UnitsTheHostCannotChooseFailEveryPositionCall) {
     ASSERT_EQ(SetOption("5030", "3"), 0);
     float x = 0, y = 0;
