@@ -101,6 +101,12 @@ protected:
         motors->GetPosition(x, y, visor);
         return {x, y};
     }
+    void StoredBlockStatus() {
+        uint8_t status = 0;
+        uint32_t address = 0;
+        int32_t size = 0;
+        flash->ConfigDataBlockStatus(2, status, address, size, true);
+    }
     std::vector<uint8_t> StoredBlock() {
         uint8_t status = 0;
         uint32_t address = 0;
@@ -599,21 +605,9 @@ TEST_F(SimulatedTable, InjectedFaults) {
         {"flash", [] { q5sim_firmware_force_error(0, "uB", 6); }, [&] { flash->Lock(); },
          "FirmwareException: Can't Lock: FLASH busy (6)."},
         {"block status", [] { q5sim_firmware_force_error(0, "k2", 2); },
-         [&] {
-             uint8_t s = 0;
-             uint32_t f = 0;
-             int32_t v = 0;
-             flash->ConfigDataBlockStatus(2, s, f, v, true);
-         },
-         "FirmwareException: Checksum error in config block."},
+         [&] { StoredBlockStatus(); }, "FirmwareException: Checksum error in config block."},
         {"block status, other code", [] { q5sim_firmware_force_error(0, "k2", 3); },
-         [&] {
-             uint8_t s = 0;
-             uint32_t f = 0;
-             int32_t v = 0;
-             flash->ConfigDataBlockStatus(2, s, f, v, true);
-         },
-         "FirmwareException: Can't get config block (3)"},
+         [&] { StoredBlockStatus(); }, "FirmwareException: Can't get config block (3)"},
         {"encoder, other code", [] { q5sim_firmware_force_error(0, "p1", 3); },
          [&] { Position(true); }, "DeviceErrorException: unknown error - 3"},
         {"five answers for others",
