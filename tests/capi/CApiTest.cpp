@@ -248,6 +248,8 @@ TEST_F(CApi, OptionsOfTheLibraryItself) {
     EXPECT_EQ("Invalid device ID", LastError());
     EXPECT_EQ(10, Q5_SetOption("Q5TDeviceType", "Q5TOstrelTable128"));
     EXPECT_EQ("Invalid device ID", LastError());
+    EXPECT_EQ(10, Q5_SetOption("Q5TDeviceType", "Q5TOstrelTable"));
+    EXPECT_EQ("Invalid device ID", LastError());
 
     EXPECT_EQ(0, Q5_SetOption("Q5TUseableWithoutQ5", "yes"));
     EXPECT_STREQ("yes", Q5_GetOption("Q5TUseableWithoutQ5"));
