@@ -10,9 +10,13 @@
 namespace q5sim {
 
 namespace {
+// At namespace scope, so that its destruction is registered when the library is loaded:
+// at exit it runs after the library's own function-local statics, whose destructors close
+// the table through the simulated link when a host ends without closing the library.
+std::unique_ptr<World> theWorld;
+
 std::unique_ptr<World>& Instance() {
-    static std::unique_ptr<World> world;
-    return world;
+    return theWorld;
 }
 } // namespace
 

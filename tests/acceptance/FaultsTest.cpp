@@ -1,6 +1,8 @@
 // Faults of the link, the controller and the instrument at each stage, as a host sees them.
 #include "Scenario.h"
 
+#include <algorithm>
+
 using Faults = Scenario;
 
 namespace {
@@ -131,6 +133,19 @@ TEST_F(Faults, FailingCountedScanLeavesNoSamplesAndTheHeadFree) {
     EXPECT_NE(LastError().find("Q5_TriggerCountedScan"), std::string::npos) << LastError();
     EXPECT_EQ(Q5_GetNumberOfAvailableSamples(), 0);
     EXPECT_EQ(Option("Q5THoldPosition"), "no");
+    // The positions handed over for the scan that failed: a multiple of ten of them,
+    // rising along the ramp to the length of the move, then running back once the head
+    // would have stopped.
+    std::vector<unsigned short> positions(4096);
+    const int count = q5sim_instruments_pending_positions(1, positions.data(), 4096);
+    ASSERT_GE(count, 10);
+    EXPECT_EQ(count % 10, 0);
+    positions.resize(size_t(count));
+    const auto top = std::max_element(positions.begin(), positions.end());
+    EXPECT_EQ(positions.front(), 0);
+    EXPECT_TRUE(std::is_sorted(positions.begin(), top + 1));
+    EXPECT_NEAR(*top, (ex - sx) * 10.0, 3.0);
+    EXPECT_LT(positions.back(), *top);
     // The head finished its move and stands at the end of the row.
     EXPECT_NEAR(Head().first, float(ex), 1e-4);
     EXPECT_NEAR(Head().second, float(ey), 1e-4);

@@ -101,6 +101,12 @@ protected:
         motors->GetPosition(x, y, visor);
         return {x, y};
     }
+    void StoredBlockStatus() {
+        uint8_t status = 0;
+        uint32_t address = 0;
+        int32_t size = 0;
+        flash->ConfigDataBlockStatus(2, status, address, size, true);
+    }
     std::vector<uint8_t> StoredBlock() {
         uint8_t status = 0;
         uint32_t address = 0;
@@ -599,13 +605,41 @@ TEST_F(SimulatedTable, InjectedFaults) {
         {"flash", [] { q5sim_firmware_force_error(0, "uB", 6); }, [&] { flash->Lock(); },
          "FirmwareException: Can't Lock: FLASH busy (6)."},
         {"block status", [] { q5sim_firmware_force_error(0, "k2", 2); },
-         [&] {
-             uint8_t s = 0;
-             uint32_t f = 0;
-             int32_t v = 0;
-             flash->ConfigDataBlockStatus(2, s, f, v, true);
+         [&] { StoredBlockStatus(); }, "FirmwareException: Checksum error in config block."},
+        {"block status, other code", [] { q5sim_firmware_force_error(0, "k2", 3); },
+         [&] { StoredBlockStatus(); }, "FirmwareException: Can't get config block (3)"},
+        {"encoder, other code", [] { q5sim_firmware_force_error(0, "p1", 3); },
+         [&] { Position(true); }, "DeviceErrorException: unknown error - 3"},
+        {"five answers for others",
+         [] {
+             std::string others;
+             for (int i = 0; i < 5; ++i)
+                 others += AnswerFrame('$', "a5", "001020002");
+             q5sim_firmware_stray_bytes(0, others.data(), int(others.size()));
          },
-         "FirmwareException: Checksum error in config block."},
+         [&] { info->GetStatus(); }, "GeneralCommunicationException: Unknown acknowledge."},
+        // Answers damaged on the line instead of by the controller.
+        {"start character damaged", [] { q5sim_converter_corrupt_bytes(0, Q5SIM_TO_HOST, 1); },
+         [&] { info->GetStatus(); }, "CommunicationTimeoutException: Missing ':'."},
+        {"end never comes",
+         [] {
+             q5sim_firmware_lose_answers(0, 1);
+             q5sim_converter_inject_stray(0, ":!a00xyz", 8);
+         },
+         [&] { info->GetStatus(); }, "CommunicationTimeoutException: Missing CR."},
+        {"unknown kind",
+         [] {
+             q5sim_firmware_lose_answers(0, 1);
+             q5sim_converter_inject_stray(0, ":%a00000", 8);
+         },
+         [&] { info->GetStatus(); }, "CommunicationDataException: No valid acknowledge."},
+        {"bad error character",
+         [] {
+             const std::string bad = AnswerFrame('$', "s1", "-");
+             q5sim_firmware_lose_answers(0, 1);
+             q5sim_converter_inject_stray(0, bad.data(), int(bad.size()));
+         },
+         [&] { motors->HoldPosition(true); }, "CommunicationDataException: Invalid error byte."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

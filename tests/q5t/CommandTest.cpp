@@ -297,3 +297,24 @@ TEST_F(CommandTest, BadCommandLinesNeverReachTheTable) {
         EXPECT_EQ(outcome.err.rfind("q5t: ", 0), 0) << outcome.err;
     }
 }
+
+TEST_F(CommandTest, DemoFailsWhenThePatchesDoNotMatchTheChart) {
+    // A white base a fifth too dark makes every later reading a fifth too bright.
+    float tile[36];
+    q5sim_tile_spectrum(tile);
+    const std::string path = folder_.File("white.txt");
+    {
+        std::ofstream file(path);
+        for (float value : tile) {
+            file << FormatFixed(value * 0.8, 6) << "\n";
+        }
+    }
+    ASSERT_EQ(Run({"sync-white", path}).exitCode, 0);
+    const Outcome outcome = Run({"demo", "--out", folder_.File("out")});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_NE(outcome.out.find("largest dE against the chart "), std::string::npos) << outcome.out;
+    EXPECT_EQ(outcome.out.find("every patch matches"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.err.find("patches differ from the chart by more than 1.00\n"),
+              std::string::npos)
+        << outcome.err;
+}
