@@ -10,12 +10,13 @@
 namespace q5sim {
 
 namespace {
+// At namespace scope, so that its destruction is registered when the library is loaded:
+// at exit it runs after the library's own function-local statics, whose destructors close
+// the table through the simulated link when a host ends without closing the library.
+std::unique_ptr<World> theWorld;
+
 std::unique_ptr<World>& Instance() {
-    // Never destroyed at exit: a host that ends without closing the library leaves the
-    // library to close the table from its own static destructors, which may run after
-    // this one would, and they still talk to the simulated table.
-    static std::unique_ptr<World>* const world = new std::unique_ptr<World>();
-    return *world;
+    return theWorld;
 }
 } // namespace
 

@@ -67,6 +67,13 @@ TEST_F(Positions, TargetWithinHalfATableUnitOfTheOriginHomes) {
     ASSERT_EQ(Q5_GoToHomePosition(), 0) << LastError();
     EXPECT_EQ(Head(), Home());
     EXPECT_EQ(Counter("Q5TMetricAbsHomeMovements"), homings + 2);
+
+    // A coordinate that is not a number is no target near the origin: refused, not homed.
+    ASSERT_EQ(Q5_SetPosition(300.0f, 200.0f), 0);
+    EXPECT_EQ(Q5_SetPosition(NAN, 0.0f), 102);
+    EXPECT_EQ(LastError(), "Position out of range.");
+    EXPECT_EQ(Head(), std::make_pair(30.0, 20.0));
+    EXPECT_EQ(Counter("Q5TMetricAbsHomeMovements"), homings + 2);
 }
 
 TEST_F(Positions, VisorCoordinatesAreTheControllersOwnOffset) {

@@ -248,6 +248,8 @@ TEST_F(CApi, OptionsOfTheLibraryItself) {
     EXPECT_EQ("Invalid device ID", LastError());
     EXPECT_EQ(10, Q5_SetOption("Q5TDeviceType", "Q5TOstrelTable128"));
     EXPECT_EQ("Invalid device ID", LastError());
+    EXPECT_EQ(10, Q5_SetOption("Q5TDeviceType", "Q5TOstrelTable"));
+    EXPECT_EQ("Invalid device ID", LastError());
 
     EXPECT_EQ(0, Q5_SetOption("Q5TUseableWithoutQ5", "yes"));
     EXPECT_STREQ("yes", Q5_GetOption("Q5TUseableWithoutQ5"));
@@ -260,6 +262,24 @@ TEST_F(CApi, OptionsOfTheLibraryItself) {
 TEST_F(CApi, IsTableConnectedAnswersOnlyItsThreeCodes) {
     const int result = Q5_IsTableConnected();
     EXPECT_TRUE(result == 0 || result == 2 || result == 100) << result;
+}
+
+TEST_F(CApi, IsTableConnectedAnswers100OnlyForAMissingInstrument) {
+    Q5_RegisterErrorHandler(&RecordError);
+    ASSERT_EQ(0, q5sim_set_instrument_in_head(0, -1));
+    EXPECT_EQ(100, Q5_IsTableConnected());
+    ASSERT_EQ(1u, ErrorCalls().size());
+    EXPECT_EQ(100, ErrorCalls()[0].code);
+
+    // An instrument failure whose own code is 100 (here its first answer while the table
+    // looks for it) is any other failure: 2, its code kept.
+    ASSERT_EQ(0, q5sim_set_instrument_in_head(0, 1));
+    q5sim_instruments_fail_next("Q5_GetOption", 100);
+    EXPECT_EQ(2, Q5_IsTableConnected());
+    ASSERT_EQ(2u, ErrorCalls().size());
+    EXPECT_EQ(100, ErrorCalls()[1].code);
+    EXPECT_EQ("Q5_GetOption failed: Injected failure", ErrorCalls()[1].message);
+    Q5_RegisterErrorHandler(nullptr);
 }
 
 TEST_F(CApi, ResetAllUnloadsTheInstrumentSdkAndForgetsTheHandler) {

@@ -17,9 +17,12 @@ using Utilities::Tools::SmartPointer;
 
 namespace {
 
+// At namespace scope, so that it is destroyed after the call context (a function-local
+// static built later), whose SDK object still takes itself off this list at exit.
+std::vector<q5TableSDK*> liveObjects;
+
 std::vector<q5TableSDK*>& LiveObjects() {
-    static std::vector<q5TableSDK*> objects;
-    return objects;
+    return liveObjects;
 }
 
 Q5DeviceMessageHandler& HostDeviceMessageHandler() {
@@ -252,10 +255,12 @@ void q5TableSDK::Q5_SetPosition(const Position& position) {
     Q5_TRY
     const Position target = ConvertToTablePositionUnit(position);
     SmartPointer<q5Table> table = Table();
-    if (std::fabs(target.GetX()) >= 0.5 || std::fabs(target.GetY()) >= 0.5)
-        table->SetPosition(target);
-    else
+    // Written as "both within half a unit" so that a coordinate that is not a number goes to
+    // the move, which refuses it, instead of homing the head.
+    if (std::fabs(target.GetX()) < 0.5 && std::fabs(target.GetY()) < 0.5)
         table->GoToHomePosition();
+    else
+        table->SetPosition(target);
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_SetPosition")
 }
 
