@@ -6,6 +6,7 @@
 #include <linux/usbdevice_fs.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <list>
@@ -100,7 +101,12 @@ struct UmockdevConverter::State {
     int emptyReaps = 0;
     std::list<PendingUrb> urbs;
 
+    q5sim::SimClock* deviceClock = nullptr;
+    std::chrono::steady_clock::time_point lastRequestEnd;
+
     explicit State(q5sim::Converter& c) : converter(c) {}
+
+    gboolean HandleRequest(UMockdevIoctlClient* client);
 
     gboolean Handle(UMockdevIoctlClient* client);
     void Submit(UMockdevIoctlClient* client, UMockdevIoctlData* arg);
@@ -136,6 +142,19 @@ gboolean OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self)
 
 gboolean UmockdevConverter::State::Handle(UMockdevIoctlClient* client) {
     std::lock_guard<std::mutex> lock(mutex);
+    if (!deviceClock)
+        return HandleRequest(client);
+    // Only the time outside requests: what the device does inside them it already charges
+    // to its clock, and the pause of an empty reap is the handler's own.
+    const auto away = std::chrono::steady_clock::now() - lastRequestEnd;
+    deviceClock->AdvanceUs(static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(away).count()));
+    const gboolean handled = HandleRequest(client);
+    lastRequestEnd = std::chrono::steady_clock::now();
+    return handled;
+}
+
+gboolean UmockdevConverter::State::HandleRequest(UMockdevIoctlClient* client) {
     const gulong request = umockdev_ioctl_client_get_request(client);
     UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
     // A device pulled out answers nothing but that it is gone; what it completed before
@@ -363,9 +382,11 @@ void UmockdevConverter::State::Discard(UMockdevIoctlClient* client, UMockdevIoct
     Complete(client, EINVAL);
 }
 
-UmockdevConverter::UmockdevConverter(q5sim::Converter& converter)
+UmockdevConverter::UmockdevConverter(q5sim::Converter& converter, q5sim::SimClock* deviceClock)
     : state_(std::make_unique<State>(converter)) {
     State& s = *state_;
+    s.deviceClock = deviceClock;
+    s.lastRequestEnd = std::chrono::steady_clock::now();
     s.testbed = umockdev_testbed_new();
     s.handler = umockdev_ioctl_base_new();
     g_signal_connect(s.handler, "handle-ioctl", G_CALLBACK(OnIoctl), state_.get());

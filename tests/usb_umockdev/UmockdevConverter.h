@@ -8,6 +8,7 @@
 // The handler runs on umockdev's own thread while the test's thread waits inside libusb;
 // the test touches the converter only between library calls.
 #include "Converter.h"
+#include "SimClock.h"
 
 #include <cstdint>
 #include <memory>
@@ -31,8 +32,12 @@ public:
     };
 
     /// Creates the testbed and the device record; the testbed must exist before libusb
-    /// creates its context.
-    explicit UmockdevConverter(q5sim::Converter& converter);
+    /// creates its context. With `deviceClock` the device also ages while the host is away
+    /// from it: the real time between the end of one request and the start of the next
+    /// passes on that clock too, so a host that really sleeps finds the peer as far along
+    /// as hardware would be.
+    explicit UmockdevConverter(q5sim::Converter& converter,
+                               q5sim::SimClock* deviceClock = nullptr);
     ~UmockdevConverter();
     UmockdevConverter(const UmockdevConverter&) = delete;
     UmockdevConverter& operator=(const UmockdevConverter&) = delete;
