@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -68,12 +68,11 @@ protected:
     }
     static const std::vector<UmockdevConverter::ControlSetup>& LineSetUp() {
         // Reset, the two purges, 57 600 baud, 8N1.
-        static const std::vector<UmockdevConverter::ControlSetup> setUp = {
-            {0x40, 0, 0, 0, 0},
-            {0x40, 0, 1, 0, 0},
-            {0x40, 0, 2, 0, 0},
-            {0x40, 3, 0x0034, 0, 0},
-            {0x40, 4, 0x0008, 0, 0}};
+        static const std::vector<UmockdevConverter::ControlSetup> setUp = {{0x40, 0, 0, 0, 0},
+                                                                           {0x40, 0, 1, 0, 0},
+                                                                           {0x40, 0, 2, 0, 0},
+                                                                           {0x40, 3, 0x0034, 0, 0},
+                                                                           {0x40, 4, 0x0008, 0, 0}};
         return setUp;
     }
 
@@ -155,10 +154,7 @@ TEST_F(Product, CalibrationOnTheTileAndAScanOfAChartRow) {
     ASSERT_EQ(q5.SetOption("ColorSpaceDescription.Type", "CIELab"), 0);
     ASSERT_EQ(q5.SetOption("Colorimetric.Illumination", "D50"), 0);
     ASSERT_EQ(q5.SetOption("Colorimetric.Observer", "TwoDegree"), 0);
-    std::printf("before %llu\n", (unsigned long long)q5sim_now_ms());
-    const int cal = q5.Calibrate();
-    std::printf("after %llu r=%d uA=%d mode=%d\n", (unsigned long long)q5sim_now_ms(), q5sim_firmware_commands_received(0, "r"), q5sim_firmware_commands_received(0, "uA"), q5sim_firmware_mode(0));
-    ASSERT_EQ(cal, 0) << Option("ExtendedErrorInformation");
+    ASSERT_EQ(q5.Calibrate(), 0) << Option("ExtendedErrorInformation");
 
     const int row = 1;
     double sx = 0, sy = 0, ex = 0, ey = 0;
@@ -172,9 +168,9 @@ TEST_F(Product, CalibrationOnTheTileAndAScanOfAChartRow) {
         float expected[3] = {NAN, NAN, NAN};
         ASSERT_EQ(q5.GetTriStimulus(measured, column), 0) << LastError();
         ASSERT_EQ(q5sim_chart_patch_lab(0, row, column, expected), 0);
-        const double dE = std::hypot(double(measured[0]) - expected[0],
-                                     double(measured[1]) - expected[1],
-                                     double(measured[2]) - expected[2]);
+        const double dE =
+            std::hypot(double(measured[0]) - expected[0], double(measured[1]) - expected[1],
+                       double(measured[2]) - expected[2]);
         EXPECT_LT(dE, 1.0) << "patch " << column;
     }
     EXPECT_NEAR(Head().first, ex, 1e-4);
@@ -183,42 +179,75 @@ TEST_F(Product, CalibrationOnTheTileAndAScanOfAChartRow) {
 TEST_F(Product, FaultsOnTheLinkAreReportedWithTheirCodeAndText) {
     PlugIn();
     ASSERT_EQ(q5.IsTableConnected(), 0) << LastError();
+    ASSERT_EQ(q5.SetOption("5030", "0"), 0);
+    ASSERT_EQ(q5.SetPosition(30.0f, 40.0f), 0) << LastError();
     struct Case {
         const char* what;
         void (*inject)();
+        int code;
+        const char* text;
     };
     const Case cases[] = {
-        {"answers lost", [] { q5sim_firmware_lose_answers(0, 1000); }},
-        {"one answer lost", [] { q5sim_firmware_lose_answers(0, 1); }},
-        {"stray bytes", [] { q5sim_firmware_stray_bytes(0, "zz", 2); }},
-        {"garbled", [] { q5sim_converter_corrupt_bytes(0, Q5SIM_TO_HOST, 1000); }},
-        {"status bit", [] { q5sim_converter_clear_status_bit(0, 1); }},
-        {"tail", [] { q5sim_converter_one_byte_tail(0, 1); }},
+        {"answer lost", [] { q5sim_firmware_lose_answers(0, 1); }, 1, "Read timeout."},
+        {"checksum wrong", [] { q5sim_firmware_corrupt_checksums(0, 1); }, 1,
+         "Checksum not valid."},
+        {"command refused", [] { q5sim_firmware_reject(0, 1); }, 2, "Invalid command (NAK)."},
+        {"bytes garbled on the line", [] { q5sim_converter_corrupt_bytes(0, Q5SIM_TO_HOST, 64); },
+         1, "Missing ':'."},
+        {"modem status without its mark", [] { q5sim_converter_clear_status_bit(0, 1000); }, 1,
+         "Read timeout."},
+        // Noise before an answer is skipped.
+        {"stray bytes", [] { q5sim_firmware_stray_bytes(0, "x\r7z", 4); }, 0, "no error"},
+        {"stray bytes on the line", [] { q5sim_converter_inject_stray(0, "\r\r7", 3); }, 0,
+         "no error"},
     };
     for (const Case& c : cases) {
         c.inject();
-        const auto start = std::chrono::steady_clock::now();
-        float x = 0, y = 0;
-        const int code = q5.GetPosition(&x, &y);
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::steady_clock::now() - start)
-                            .count();
-        std::printf("%s: %d %s (%ld ms)\n", c.what, code, LastError().c_str(), long(ms));
+        const int queries = q5sim_firmware_commands_received(0, "p0");
+        float x = NAN, y = NAN;
+        EXPECT_EQ(q5.GetPosition(&x, &y), c.code) << c.what;
+        EXPECT_EQ(FirstLine(LastError()), c.text) << c.what;
+        EXPECT_GT(q5sim_firmware_commands_received(0, "p0"), queries) << c.what;
+        if (c.code == 0) {
+            EXPECT_EQ(x, 30.0f) << c.what;
+            EXPECT_EQ(y, 40.0f) << c.what;
+        }
+        // Whatever the fault left on the line does not spoil the next exchange.
         q5sim_firmware_clear_faults(0);
         q5sim_converter_corrupt_bytes(0, Q5SIM_TO_HOST, 0);
-        q5.GetPosition(&x, &y);
+        q5sim_converter_clear_status_bit(0, 0);
+        x = y = NAN;
+        EXPECT_EQ(q5.GetPosition(&x, &y), 0) << c.what << ": " << LastError();
+        EXPECT_EQ(x, 30.0f) << c.what;
+        EXPECT_EQ(y, 40.0f) << c.what;
     }
 }
 
 TEST_F(Product, UnplugDuringACallFailsItAndTheTableOpensAgainAfterReset) {
     PlugIn();
     ASSERT_EQ(q5.IsTableConnected(), 0) << LastError();
+    const std::string gone = "LIBUSB_ERROR_NO_DEVICE: No such device (it may have been "
+                             "disconnected)";
     bed->UnplugDuringNextBulkIn();
-    float x = 0, y = 0;
-    const int code = q5.GetPosition(&x, &y);
-    std::printf("unplug: %d %s\n", code, LastError().c_str());
-    std::printf("next: %d %s\n", q5.GetPosition(&x, &y), LastError().c_str());
-    std::printf("connected: %d %s\n", q5.IsTableConnected(), LastError().c_str());
+    float x = NAN, y = NAN;
+    EXPECT_EQ(q5.GetPosition(&x, &y), 9);
+    EXPECT_EQ(LastError(), "Error in UsbIo function: \"ReadSync\" Error: " + gone +
+                               "\nCommunicationException\n");
+    EXPECT_EQ(q5.SetPosition(20.0f, 20.0f), 9);
+    EXPECT_EQ(FirstLine(LastError()), "Error in UsbIo function: \"WriteSync\" Error: " + gone);
+    EXPECT_EQ(q5.IsTableConnected(), 2);
+
+    ASSERT_EQ(q5sim_converter_unplug(0, 0), 0);
+    ASSERT_EQ(q5.SetOption("Reset", "All"), 0) << LastError();
+    const size_t before = VendorRequests().size();
+    ASSERT_EQ(q5.SetOption("5030", "0"), 0);
+    EXPECT_EQ(q5.SetPosition(20.0f, 20.0f), 0) << LastError();
+    EXPECT_EQ(Head(), std::make_pair(20.0, 20.0));
+    // Plugged in again the converter has its power-on settings: the line is set up anew.
+    const std::vector<UmockdevConverter::ControlSetup> vendor = VendorRequests();
+    ASSERT_EQ(vendor.size(), before + LineSetUp().size());
+    EXPECT_TRUE(std::equal(LineSetUp().begin(), LineSetUp().end(), vendor.begin() + before));
+    EXPECT_EQ(q5sim_converter_line_ready(0), 1);
 }
 
 TEST_F(Product, NoMatchingDeviceCannotBeOpened) {

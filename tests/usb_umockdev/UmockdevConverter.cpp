@@ -95,7 +95,6 @@ struct UmockdevConverter::State {
     mutable std::mutex mutex;
     bool driverBound = true;
     bool unplugDuringBulkIn = false;
-    bool unplugged = false;
     std::vector<ControlSetup> controls;
     int bulkInUrbs = 0;
     int emptyReaps = 0;
@@ -147,8 +146,8 @@ gboolean UmockdevConverter::State::Handle(UMockdevIoctlClient* client) {
     // Only the time outside requests: what the device does inside them it already charges
     // to its clock, and the pause of an empty reap is the handler's own.
     const auto away = std::chrono::steady_clock::now() - lastRequestEnd;
-    deviceClock->AdvanceUs(static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::microseconds>(away).count()));
+    deviceClock->AdvanceUs(
+        static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(away).count()));
     const gboolean handled = HandleRequest(client);
     lastRequestEnd = std::chrono::steady_clock::now();
     return handled;
@@ -160,7 +159,7 @@ gboolean UmockdevConverter::State::HandleRequest(UMockdevIoctlClient* client) {
     // A device pulled out answers nothing but that it is gone; what it completed before
     // can still be reaped, as usbfs allows.
     const bool reap = request == USBDEVFS_REAPURB || request == USBDEVFS_REAPURBNDELAY;
-    if ((unplugged || converter.IsUnplugged()) && !reap && request != USBDEVFS_DISCARDURB) {
+    if (converter.IsUnplugged() && !reap && request != USBDEVFS_DISCARDURB) {
         Complete(client, ENODEV);
         return TRUE;
     }
@@ -317,7 +316,6 @@ void UmockdevConverter::State::Submit(UMockdevIoctlClient* client, UMockdevIoctl
         if (unplugDuringBulkIn) {
             // Taken, and then the device goes away: the kernel kills the URB in flight.
             unplugDuringBulkIn = false;
-            unplugged = true;
             converter.SetUnplugged(true);
             urb.result.clear();
             urb.status = -ESHUTDOWN;
@@ -353,7 +351,7 @@ void UmockdevConverter::State::Reap(UMockdevIoctlClient* client, UMockdevIoctlDa
         ++emptyReaps;
         // The device node is a plain file, so libusb's poll() always wakes: pace its loop.
         g_usleep(1000);
-        Complete(client, unplugged || converter.IsUnplugged() ? ENODEV : EAGAIN);
+        Complete(client, converter.IsUnplugged() ? ENODEV : EAGAIN);
         return;
     }
     auto* u = reinterpret_cast<usbdevfs_urb*>(ready->urb.data->data);

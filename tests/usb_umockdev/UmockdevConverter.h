@@ -36,8 +36,7 @@ public:
     /// from it: the real time between the end of one request and the start of the next
     /// passes on that clock too, so a host that really sleeps finds the peer as far along
     /// as hardware would be.
-    explicit UmockdevConverter(q5sim::Converter& converter,
-                               q5sim::SimClock* deviceClock = nullptr);
+    explicit UmockdevConverter(q5sim::Converter& converter, q5sim::SimClock* deviceClock = nullptr);
     ~UmockdevConverter();
     UmockdevConverter(const UmockdevConverter&) = delete;
     UmockdevConverter& operator=(const UmockdevConverter&) = delete;
@@ -50,7 +49,8 @@ public:
     int BulkInUrbs() const;
     /// Ioctls answered with EAGAIN: libusb polling for a URB that has not completed.
     int EmptyReaps() const;
-    /// The next bulk-in URB is taken, and then the device is pulled out under it.
+    /// The next bulk-in URB is taken, and then the device is pulled out under it; it stays
+    /// out until the converter is plugged in again.
     void UnplugDuringNextBulkIn();
 
     /// Whether the test runs with umockdev's preload library (under umockdev-wrapper).
