@@ -3,7 +3,7 @@
 // the simulated controller firmware behind it. The instrument SDK beside the product
 // measures in the same simulated world, which this process shares.
 #include "Converter.h"
-#include "ProductLibrary.h"
+#include "HostLibrary.h"
 #include "UmockdevConverter.h"
 #include "World.h"
 #include "q5sim.h"
@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-using q5test::ProductLibrary;
 using q5test::UmockdevConverter;
+using Varneth::Tools::q5t::HostLibrary;
 
 namespace {
 
@@ -31,7 +31,7 @@ std::string FirstLine(const std::string& text) {
 class Product : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        library = std::make_unique<ProductLibrary>(Q5T_LIB_DIR "/libq5table.so");
+        library = std::make_unique<HostLibrary>(Q5T_LIB_DIR "/libq5table.so");
     }
     static void TearDownTestSuite() {
         library->SetOption("Reset", "All");
@@ -82,12 +82,12 @@ protected:
         return {x, y};
     }
 
-    static std::unique_ptr<ProductLibrary> library;
-    const ProductLibrary& q5 = *library;
+    static std::unique_ptr<HostLibrary> library;
+    const HostLibrary& q5 = *library;
     std::unique_ptr<UmockdevConverter> bed;
 };
 
-std::unique_ptr<ProductLibrary> Product::library;
+std::unique_ptr<HostLibrary> Product::library;
 
 TEST_F(Product, FirstTableCallOpensTheConverterAndReadiesTheTable) {
     PlugIn();
