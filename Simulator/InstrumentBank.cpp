@@ -1,9 +1,571 @@
-// Placeholder until the simulated instruments land.
 #include "InstrumentBank.h"
+
+#include "Firmware.h"
+#include "Surface.h"
+#include "World.h"
+#include "ostrel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <locale>
+#include <sstream>
 
 namespace q5sim {
 
-InstrumentBank::InstrumentBank(World&) {}
+namespace {
+
+InstrumentBank::DeviceMessageSink& Sink() {
+    static InstrumentBank::DeviceMessageSink sink = nullptr;
+    return sink;
+}
+
+constexpr int NoDeviceAtIndex = 2;
+constexpr int NotPresent = 20;
+constexpr int UnknownOption = 21;
+constexpr int InvalidValue = 22;
+constexpr int IndexOutOfRange = 23;
+constexpr int InvalidPrivate = 24;
+constexpr int ModeNotAvailable = 25;
+constexpr int InvalidCount = 26;
+constexpr int NullArgument = 27;
+
+// Two spectra belong to one patch when no value differs by more than this.
+constexpr float PatchTolerance = 0.02f;
+
+std::string Number(double value) {
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << value;
+    return out.str();
+}
+
+bool ParseBool(const char* value, bool& result) {
+    if (std::strcmp(value, "yes") == 0)
+        result = true;
+    else if (std::strcmp(value, "no") == 0)
+        result = false;
+    else
+        return false;
+    return true;
+}
+
+bool Similar(const Spectrum& a, const Spectrum& b) {
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::fabs(a[i] - b[i]) > PatchTolerance)
+            return false;
+    return true;
+}
+
+double BandMean(const Spectrum& s, int from, int to) {
+    double sum = 0.0;
+    for (int i = from; i < to; ++i)
+        sum += s[static_cast<size_t>(i)];
+    return sum / (to - from);
+}
+
+} // namespace
+
+InstrumentBank::InstrumentBank(World& world, int count) : world_(world) {
+    Reset(count);
+}
+
 InstrumentBank::~InstrumentBank() = default;
+
+void InstrumentBank::SetDeviceMessageSink(DeviceMessageSink sink) {
+    Sink() = sink;
+}
+
+void InstrumentBank::DefaultInstrument(Instrument& instrument, int index) const {
+    instrument = Instrument();
+    instrument.serialNumber = std::to_string(72001 + index);
+    for (size_t i = 0; i < 36; ++i) {
+        // A slightly bluish-grey reference, different enough from the table's tile that a
+        // correction vector visibly changes what is measured.
+        instrument.whiteReference[i] = 0.86f + 0.002f * static_cast<float>(i);
+        instrument.freeSample[i] = 0.5f;
+    }
+}
+
+void InstrumentBank::ClearHostState(Instrument& instrument) const {
+    Instrument fresh;
+    instrument.mode = fresh.mode;
+    instrument.recognition = fresh.recognition;
+    instrument.noPersistentCalibrationLog = fresh.noPersistentCalibrationLog;
+    instrument.colorSpace = fresh.colorSpace;
+    instrument.illumination = fresh.illumination;
+    instrument.observer = fresh.observer;
+    instrument.corrections.clear();
+    instrument.calibrationScale.clear();
+    instrument.samples.clear();
+    instrument.positions.clear();
+    instrument.positionsSet = false;
+    instrument.hasSubstrate = false;
+    instrument.calibrated = false;
+}
+
+void InstrumentBank::Reset(int count) {
+    instruments_.assign(static_cast<size_t>(std::max(count, 0)), Instrument());
+    for (int i = 0; i < Count(); ++i)
+        DefaultInstrument(instruments_[static_cast<size_t>(i)], i);
+    selected_ = 0;
+    lastCode_ = 0;
+    lastMessage_ = "no error";
+    function_.clear();
+    calls_.clear();
+    injected_.clear();
+}
+
+InstrumentBank::Instrument* InstrumentBank::Get(int index) {
+    if (index < 0 || index >= Count())
+        return nullptr;
+    return &instruments_[static_cast<size_t>(index)];
+}
+
+int InstrumentBank::Calls(const std::string& function) const {
+    const auto found = calls_.find(function);
+    return found == calls_.end() ? 0 : found->second;
+}
+
+int InstrumentBank::SendDeviceMessage(int message, const char* text) {
+    const DeviceMessageSink sink = Sink();
+    return sink ? sink(message, text) : -1;
+}
+
+int InstrumentBank::Unplug(int index) {
+    Instrument* instrument = Get(index);
+    if (!instrument)
+        return -1;
+    instrument->connected = false;
+    return SendDeviceMessage(OSTREL_MESSAGE_UNPLUGGED, instrument->serialNumber.c_str());
+}
+
+double InstrumentBank::IntegrationTime(int index) const {
+    const Instrument& instrument = instruments_.at(static_cast<size_t>(index));
+    const bool inHead = world_.TableOfInstrument(index) >= 0;
+    return instrument.baseIntegrationTime * (inHead ? instrument.placementFactor : 1.0);
+}
+
+int InstrumentBank::Begin(const char* function, bool keepLastError) {
+    ++calls_[function];
+    if (!keepLastError) {
+        function_ = function;
+        lastCode_ = 0;
+        lastMessage_ = "no error";
+    }
+    const auto injected = injected_.find(function);
+    if (injected == injected_.end())
+        return 0;
+    const int code = injected->second;
+    injected_.erase(injected);
+    return Fail(code, "Injected failure", __LINE__);
+}
+
+int InstrumentBank::Fail(int code, const std::string& message, int line) {
+    lastCode_ = code;
+    lastMessage_ = message;
+    lastLine_ = line;
+    return code;
+}
+
+InstrumentBank::Instrument* InstrumentBank::Present(int& code) {
+    Instrument* instrument = Get(selected_);
+    if (!instrument || !instrument->connected) {
+        code = Fail(NotPresent, "Instrument Ostrel" + std::to_string(selected_) + " not present",
+                    __LINE__);
+        return nullptr;
+    }
+    return instrument;
+}
+
+Spectrum InstrumentBank::RawReading(int index) {
+    Instrument& instrument = instruments_[static_cast<size_t>(index)];
+    Spectrum spectrum = instrument.freeSample;
+    SimClock& clock = world_.Clock();
+    const int table = world_.TableOfInstrument(index);
+    if (table >= 0) {
+        double x = 0.0, y = 0.0;
+        world_.GetFirmware(static_cast<size_t>(table)).HeadPositionAt(clock.NowUs(), x, y);
+        world_.GetSurface(static_cast<size_t>(table)).SpectrumAt(x, y, spectrum.data());
+        world_.GetFirmware(static_cast<size_t>(table)).InstrumentDrewCurrent(clock.NowUs());
+    }
+    return spectrum;
+}
+
+Spectrum InstrumentBank::Measure(int index) {
+    Instrument& instrument = instruments_[static_cast<size_t>(index)];
+    Spectrum spectrum = RawReading(index);
+    SimClock& clock = world_.Clock();
+    const auto scale = instrument.calibrationScale.find(instrument.mode);
+    if (scale != instrument.calibrationScale.end())
+        for (size_t i = 0; i < spectrum.size(); ++i)
+            spectrum[i] *= scale->second[i];
+    const auto correction = instrument.corrections.find(instrument.mode);
+    if (correction != instrument.corrections.end())
+        for (size_t i = 0; i < spectrum.size(); ++i)
+            spectrum[i] *= correction->second[i];
+    clock.AdvanceUs(static_cast<uint64_t>(std::llround(IntegrationTime(index) * 1e6)));
+    return spectrum;
+}
+
+int InstrumentBank::IsConnected() {
+    Begin("Q5_IsConnected");
+    const Instrument* instrument = Get(selected_);
+    if (!instrument)
+        return NoDeviceAtIndex;
+    return instrument->connected ? 0 : NotPresent;
+}
+
+int InstrumentBank::KeyPressed() {
+    if (const int code = Begin("Q5_KeyPressed"))
+        return code;
+    int code = 0;
+    const Instrument* instrument = Present(code);
+    return instrument ? (instrument->keyPressed ? 1 : 0) : code;
+}
+
+int InstrumentBank::GetNumberOfAvailableSamples() {
+    Begin("Q5_GetNumberOfAvailableSamples");
+    const Instrument* instrument = Get(selected_);
+    return instrument ? static_cast<int>(instrument->samples.size()) : 0;
+}
+
+int InstrumentBank::Calibrate() {
+    if (const int code = Begin("Q5_Calibrate"))
+        return code;
+    int code = 0;
+    Instrument* instrument = Present(code);
+    if (!instrument)
+        return code;
+    // In a head the instrument calibrates on what lies under it, taking it for its own
+    // white reference; on its own it calibrates on that reference itself.
+    const Spectrum under = RawReading(selected_);
+    world_.Clock().AdvanceUs(static_cast<uint64_t>(std::llround(IntegrationTime(selected_) * 1e6)));
+    Spectrum& scale = instrument->calibrationScale[instrument->mode];
+    scale.fill(1.0f);
+    if (world_.TableOfInstrument(selected_) >= 0)
+        for (size_t i = 0; i < scale.size(); ++i)
+            scale[i] = under[i] > 0.0f ? instrument->whiteReference[i] / under[i] : 1.0f;
+    instrument->calibrated = true;
+    return 0;
+}
+
+int InstrumentBank::TriggerMeasurement() {
+    if (const int code = Begin("Q5_TriggerMeasurement"))
+        return code;
+    int code = 0;
+    Instrument* instrument = Present(code);
+    if (!instrument)
+        return code;
+    instrument->samples.assign(1, Measure(selected_));
+    return 0;
+}
+
+int InstrumentBank::TriggerCountedScan(int count) {
+    if (const int code = Begin("Q5_TriggerCountedScan"))
+        return code;
+    int code = 0;
+    Instrument* instrument = Present(code);
+    if (!instrument)
+        return code;
+    if (count <= 0)
+        return Fail(InvalidCount, "Invalid sample count " + std::to_string(count), __LINE__);
+    if (instrument->positionsSet && !instrument->positions.empty() &&
+        instrument->positions.size() != static_cast<size_t>(count))
+        return Fail(InvalidCount,
+                    "Sample count " + std::to_string(count) + " does not match the " +
+                        std::to_string(instrument->positions.size()) + " positions given",
+                    __LINE__);
+    std::vector<Spectrum> raw;
+    for (int i = 0; i < count; ++i)
+        raw.push_back(Measure(selected_));
+    instrument->samples = instrument->recognition ? Recognise(raw) : raw;
+    instrument->positions.clear();
+    instrument->positionsSet = false;
+    return 0;
+}
+
+std::vector<Spectrum> InstrumentBank::Recognise(const std::vector<Spectrum>& raw) const {
+    // Samples are point readings, so a patch ends exactly where the measured spectrum
+    // changes. The positions handed for the scan cannot do better: they count time from
+    // the start of the move, which the scan's first sample follows by the few exchanges
+    // in between, so they lag the head by a fraction of a patch.
+    const std::vector<Spectrum>& keys = raw;
+    std::vector<Spectrum> patches;
+    size_t begin = 0;
+    for (size_t i = 1; i <= raw.size(); ++i) {
+        if (i < raw.size() && Similar(keys[begin], keys[i]))
+            continue;
+        Spectrum mean{};
+        for (size_t k = begin; k < i; ++k)
+            for (size_t j = 0; j < mean.size(); ++j)
+                mean[j] += raw[k][j] / static_cast<float>(i - begin);
+        patches.push_back(mean);
+        begin = i;
+    }
+    return patches;
+}
+
+int InstrumentBank::SampleAt(int sample, Spectrum& out) {
+    int code = 0;
+    const Instrument* instrument = Present(code);
+    if (!instrument)
+        return code;
+    if (sample < 0 || static_cast<size_t>(sample) >= instrument->samples.size())
+        return Fail(IndexOutOfRange,
+                    "Sample index " + std::to_string(sample) + " out of range (" +
+                        std::to_string(instrument->samples.size()) + " samples)",
+                    __LINE__);
+    out = instrument->samples[static_cast<size_t>(sample)];
+    return 0;
+}
+
+int InstrumentBank::GetSpectrum(float* spectrum, int index) {
+    if (const int code = Begin("Q5_GetSpectrum"))
+        return code;
+    if (!spectrum)
+        return Fail(NullArgument, "Null spectrum buffer", __LINE__);
+    Spectrum sample{};
+    if (const int code = SampleAt(index, sample))
+        return code;
+    std::copy(sample.begin(), sample.end(), spectrum);
+    return 0;
+}
+
+int InstrumentBank::GetTriStimulus(float* values, int index) {
+    if (const int code = Begin("Q5_GetTriStimulus"))
+        return code;
+    if (!values)
+        return Fail(NullArgument, "Null tristimulus buffer", __LINE__);
+    Spectrum sample{};
+    if (const int code = SampleAt(index, sample))
+        return code;
+    // Only CIELab under D50 and the 2 degree observer can be selected.
+    SpectrumToLab(sample.data(), values);
+    return 0;
+}
+
+int InstrumentBank::Densities(int index, float densities[4], int& selected) {
+    Spectrum sample{};
+    if (const int code = SampleAt(index, sample))
+        return code;
+    const Instrument& instrument = instruments_[static_cast<size_t>(selected_)];
+    // Cyan, magenta and yellow densities through the red, green and blue bands, then the
+    // visual density; relative to the substrate when one was set. The selected one is the
+    // largest colour density.
+    const int bands[4][2] = {{22, 33}, {12, 22}, {2, 12}, {2, 33}};
+    for (int d = 0; d < 4; ++d) {
+        double reflectance = BandMean(sample, bands[d][0], bands[d][1]);
+        if (instrument.hasSubstrate)
+            reflectance /= std::max(BandMean(instrument.substrate, bands[d][0], bands[d][1]), 1e-6);
+        densities[d] = static_cast<float>(-std::log10(std::max(reflectance, 1e-6)));
+        if (d == 0 || (d < 3 && densities[d] > densities[selected]))
+            selected = d;
+    }
+    return 0;
+}
+
+int InstrumentBank::GetDensities(float* densities, int* selected, int index) {
+    if (const int code = Begin("Q5_GetDensities"))
+        return code;
+    if (!densities || !selected)
+        return Fail(NullArgument, "Null density buffer", __LINE__);
+    return Densities(index, densities, *selected);
+}
+
+int InstrumentBank::GetDensity(float* density, int index) {
+    if (const int code = Begin("Q5_GetDensity"))
+        return code;
+    if (!density)
+        return Fail(NullArgument, "Null density buffer", __LINE__);
+    float densities[4] = {};
+    int selected = 0;
+    const int code = Densities(index, densities, selected);
+    if (code == 0)
+        *density = densities[selected];
+    return code;
+}
+
+int InstrumentBank::SetSubstrate(const float* substrate) {
+    if (const int code = Begin("Q5_SetSubstrate"))
+        return code;
+    if (!substrate)
+        return Fail(NullArgument, "Null substrate", __LINE__);
+    int code = 0;
+    Instrument* instrument = Present(code);
+    if (!instrument)
+        return code;
+    std::copy(substrate, substrate + 36, instrument->substrate.begin());
+    instrument->hasSubstrate = true;
+    return 0;
+}
+
+int InstrumentBank::SetOption(const char* key, const char* value) {
+    if (const int code = Begin("Q5_SetOption"))
+        return code;
+    if (!key || !value)
+        return Fail(NullArgument, "Null option key or value", __LINE__);
+    const std::string k = key;
+    const std::string v = value;
+    if (k == "DeviceType") {
+        const std::string prefix = "Ostrel";
+        const std::string digits = v.substr(std::min(v.size(), prefix.size()));
+        if (v.compare(0, prefix.size(), prefix) != 0 || digits.empty() || digits.size() > 3 ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+            return Fail(InvalidValue, "Invalid device type '" + v + "'", __LINE__);
+        selected_ = std::stoi(digits);
+        return 0;
+    }
+    if (k == "Reset") {
+        if (v != "All")
+            return Fail(InvalidValue, "Invalid reset '" + v + "'", __LINE__);
+        for (Instrument& instrument : instruments_)
+            ClearHostState(instrument);
+        selected_ = 0;
+        return 0;
+    }
+    if (k == "SerialNumber" || k == "AvailableMeasurementModes" || k == "IntegrationTime" ||
+        k == "1100" || k == "LastError" || k == "ExtendedErrorInformation")
+        return Fail(InvalidValue, "Option '" + k + "' is read-only", __LINE__);
+    const bool known = k == "MeasurementMode" || k == "NoPersistentCalibrationLog" ||
+                       k == "Recognition" || k == "ColorSpaceDescription.Type" ||
+                       k == "Colorimetric.Illumination" || k == "Colorimetric.Observer";
+    if (!known)
+        return Fail(UnknownOption, "Unknown option '" + k + "'", __LINE__);
+    int code = 0;
+    Instrument* instrument = Present(code);
+    if (!instrument)
+        return code;
+    if (k == "MeasurementMode") {
+        if (std::find(instrument->modes.begin(), instrument->modes.end(), v) ==
+            instrument->modes.end())
+            return Fail(ModeNotAvailable, "Measurement mode '" + v + "' not available", __LINE__);
+        instrument->mode = v;
+    } else if (k == "NoPersistentCalibrationLog" || k == "Recognition") {
+        bool flag = false;
+        if (!ParseBool(value, flag))
+            return Fail(InvalidValue, "Invalid value '" + v + "' for '" + k + "'", __LINE__);
+        (k == "Recognition" ? instrument->recognition : instrument->noPersistentCalibrationLog) =
+            flag;
+    } else {
+        const char* only = k == "ColorSpaceDescription.Type"  ? "CIELab"
+                           : k == "Colorimetric.Illumination" ? "D50"
+                                                              : "TwoDegree";
+        if (v != only)
+            return Fail(InvalidValue, "Invalid value '" + v + "' for '" + k + "'", __LINE__);
+    }
+    return 0;
+}
+
+const char* InstrumentBank::GetOption(const char* key, int& code) {
+    const bool describesError = key && (std::strcmp(key, "LastError") == 0 ||
+                                        std::strcmp(key, "ExtendedErrorInformation") == 0);
+    optionResult_.clear();
+    code = Begin("Q5_GetOption", describesError);
+    if (code)
+        return optionResult_.c_str();
+    if (!key) {
+        code = Fail(NullArgument, "Null option key", __LINE__);
+        return optionResult_.c_str();
+    }
+    const std::string k = key;
+    if (k == "LastError") {
+        optionResult_ = lastMessage_;
+    } else if (k == "ExtendedErrorInformation") {
+        // Message, then the failing call, then where it failed.
+        optionResult_ = lastMessage_ + "\nOstrel error " + std::to_string(lastCode_) + " in " +
+                        function_ + "\n::ostrel::" + function_ +
+                        "(): Simulator/InstrumentBank.cpp:" + std::to_string(lastLine_);
+    } else if (k == "DeviceType") {
+        optionResult_ = "Ostrel" + std::to_string(selected_);
+    } else {
+        const bool known = k == "SerialNumber" || k == "MeasurementMode" ||
+                           k == "AvailableMeasurementModes" || k == "NoPersistentCalibrationLog" ||
+                           k == "IntegrationTime" || k == "Recognition" ||
+                           k == "ColorSpaceDescription.Type" || k == "Colorimetric.Illumination" ||
+                           k == "Colorimetric.Observer" || k == "1100";
+        if (!known) {
+            code = Fail(UnknownOption, "Unknown option '" + k + "'", __LINE__);
+            return optionResult_.c_str();
+        }
+        Instrument* instrument = Present(code);
+        if (!instrument)
+            return optionResult_.c_str();
+        if (k == "SerialNumber") {
+            optionResult_ = instrument->serialNumber;
+        } else if (k == "MeasurementMode") {
+            optionResult_ = instrument->mode;
+        } else if (k == "AvailableMeasurementModes") {
+            for (const std::string& mode : instrument->modes)
+                optionResult_ += (optionResult_.empty() ? "" : ",") + mode;
+        } else if (k == "NoPersistentCalibrationLog") {
+            optionResult_ = instrument->noPersistentCalibrationLog ? "yes" : "no";
+        } else if (k == "IntegrationTime") {
+            optionResult_ = Number(IntegrationTime(selected_));
+        } else if (k == "Recognition") {
+            optionResult_ = instrument->recognition ? "yes" : "no";
+        } else if (k == "ColorSpaceDescription.Type") {
+            optionResult_ = instrument->colorSpace;
+        } else if (k == "Colorimetric.Illumination") {
+            optionResult_ = instrument->illumination;
+        } else if (k == "Colorimetric.Observer") {
+            optionResult_ = instrument->observer;
+        } else {
+            for (float value : instrument->whiteReference)
+                optionResult_ += (optionResult_.empty() ? "" : " ") + Number(value);
+        }
+    }
+    return optionResult_.c_str();
+}
+
+int InstrumentBank::Private(int command, void* data) {
+    if (const int code = Begin("Q5_Private"))
+        return code;
+    if (!data)
+        return Fail(NullArgument, "Null private record", __LINE__);
+    int code = 0;
+    Instrument* instrument = Present(code);
+    if (!instrument)
+        return code;
+    switch (command) {
+    case OSTREL_PRIVATE_CORRECTION: {
+        const auto* record = static_cast<const OstrelCorrectionRecord*>(data);
+        if (!record->name || std::strcmp(record->name, "q5AxCorrection") != 0)
+            return Fail(InvalidPrivate, "Invalid correction name", __LINE__);
+        if (record->enable == 0) {
+            instrument->corrections.erase(instrument->mode);
+        } else if (record->enable == 1 && record->values) {
+            Spectrum& correction = instrument->corrections[instrument->mode];
+            std::copy(record->values, record->values + 36, correction.begin());
+        } else {
+            return Fail(InvalidPrivate, "Invalid correction record", __LINE__);
+        }
+        return 0;
+    }
+    case OSTREL_PRIVATE_SAMPLES: {
+        const auto* record = static_cast<const OstrelSamplesRecord*>(data);
+        if (record->count < 0 || (record->count > 0 && !record->spectra))
+            return Fail(InvalidPrivate, "Invalid samples record", __LINE__);
+        std::vector<Spectrum> samples(static_cast<size_t>(record->count));
+        for (size_t i = 0; i < samples.size(); ++i) {
+            if (!record->spectra[i])
+                return Fail(InvalidPrivate, "Null spectrum in samples record", __LINE__);
+            std::copy(record->spectra[i], record->spectra[i] + 36, samples[i].begin());
+        }
+        instrument->samples = std::move(samples);
+        return 0;
+    }
+    case OSTREL_PRIVATE_POSITIONS: {
+        const auto* record = static_cast<const OstrelPositionsRecord*>(data);
+        if (record->count < 0 || (record->count > 0 && !record->positions))
+            return Fail(InvalidPrivate, "Invalid positions record", __LINE__);
+        instrument->positions.assign(record->positions, record->positions + record->count);
+        instrument->positionsSet = true;
+        return 0;
+    }
+    default:
+        return Fail(InvalidPrivate, "Unknown private command " + std::to_string(command), __LINE__);
+    }
+}
 
 } // namespace q5sim

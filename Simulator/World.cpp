@@ -24,17 +24,22 @@ World& World::Get() {
 }
 
 void World::Reset() {
+    Reset(1);
+}
+
+void World::Reset(size_t tableCount) {
     auto& world = Instance();
     world.reset();
-    world = std::make_unique<World>();
+    world = std::make_unique<World>(tableCount < 1 ? 1 : tableCount);
 }
 
 World::World(size_t tableCount) {
     tables_.resize(tableCount);
     for (size_t i = 0; i < tableCount; ++i) {
+        // The surface first: the firmware's factory block holds the tile's white base.
+        tables_[i].surface = std::make_unique<Surface>(*this, i);
         tables_[i].firmware = std::make_unique<Firmware>(*this, i);
         tables_[i].converter = std::make_unique<Converter>(*this, i, *tables_[i].firmware);
-        tables_[i].surface = std::make_unique<Surface>(*this, i);
     }
     instruments_ = std::make_unique<InstrumentBank>(*this);
     // The documented default: the second instrument sits in the first table's head.
@@ -59,7 +64,13 @@ int World::InstrumentInHead(size_t table) const {
 }
 
 void World::SetInstrumentInHead(size_t table, int instrument) {
-    tables_.at(table).instrumentInHead = instrument;
+    Table& target = tables_.at(table);
+    // One instrument, one head.
+    if (instrument >= 0)
+        for (Table& other : tables_)
+            if (other.instrumentInHead == instrument)
+                other.instrumentInHead = -1;
+    target.instrumentInHead = instrument < 0 ? -1 : instrument;
 }
 
 int World::TableOfInstrument(int instrument) const {

@@ -1,5 +1,6 @@
 #pragma once
 #include "SimClock.h"
+#include "TableGeometry.h"
 
 #include <cstddef>
 #include <memory>
@@ -21,6 +22,9 @@ public:
     static World& Get();
     /// Rebuilds everything in the documented default state.
     static void Reset();
+    /// The documented default, but with `tableCount` tables (at least one); the instrument
+    /// in the head is that of the default, in the first table.
+    static void Reset(size_t tableCount);
 
     explicit World(size_t tableCount = 1);
     ~World();
@@ -42,9 +46,9 @@ public:
 
 private:
     struct Table {
+        std::unique_ptr<Surface> surface;
         std::unique_ptr<Firmware> firmware;
         std::unique_ptr<Converter> converter;
-        std::unique_ptr<Surface> surface;
         int instrumentInHead = -1;
     };
 

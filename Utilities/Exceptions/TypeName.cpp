@@ -16,6 +16,10 @@ std::string TypeName(const std::type_info& type) {
         "std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >";
     for (auto pos = name.find(longString); pos != std::string::npos; pos = name.find(longString))
         name.replace(pos, longString.size(), "std::string");
+    // Nor does the ABI tag that the demangler prints after some standard classes.
+    const std::string abiTag = "[abi:cxx11]";
+    for (auto pos = name.find(abiTag); pos != std::string::npos; pos = name.find(abiTag))
+        name.erase(pos, abiTag.size());
     return name;
 }
 

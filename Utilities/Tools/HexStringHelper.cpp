@@ -53,16 +53,30 @@ T HexStringHelper::HexStringToImpl(const std::string& text) {
         digits.insert(digits.begin(), '0');
     uint64_t result = 0;
     // Pairs from the end towards the beginning, each shifted by 4 bits per digit to its right.
-    for (size_t right = 0; right < digits.size(); right += 2) {
+    // Pairs standing 16 or more digits from the end cannot reach the result's bits, and
+    // shifting them would overflow the accumulator, so they are left out.
+    for (size_t right = 0; right < digits.size() && right < 16; right += 2) {
         const size_t pos = digits.size() - right - 2;
         const uint64_t pair = PairValue(digits[pos], digits[pos + 1]);
-        if (right < 64)
-            result += pair << (4 * right);
+        result += pair << (4 * right);
     }
     using Unsigned = std::make_unsigned_t<T>;
     return static_cast<T>(static_cast<Unsigned>(result));
     Q5_CATCH(Q5_HEX_NAME("HexStringToImpl"))
 }
+
+// Other parts of the library and its tests name the templates directly; these are the
+// integer types they are made for.
+#define Q5_HEX_INSTANTIATE(T)                                                                      \
+    template std::string HexStringHelper::ToHexStringImpl<T>(T, uint32_t);                         \
+    template T HexStringHelper::HexStringToImpl<T>(const std::string&)
+Q5_HEX_INSTANTIATE(uint8_t);
+Q5_HEX_INSTANTIATE(int8_t);
+Q5_HEX_INSTANTIATE(uint16_t);
+Q5_HEX_INSTANTIATE(int16_t);
+Q5_HEX_INSTANTIATE(uint32_t);
+Q5_HEX_INSTANTIATE(int32_t);
+#undef Q5_HEX_INSTANTIATE
 
 std::string HexStringHelper::ToHexString(uint32_t value, uint32_t width) {
     Q5_TRY

@@ -20,6 +20,10 @@ public:
     /// Two digits per byte, in order.
     static std::string ToHexString(const ByteBlock& block);
 
+    /// Odd-length text reads as if it had a leading '0'; the empty text reads as 0. The value
+    /// is cut to the result's width and signed forms read it as two's complement. A
+    /// character that is not a hex digit reads as 0: callers that must tell it apart check
+    /// the digits first.
     static uint32_t LongFromHexString(const std::string& text);
     static int32_t SignedLongFromHexString(const std::string& text);
     static uint16_t ShortFromHexString(const std::string& text);
@@ -28,6 +32,7 @@ public:
     /// Fails with RuntimeException "Hex String contains odd number of digits!" on odd length.
     static ByteBlock ByteBlockFromHexString(const std::string& text);
 
+    /// The integer forms above; made for the signed and unsigned 8-, 16- and 32-bit types.
     template <class T>
     static std::string ToHexStringImpl(T value, uint32_t width);
     template <class T>

@@ -25,6 +25,9 @@ public:
     void* Resolve(const std::string& name);
     virtual std::string GetLibraryPath() const;
 
+    /// The platform's file name of a library: "lib<base>.so" here, "<base>.dll" on Windows.
+    static std::string PlatformFileName(const std::string& baseName);
+
 private:
     SmartPointer<Impl> impl_;
 };

@@ -17,10 +17,6 @@ constexpr uint8_t DirectionIn = 0x80;
 constexpr uint8_t GetDescriptor = 6;
 } // namespace
 
-Utilities::Tools::SmartPointer<Usb> Usb::Create(uint32_t vendorId, uint32_t productId) {
-    return Utilities::Tools::SmartPointer<Usb>(new SimulatedUsb(vendorId, productId));
-}
-
 SimulatedUsb::SimulatedUsb(uint32_t vendorId, uint32_t productId)
     : vendorId_(vendorId), productId_(productId) {}
 

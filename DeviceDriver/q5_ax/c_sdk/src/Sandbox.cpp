@@ -1,0 +1,92 @@
+#include "Sandbox.h"
+
+#include "Utilities/Exceptions/Guard.h"
+#include "q5Bridge.h"
+
+#include <cstring>
+
+using Varneth::DeviceDriver::Q5T::q5Bridge;
+using Varneth::DeviceDriver::Q5T::q5TableSDK;
+using Varneth::Utilities::Tools::SmartPointer;
+
+namespace {
+
+// What the library keeps between calls. Tearing it down releases the context (and with it
+// the table) before the instrument SDK is unloaded, whatever order the other statics go in.
+struct ProcessState {
+    ProcessState() {
+        // Touching the bridge's slot now constructs it first, so it outlives this state.
+        q5Bridge::UnloadInstance();
+    }
+    ~ProcessState() {
+        try {
+            context = nullptr;
+            q5Bridge::UnloadInstance();
+        } catch (...) {
+            // Unloading the library: nobody is left to tell.
+        }
+    }
+    SmartPointer<ContextQ5T> context;
+};
+
+ProcessState& State() {
+    static ProcessState state;
+    return state;
+}
+
+} // namespace
+
+ContextQ5T::ContextQ5T() : sdk_(new q5TableSDK()), validator_(new ContextValidatorQ5T()) {
+    Q5_TRY
+    sdk_->SetInternalErrorHandler(&q5TableSDK::InternalErrorHandler);
+    sdk_->SetDeviceMessageHandler();
+    Q5_CATCH("ContextQ5T::ContextQ5T")
+}
+
+ContextQ5T::~ContextQ5T() = default;
+
+ContextQ5T& ContextQ5T::Get() {
+    Q5_TRY
+    SmartPointer<ContextQ5T>& context = State().context;
+    if (context.IsNull())
+        context = SmartPointer<ContextQ5T>(new ContextQ5T());
+    return *context;
+    Q5_CATCH("ContextQ5T::Get")
+}
+
+ContextQ5T* ContextQ5T::Existing() {
+    return State().context.Get();
+}
+
+void ContextQ5T::Release() {
+    Q5_TRY
+    State().context = nullptr;
+    Q5_CATCH("ContextQ5T::Release")
+}
+
+void ContextQ5T::Record(const char* functionName,
+                        std::initializer_list<ContextParameter> parameters) {
+    functionName_ = functionName;
+    parameters_.fill(0);
+    size_t slot = 0;
+    for (ContextParameter parameter : parameters) {
+        if (slot < parameters_.size())
+            parameters_[slot++] = parameter;
+    }
+}
+
+void ContextQ5T::Validate() {
+    Q5_TRY
+    validator_->Validate(functionName_, parameters_);
+    Q5_CATCH("ContextQ5T::Validate")
+}
+
+ContextParameter AsContextParameter(int value) {
+    return static_cast<ContextParameter>(static_cast<uint32_t>(value));
+}
+
+ContextParameter AsContextParameter(float value) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}

@@ -1,0 +1,22 @@
+#include "q5OptionGuard.h"
+
+#include "Utilities/Exceptions/Guard.h"
+#include "q5Bridge.h"
+
+namespace Varneth::DeviceDriver::Q5T {
+
+q5OptionGuard::q5OptionGuard(const std::string& key) : key_(key) {
+    Q5_TRY
+    value_ = q5Bridge::Instance().Q5_GetOption(key_);
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5OptionGuard::q5OptionGuard")
+}
+
+q5OptionGuard::~q5OptionGuard() {
+    // Runs while a failure may be unwinding: restoring is best effort and never throws.
+    try {
+        q5Bridge::Instance().Q5_SetOption(key_, value_);
+    } catch (...) {
+    }
+}
+
+} // namespace Varneth::DeviceDriver::Q5T

@@ -1,0 +1,355 @@
+#include "q5Table.h"
+
+#include "SDKError.h"
+#include "Utilities/Exceptions/Guard.h"
+#include "Utilities/Tools/LexicalCast.h"
+#include "q5Bridge.h"
+#include "q5OptionGuard.h"
+#include "q5TableCoordinates.h"
+#include "q5TableExceptions.h"
+#include "q5TableScanHandle.h"
+
+namespace Varneth::DeviceDriver::Q5T {
+
+using Communication::q5TableComManager;
+using Generic::Configuration::Property;
+using Utilities::Exceptions::ResourceException;
+using Utilities::Tools::lexical_cast;
+using Utilities::Tools::SmartPointer;
+
+namespace {
+
+constexpr uint16_t FirstFluctuatingId = 5201;
+constexpr uint16_t LastFluctuatingId = 5298;
+
+bool IsFluctuating(uint16_t id) {
+    return id >= FirstFluctuatingId && id <= LastFluctuatingId;
+}
+
+Property LongProperty(uint32_t value) {
+    return Property(static_cast<int32_t>(value));
+}
+
+} // namespace
+
+q5Table::q5Table(Generic::EventListener* listener, uint16_t tableIndex)
+    : tableIndex_(tableIndex), listener_(listener) {
+    Q5_TRY
+    Initialize();
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::q5Table")
+}
+
+q5Table::~q5Table() {
+    // Leave the table safe to touch: motors free, foil off, its button live again.
+    try {
+        if (comManager_) {
+            comManager_->GetMotors()->HoldPosition(false);
+            comManager_->GetMisc()->ElectrostaticFoil(false);
+            comManager_->GetMisc()->ElectrostaticFoilButton(true);
+        }
+    } catch (...) {
+    }
+    try {
+        UnInitialize();
+    } catch (...) {
+    }
+}
+
+void q5Table::Initialize() {
+    Q5_TRY
+    comManager_ = SmartPointer<q5TableComManager>(new q5TableComManager(tableIndex_));
+    flashDataHandle_ =
+        SmartPointer<q5TableFlashDataHandle>(new q5TableFlashDataHandle(comManager_));
+    scanHandle_ = SmartPointer<q5TableScanHandle>(new q5TableScanHandle(comManager_));
+    TableToReadyMode(false);
+    if (!GetUseableWithoutQ5())
+        SetupQ5();
+    const q5TableFlashData flash = flashDataHandle_->GetCachedFlashData();
+    const int32_t maxSpeed = flash.GetProperty(1013).AsLong();
+    const int32_t limit4 = flash.GetProperty(1011).AsLong();
+    const int32_t limit3 = flash.GetProperty(1012).AsLong();
+    const int32_t limit2 = flash.GetProperty(1009).AsLong();
+    const int32_t limit1 = flash.GetProperty(1010).AsLong();
+    comManager_->GetMotors()->SetLimits(limit1, limit2, limit3, limit4, 1,
+                                        SaturateTo<uint16_t>(maxSpeed));
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::Initialize")
+}
+
+void q5Table::UnInitialize() {
+    Q5_TRY
+    scanHandle_ = nullptr;
+    flashDataHandle_ = nullptr;
+    comManager_ = nullptr;
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::UnInitialize")
+}
+
+void q5Table::TableToReadyMode(bool retried) {
+    Q5_TRY
+    try {
+        const int32_t mode = comManager_->GetInfo()->GetMode();
+        if (mode == 0 || mode == 1)
+            comManager_->GetMotors()->Initialize();
+    } catch (...) {
+        if (retried)
+            throw;
+        // A controller stuck half way gets one restart.
+        comManager_->GetMisc()->Reset(true);
+        TableToReadyMode(true);
+    }
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::TableToReadyMode")
+}
+
+bool q5Table::IsTableConnected() {
+    Q5_TRY
+    if (!comManager_ || !comManager_->IsTableConnected())
+        return false;
+    if (!q5SerialNumber_.empty())
+        return true;
+    if (!GetUseableWithoutQ5())
+        SetupQ5();
+    return true;
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::IsTableConnected")
+}
+
+bool q5Table::IsActiveQ5ConnectedToTable() {
+    Q5_TRY
+    const std::string serial = q5Bridge::Instance().Q5_GetOption("SerialNumber");
+    return !serial.empty() && serial == q5SerialNumber_;
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::IsActiveQ5ConnectedToTable")
+}
+
+bool q5Table::IsCurrentQ5Connected2Table() {
+    Q5_TRY
+    // The table senses the current the instrument in its head draws while measuring: one
+    // measurement of the selected instrument tells whether it is that one. The host's mode
+    // and samples come back afterwards (the samples first).
+    q5OptionGuard modeGuard("MeasurementMode");
+    q5SpectraGuard samplesGuard;
+    auto misc = comManager_->GetMisc();
+    misc->Q5CurrentInterrupt(false);
+    misc->Q5CurrentInterrupt(true);
+    q5Bridge& sdk = q5Bridge::Instance();
+    if (sdk.Q5_SetOption("MeasurementMode", "SingleReflectance") != 0)
+        throw Q5LibraryException(
+            "Mode not supported.",
+            Q5_HERE("Varneth::DeviceDriver::Q5T::q5Table::IsCurrentQ5Connected2Table"));
+    try {
+        sdk.Q5_TriggerMeasurement();
+    } catch (...) {
+        // An instrument that cannot measure draws no current: the sense answers for it.
+    }
+    return misc->WasQ5CurrentMeasured();
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::IsCurrentQ5Connected2Table")
+}
+
+std::string q5Table::SwitchQ5SDK2TableQ5() {
+    Q5_TRY
+    q5Bridge& sdk = q5Bridge::Instance();
+    const std::string saved = sdk.Q5_GetOption("DeviceType");
+    int found = -1;
+    bool search;
+    try {
+        search = sdk.Q5_IsConnected() == 0;
+    } catch (const SDKError&) {
+        search = false;
+    }
+    for (int index = 0; search && index < 128; ++index) {
+        try {
+            sdk.Q5_SetOption("DeviceType", "Ostrel" + lexical_cast<std::string>(index));
+            const int answer = sdk.Q5_IsConnected();
+            if (answer == 0 && IsCurrentQ5Connected2Table()) {
+                found = index;
+                break;
+            }
+            if (answer == 2)
+                break;
+        } catch (const SDKError& error) {
+            // The instrument SDK's code 2 means there are no more instruments to try.
+            if (error.Code() == 2)
+                break;
+        }
+    }
+    comManager_->GetMisc()->Q5CurrentInterrupt(false);
+    if (found >= 0)
+        return saved;
+    sdk.Q5_SetOption("DeviceType", saved);
+    throw Q5NotConnectedException(
+        "No q5 device connected to table",
+        Q5_HERE("Varneth::DeviceDriver::Q5T::q5Table::SwitchQ5SDK2TableQ5"));
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::SwitchQ5SDK2TableQ5")
+}
+
+void q5Table::SetupQ5() {
+    Q5_TRY
+    comManager_->GetMotors()->HoldPosition(false);
+    SwitchQ5SDK2TableQ5();
+    q5SerialNumber_ = q5Bridge::Instance().Q5_GetOption("SerialNumber");
+    PrepareCurrentQ5ForTable();
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::SetupQ5")
+}
+
+void q5Table::PrepareCurrentQ5ForTable() {
+    Q5_TRY
+    q5OptionGuard modeGuard("MeasurementMode");
+    q5Bridge& sdk = q5Bridge::Instance();
+    const std::string modes = sdk.Q5_GetOption("AvailableMeasurementModes");
+    // Every reflectance mode the instrument offers gets the table's white correction.
+    for (const char* mode : {"SingleReflectance", "ScanningReflectance"}) {
+        if (modes.find(mode) == std::string::npos)
+            continue;
+        sdk.Q5_SetOption("MeasurementMode", mode);
+        sdk.Q5_SetOption("NoPersistentCalibrationLog", "yes");
+        ResetCorrecturVectorInQ5SDK();
+        SetCorrecturVectorInQ5SDK();
+    }
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::PrepareCurrentQ5ForTable")
+}
+
+Position q5Table::GetPosition() {
+    Q5_TRY
+    int32_t x = 0;
+    int32_t y = 0;
+    comManager_->GetMotors()->GetPosition(x, y, properties_.GetProperty(5020).AsLong() == 1);
+    return Position(x, y, Position::TableUnit, 0.0);
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::GetPosition")
+}
+
+void q5Table::SetPosition(const Position& position) {
+    Q5_TRY
+    const char* name = "Varneth::DeviceDriver::Q5T::q5Table::SetPosition";
+    const int32_t x = TruncateToTableUnits(position.GetX(), name);
+    const int32_t y = TruncateToTableUnits(position.GetY(), name);
+    const uint16_t speed = SaturateTo<uint16_t>(properties_.GetProperty(5010).AsLong());
+    const bool visor = properties_.GetProperty(5020).AsLong() == 1;
+    comManager_->GetMotors()->Move(x, y, speed, visor, false);
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::SetPosition")
+}
+
+void q5Table::GoToHomePosition() {
+    Q5_TRY
+    comManager_->GetMotors()->GoHome();
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::GoToHomePosition")
+}
+
+Property q5Table::GetProperty(uint16_t id) {
+    Q5_TRY
+    if (IsFluctuating(id))
+        return GetFluctuatingProperty(id);
+    return properties_.GetProperty(id);
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::GetProperty")
+}
+
+void q5Table::SetProperty(uint16_t id, const Property& property) {
+    Q5_TRY
+    if (IsFluctuating(id))
+        SetFluctuatingProperty(id, property);
+    else
+        properties_.SetProperty(id, property);
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::SetProperty")
+}
+
+bool q5Table::HasProperty(uint16_t id) {
+    Q5_TRY
+    try {
+        if (properties_.Contains(id))
+            return true;
+    } catch (...) {
+    }
+    return IsFluctuating(id);
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::HasProperty")
+}
+
+Property q5Table::GetFlashProperty(uint16_t id) {
+    Q5_TRY
+    return flashDataHandle_->GetCachedFlashData().GetProperty(id);
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::GetFlashProperty")
+}
+
+Property q5Table::GetFluctuatingProperty(uint16_t id) {
+    Q5_TRY
+    auto info = comManager_->GetInfo();
+    auto misc = comManager_->GetMisc();
+    switch (id) {
+    case 5201:
+    case 5202:
+    case 5203: {
+        uint32_t first = 0, second = 0, third = 0;
+        info->GetFirmware(first, second, third);
+        return LongProperty(id == 5201 ? second : (id == 5202 ? first : third));
+    }
+    case 5204:
+        return Property(int32_t(info->GetMode() == 4 ? 1 : 0));
+    case 5205:
+        return Property(int32_t(misc->IsElectrostaticFoilEnabled() ? 1 : 0));
+    case 5206:
+        return Property(int32_t(misc->IsElectrostaticFoilButtonEnabled() ? 1 : 0));
+    case 5210:
+    case 5211:
+    case 5212:
+    case 5213:
+    case 5214:
+    case 5215: {
+        int32_t v[6] = {};
+        info->GetControllerDeviation(v[0], v[1], v[2], v[3], v[4], v[5]);
+        return Property(v[id - 5210]);
+    }
+    case 5218:
+    case 5219: {
+        uint32_t first = 0, second = 0;
+        info->GetControllerInfo(first, second);
+        return LongProperty(id == 5218 ? first : second);
+    }
+    case 5220:
+    case 5221:
+    case 5222:
+    case 5223:
+    case 5224:
+    case 5225:
+    case 5226: {
+        const Communication::TableMetrics m = info->GetTableMetrics();
+        const uint32_t values[7] = {m.AbsHomeMovements, m.AbsMovements, m.AbsDistance, m.Resets,
+                                    m.RelHomeMovements, m.RelMovements, m.RelDistance};
+        return LongProperty(values[id - 5220]);
+    }
+    case 5289: {
+        const std::string serial = comManager_->GetSerialNumber();
+        if (serial.empty())
+            throw GeneralCommunicationException(
+                "Empty serial number.",
+                Q5_HERE("Varneth::DeviceDriver::Q5T::q5Table::GetFluctuatingProperty"));
+        return Property(lexical_cast<int32_t>(serial));
+    }
+    default:
+        return Property();
+    }
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::GetFluctuatingProperty")
+}
+
+void q5Table::SetFluctuatingProperty(uint16_t id, const Property& property) {
+    Q5_TRY
+    switch (id) {
+    case 5204:
+        comManager_->GetMotors()->HoldPosition(property.AsLong() != 0);
+        break;
+    case 5205:
+        comManager_->GetMisc()->ElectrostaticFoil(property.AsLong() != 0);
+        break;
+    case 5206:
+        comManager_->GetMisc()->ElectrostaticFoilButton(property.AsLong() != 0);
+        break;
+    default:
+        throw ResourceException(
+            "Can't set read only property " + lexical_cast<std::string>(id),
+            Q5_HERE("Varneth::DeviceDriver::Q5T::q5Table::SetFluctuatingProperty"));
+    }
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::SetFluctuatingProperty")
+}
+
+void q5Table::MessageFromDevice(int32_t a, int32_t b) {
+    Q5_TRY
+    if (listener_)
+        listener_->MessageFromDevice(a, b);
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::MessageFromDevice")
+}
+
+} // namespace Varneth::DeviceDriver::Q5T

@@ -1,0 +1,116 @@
+#include "q5TableHelper.h"
+
+#include "Utilities/Exceptions/Guard.h"
+#include "Utilities/Tools/LexicalCast.h"
+
+#include <cstdlib>
+#include <initializer_list>
+#include <type_traits>
+#include <utility>
+
+namespace Varneth::DeviceDriver::Q5T {
+
+using Generic::Configuration::Property;
+
+namespace {
+
+const char TablePrefix[] = "Q5T";
+const char MetricPrefix[] = "Q5TMetric";
+const char FlashPrefix[] = "Q5TFlash_";
+
+bool StartsWith(const std::string& text, const char* prefix) {
+    return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
+}
+
+uint16_t Lookup(const std::string& key,
+                std::initializer_list<std::pair<const char*, uint16_t>> table) {
+    for (const auto& entry : table) {
+        if (key == entry.first)
+            return entry.second;
+    }
+    return 0;
+}
+
+template <class T>
+void PrintList(Utilities::Tools::ClassicStringStream& out, const std::vector<T>& values) {
+    for (const T& value : values)
+        out << static_cast<std::conditional_t<std::is_same_v<T, float>, double, T>>(value) << ' ';
+}
+
+} // namespace
+
+uint16_t TranslateTableKeyLong(const std::string& key) {
+    Q5_TRY
+    if (!StartsWith(key, TablePrefix))
+        return 0;
+    const uint16_t plain = Lookup(key, {{"Q5TMoveSpeed", 5010},
+                                        {"Q5TScanSpeed", 5011},
+                                        {"Q5TScanDelay", 5012},
+                                        {"Q5TFirmwareVersion", 5201},
+                                        {"Q5TSerialNumber", 5289}});
+    if (plain != 0 || !StartsWith(key, MetricPrefix))
+        return plain;
+    return Lookup(key, {{"Q5TMetricAbsHomeMovements", 5220},
+                        {"Q5TMetricAbsMovements", 5221},
+                        {"Q5TMetricAbsDistance", 5222},
+                        {"Q5TMetricResets", 5223},
+                        {"Q5TMetricRelHomeMovements", 5224},
+                        {"Q5TMetricRelMovements", 5225},
+                        {"Q5TMetricRelDistance", 5226}});
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::TranslateTableKeyLong")
+}
+
+uint16_t TranslateTableKeyBool(const std::string& key) {
+    Q5_TRY
+    if (!StartsWith(key, TablePrefix))
+        return 0;
+    return Lookup(key, {{"Q5THoldPosition", 5204},
+                        {"Q5TIsVisorCoordinate", 5020},
+                        {"Q5TEnableElectrostaticFoil", 5205},
+                        {"Q5TEnableElectrostaticFoilButton", 5206}});
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::TranslateTableKeyBool")
+}
+
+uint16_t TranslateFlashKey(const std::string& key) {
+    Q5_TRY
+    if (!StartsWith(key, TablePrefix))
+        return 0;
+    const uint16_t named =
+        Lookup(key, {{"Q5TLastWhiteBaseTransferTime", 3001}, {"Q5TMaxSpeed", 1013}});
+    if (named != 0 || !StartsWith(key, FlashPrefix))
+        return named;
+    // The number is read as an unsigned decimal the way a "%u" conversion reads it (strtoul
+    // rules: leading blanks and a sign allowed); only its low 16 bits name the id.
+    const char* digits = key.c_str() + std::char_traits<char>::length(FlashPrefix);
+    char* end = nullptr;
+    const unsigned long number = std::strtoul(digits, &end, 10);
+    if (end == digits)
+        return 0;
+    return static_cast<uint16_t>(static_cast<unsigned int>(number) & 0xFFFFu);
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::TranslateFlashKey")
+}
+
+std::string PropertyToString(const Property& property) {
+    Q5_TRY
+    Utilities::Tools::ClassicStringStream out;
+    switch (property.GetType()) {
+    case Property::Long:
+        out << property.AsLong();
+        break;
+    case Property::LongVector:
+        PrintList(out, property.AsLongVector());
+        break;
+    case Property::Float:
+        out << static_cast<double>(property.AsFloat());
+        break;
+    case Property::FloatVector:
+        PrintList(out, property.AsFloatVector());
+        break;
+    default:
+        break;
+    }
+    return out.str();
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::PropertyToString")
+}
+
+} // namespace Varneth::DeviceDriver::Q5T

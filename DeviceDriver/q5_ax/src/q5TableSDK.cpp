@@ -1,0 +1,357 @@
+#include "q5TableSDK.h"
+
+#include "Utilities/Exceptions/Guard.h"
+#include "q5Bridge.h"
+#include "q5TableExceptions.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace Varneth::DeviceDriver::Q5T {
+
+using Utilities::Exceptions::ResourceException;
+using Utilities::Tools::SmartPointer;
+
+namespace {
+
+std::vector<q5TableSDK*>& LiveObjects() {
+    static std::vector<q5TableSDK*> objects;
+    return objects;
+}
+
+Q5DeviceMessageHandler& HostDeviceMessageHandler() {
+    static Q5DeviceMessageHandler handler = nullptr;
+    return handler;
+}
+
+// The buffers behind the serial pass-through commands: the host keeps pointers into them
+// until the next command of the same kind.
+std::string& SerialReadBuffer() {
+    static std::string buffer;
+    return buffer;
+}
+
+constexpr size_t ErrorTextLength = 512;
+
+std::array<char, ErrorTextLength + 1>& SerialErrorBuffer() {
+    static std::array<char, ErrorTextLength + 1> buffer{};
+    return buffer;
+}
+
+void SetSerialError(const std::string& text) {
+    auto& buffer = SerialErrorBuffer();
+    const size_t length = std::min(text.size(), ErrorTextLength);
+    std::memcpy(buffer.data(), text.data(), length);
+    buffer[length] = '\0';
+}
+
+constexpr uint32_t LongestSerialWaitMs = 60000;
+
+} // namespace
+
+q5TableSDK::q5TableSDK() {
+    Q5_TRY
+    LiveObjects().push_back(this);
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::q5TableSDK")
+}
+
+q5TableSDK::~q5TableSDK() {
+    try {
+        UnInitialize();
+    } catch (...) {
+        // The table's own destructor swallows its failures; nothing else can be reported
+        // from here.
+    }
+    auto& objects = LiveObjects();
+    objects.erase(std::remove(objects.begin(), objects.end(), this), objects.end());
+}
+
+SmartPointer<q5Table> q5TableSDK::Table() {
+    Q5_TRY
+    if (renewTable_.exchange(false))
+        table_ = nullptr;
+    if (table_.IsNull()) {
+        table_ = SmartPointer<q5Table>(new q5Table(nullptr, 0));
+        SetDeviceMessageHandler();
+    }
+    return table_;
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Table")
+}
+
+void q5TableSDK::UnInitialize() {
+    Q5_TRY
+    table_ = nullptr;
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::UnInitialize")
+}
+
+void q5TableSDK::SetDeviceMessageHandler() {
+    Q5_TRY
+    q5Bridge::Instance().Q5_RegisterDeviceMessageHandler(&DeviceMessageDispatch);
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::SetDeviceMessageHandler")
+}
+
+void q5TableSDK::SetInternalErrorHandler(Q5ErrorHandler handler) {
+    Q5_TRY
+    internalErrorHandler_ = handler;
+    q5Bridge::Instance().Q5_RegisterErrorHandler(handler);
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::SetInternalErrorHandler")
+}
+
+void Q5_CALL q5TableSDK::InternalErrorHandler(const char* functionName, int errorCode,
+                                              const char* message) {
+    // Runs inside the instrument SDK's failing call; the exception travels back through
+    // that call to the exported function, which returns the instrument's code.
+    const std::string extended = q5Bridge::Instance().Q5_GetOption("ExtendedErrorInformation");
+    std::string location = extended;
+    const size_t first = extended.find('\n');
+    const size_t second = first == std::string::npos ? first : extended.find('\n', first + 1);
+    if (second != std::string::npos)
+        location = extended.substr(second + 1);
+    throw SDKError(functionName ? functionName : "", errorCode, message ? message : "", location);
+}
+
+int Q5_CALL q5TableSDK::DeviceMessageDispatch(int message, const char* text) {
+    for (q5TableSDK* object : LiveObjects())
+        object->DeviceMessageCheck(message, text);
+    const Q5DeviceMessageHandler host = HostDeviceMessageHandler();
+    return host ? host(message, text) : 0;
+}
+
+void q5TableSDK::DeviceMessageCheck(int message, const char* text) {
+    const q5Table* table = table_.Get();
+    if (message != 1 || !table || !text)
+        return;
+    if (table->GetQ5SerialNumber() == text)
+        renewTable_ = true;
+}
+
+void q5TableSDK::SetLastError(const std::string& exportName, const SDKError& error) {
+    // No guard here: the host's Q5SDK::Exception must reach the host as the very object it
+    // threw, not re-made into one of the library's classes.
+    lastError_ = error;
+    const Q5ErrorHandler handler = hostErrorHandler_;
+    if (!handler)
+        return;
+    try {
+        handler(exportName.c_str(), error.Code(), error.what());
+    } catch (const Q5SDK::Exception&) {
+        throw;
+    } catch (...) {
+        // The host's handler failed in a way the host never asked to see.
+    }
+}
+
+void q5TableSDK::ResetLastError() {
+    lastError_ = SDKError();
+}
+
+Q5ErrorHandler q5TableSDK::Q5_RegisterErrorHandler(Q5ErrorHandler handler) {
+    Q5_TRY
+    const Q5ErrorHandler previous = hostErrorHandler_;
+    hostErrorHandler_ = handler;
+    return previous;
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_RegisterErrorHandler")
+}
+
+Q5DeviceMessageHandler q5TableSDK::Q5_RegisterDeviceMessageHandler(Q5DeviceMessageHandler handler) {
+    Q5_TRY
+    Q5DeviceMessageHandler& slot = HostDeviceMessageHandler();
+    const Q5DeviceMessageHandler previous = slot;
+    slot = handler;
+    return previous;
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_RegisterDeviceMessageHandler")
+}
+
+int q5TableSDK::Q5_IsConnected() {
+    Q5_TRY
+    return q5Bridge::Instance().Q5_IsConnected();
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_IsConnected")
+}
+
+int q5TableSDK::Q5_KeyPressed() {
+    Q5_TRY
+    return q5Bridge::Instance().Q5_KeyPressed();
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_KeyPressed")
+}
+
+int q5TableSDK::Q5_GetNumberOfAvailableSamples() {
+    Q5_TRY
+    return q5Bridge::Instance().Q5_GetNumberOfAvailableSamples();
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_GetNumberOfAvailableSamples")
+}
+
+int q5TableSDK::Q5_Calibrate() {
+    Q5_TRY
+    SmartPointer<q5Table> table = Table();
+    if (table->IsActiveQ5ConnectedToTable()) {
+        table->Calibrate();
+        return 0;
+    }
+    return q5Bridge::Instance().Q5_Calibrate();
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_Calibrate")
+}
+
+int q5TableSDK::Q5_TriggerMeasurement() {
+    Q5_TRY
+    return q5Bridge::Instance().Q5_TriggerMeasurement();
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_TriggerMeasurement")
+}
+
+int q5TableSDK::Q5_TriggerCountedScan(int count) {
+    Q5_TRY
+    return q5Bridge::Instance().Q5_TriggerCountedScan(static_cast<unsigned int>(count));
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_TriggerCountedScan")
+}
+
+int q5TableSDK::Q5_GetSpectrum(float* spectrum, int index) {
+    Q5_TRY
+    return q5Bridge::Instance().Q5_GetSpectrum(spectrum, index);
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_GetSpectrum")
+}
+
+int q5TableSDK::Q5_GetTriStimulus(float* tristimulus, int index) {
+    Q5_TRY
+    return q5Bridge::Instance().Q5_GetTriStimulus(tristimulus, index);
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_GetTriStimulus")
+}
+
+int q5TableSDK::Q5_GetDensities(float* densities, int* selected, int index) {
+    Q5_TRY
+    return q5Bridge::Instance().Q5_GetDensities(densities, selected, index);
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_GetDensities")
+}
+
+int q5TableSDK::Q5_GetDensity(float* density, int index) {
+    Q5_TRY
+    return q5Bridge::Instance().Q5_GetDensity(density, index);
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_GetDensity")
+}
+
+int q5TableSDK::Q5_SetSubstrate(float* substrate) {
+    Q5_TRY
+    return q5Bridge::Instance().Q5_SetSubstrate(substrate);
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_SetSubstrate")
+}
+
+bool q5TableSDK::Q5_IsTableConnected() {
+    Q5_TRY
+    return Table()->IsTableConnected();
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_IsTableConnected")
+}
+
+Position q5TableSDK::Q5_GetPosition() {
+    Q5_TRY
+    return ConvertToUserPositionUnit(Table()->GetPosition());
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_GetPosition")
+}
+
+void q5TableSDK::Q5_SetPosition(const Position& position) {
+    Q5_TRY
+    const Position target = ConvertToTablePositionUnit(position);
+    SmartPointer<q5Table> table = Table();
+    if (std::fabs(target.GetX()) >= 0.5 || std::fabs(target.GetY()) >= 0.5)
+        table->SetPosition(target);
+    else
+        table->GoToHomePosition();
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_SetPosition")
+}
+
+void q5TableSDK::Q5_GoToHomePosition() {
+    Q5_TRY
+    Table()->GoToHomePosition();
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_GoToHomePosition")
+}
+
+void q5TableSDK::Q5_Scan(const Position& start, const Position& end) {
+    Q5_TRY
+    const Position tableStart = ConvertToTablePositionUnit(start);
+    const Position tableEnd = ConvertToTablePositionUnit(end);
+    Table()->Scan(tableStart, tableEnd);
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_Scan")
+}
+
+void q5TableSDK::Q5_SynchronizeWhitebases(const float* whiteBase) {
+    Q5_TRY
+    if (!whiteBase)
+        throw SDKError(Q5_ERROR_PARAMETER, "parameter must not be null",
+                       Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_SynchronizeWhitebases"));
+    Table()->SynchronizeWhitebases(std::vector<float>(whiteBase, whiteBase + 36));
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_SynchronizeWhitebases")
+}
+
+int q5TableSDK::Q5_Private(int command, void* data) {
+    Q5_TRY
+    if (command < 1000 || command > 1999)
+        return q5Bridge::Instance().Q5_Private(command, data);
+    if (!data)
+        throw SDKError(Q5_ERROR_PARAMETER, "parameter must not be null",
+                       Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_Private"));
+    SerialErrorBuffer()[0] = '\0';
+    if (command == 1001 || command == 1002)
+        PrivateSerialCommand(command, *static_cast<Q5SerialRecord*>(data));
+    return 0;
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_Private")
+}
+
+void q5TableSDK::PrivateSerialCommand(int command, Q5SerialRecord& record) {
+    record.errorText = SerialErrorBuffer().data();
+    // The host reads the outcome from the record's first byte of `failed`, whatever the
+    // byte order.
+    record.failed = 0;
+    try {
+        if (record.count < 0 || (record.count > 0 && !record.data && command == 1001))
+            throw ResourceException("Invalid serial record",
+                                    Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_Private"));
+        auto manager = Table()->GetComManager();
+        if (command == 1001) {
+            manager->WriteSerialData(std::string(record.data, static_cast<size_t>(record.count)));
+        } else {
+            std::string& buffer = SerialReadBuffer();
+            buffer = manager->ReadSerialData(record.count,
+                                             std::min(record.timeoutMs, LongestSerialWaitMs));
+            record.data = buffer.data();
+            record.count = static_cast<int32_t>(buffer.size());
+        }
+    } catch (const std::exception& e) {
+        reinterpret_cast<unsigned char*>(&record.failed)[0] = 1;
+        SetSerialError(*e.what() ? e.what() : "unknown error occured");
+    } catch (...) {
+        reinterpret_cast<unsigned char*>(&record.failed)[0] = 1;
+        SetSerialError("unknown error occured");
+    }
+}
+
+int32_t q5TableSDK::UserUnit(const char* failureText, const char* operation) {
+    const int32_t unit = Table()->GetProperty(5030).AsLong();
+    if (unit < Position::Millimetre || unit > Position::Inch)
+        throw ResourceException(
+            failureText, Utilities::Exceptions::MakeLocation("", operation, __FILE__, __LINE__));
+    return unit;
+}
+
+Position q5TableSDK::ConvertToTablePositionUnit(const Position& position) {
+    Q5_TRY
+    const int32_t unit = UserUnit(
+        "Invalid unit", "Varneth::DeviceDriver::Q5T::q5TableSDK::ConvertToTablePositionUnit");
+    Position converted = position;
+    converted.SetUnit(unit, 0.0);
+    converted.ConvertTo(Position::TableUnit, 0.0);
+    return converted;
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::ConvertToTablePositionUnit")
+}
+
+Position q5TableSDK::ConvertToUserPositionUnit(const Position& position) {
+    Q5_TRY
+    const int32_t unit =
+        UserUnit("Invalid unit in properties.",
+                 "Varneth::DeviceDriver::Q5T::q5TableSDK::ConvertToUserPositionUnit");
+    Position converted = position;
+    converted.ConvertTo(unit, 0.0);
+    return converted;
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::ConvertToUserPositionUnit")
+}
+
+} // namespace Varneth::DeviceDriver::Q5T

@@ -1,0 +1,105 @@
+#pragma once
+#include "Position.h"
+#include "SDKError.h"
+#include "Utilities/Tools/SmartPointer.h"
+#include "q5Table.h"
+#include "q5table.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+namespace Varneth::DeviceDriver::Q5T {
+
+/// The object behind the exported functions: owns the table controller (created on first
+/// use), forwards the instrument's functions to the bridge, converts positions between the
+/// caller's unit and table units, keeps the last error, and interprets the options.
+/// One per call context; every operation runs on the caller's thread, except the
+/// device-message dispatch, which runs on whatever thread the instrument SDK notifies on.
+class q5TableSDK {
+public:
+    q5TableSDK();
+    /// UnInitialize; the table controller is destroyed with the last reference.
+    ~q5TableSDK();
+    q5TableSDK(const q5TableSDK&) = delete;
+    q5TableSDK& operator=(const q5TableSDK&) = delete;
+
+    /// The table controller, created (table 0) when there is none or when a device message
+    /// said that the table's instrument went away.
+    Utilities::Tools::SmartPointer<q5Table> Table();
+    void UnInitialize();
+    /// Registers the device-message dispatch with the instrument SDK.
+    void SetDeviceMessageHandler();
+    /// Stores the handler and registers it with the instrument SDK (loading it).
+    void SetInternalErrorHandler(Q5ErrorHandler handler);
+    /// The handler the library gives the instrument SDK: throws an SDKError with the
+    /// instrument's code, "<function> failed: <message>", and the instrument's location.
+    static void Q5_CALL InternalErrorHandler(const char* functionName, int errorCode,
+                                             const char* message);
+
+    /// Stores the error and calls the host's error handler with it. A Q5SDK::Exception
+    /// thrown by the handler passes on; any other failure of the handler is swallowed.
+    void SetLastError(const std::string& exportName, const SDKError& error);
+    void ResetLastError();
+    const SDKError& GetLastError() const { return lastError_; }
+    void RestoreLastError(const SDKError& error) { lastError_ = error; }
+
+    Q5ErrorHandler Q5_RegisterErrorHandler(Q5ErrorHandler handler);
+    /// The host's handler, called by the dispatch after the table's own check. The slot
+    /// is process-wide and survives a reset.
+    static Q5DeviceMessageHandler Q5_RegisterDeviceMessageHandler(Q5DeviceMessageHandler handler);
+
+    int Q5_IsConnected();
+    int Q5_KeyPressed();
+    int Q5_GetNumberOfAvailableSamples();
+    int Q5_Calibrate();
+    int Q5_TriggerMeasurement();
+    int Q5_TriggerCountedScan(int count);
+    int Q5_GetSpectrum(float* spectrum, int index);
+    int Q5_GetTriStimulus(float* tristimulus, int index);
+    int Q5_GetDensities(float* densities, int* selected, int index);
+    int Q5_GetDensity(float* density, int index);
+    int Q5_SetSubstrate(float* substrate);
+
+    bool Q5_IsTableConnected();
+    Position Q5_GetPosition();
+    /// A target within half a table unit of the origin on both axes homes the head.
+    void Q5_SetPosition(const Position& position);
+    void Q5_GoToHomePosition();
+    void Q5_Scan(const Position& start, const Position& end);
+    /// 36 values.
+    void Q5_SynchronizeWhitebases(const float* whiteBase);
+    /// 1000 to 1999: the library's own commands (1001 write, 1002 read on the table's link,
+    /// outcome in the Q5SerialRecord); others go to the instrument SDK.
+    int Q5_Private(int command, void* data);
+
+    /// ResourceException "Invalid unit" when property 5030 is not 0 to 2.
+    Position ConvertToTablePositionUnit(const Position& position);
+    /// ResourceException "Invalid unit in properties." when property 5030 is not 0 to 2.
+    Position ConvertToUserPositionUnit(const Position& position);
+
+    int32_t Q5_SetOption(const std::string& key, const std::string& value);
+    std::string Q5_GetOption(const std::string& key);
+    /// The version texts; empty when the key is not a version key.
+    std::string GetOptionVersion(const std::string& key);
+    /// A key of decimal digits only, 5000 to 5999, naming a property the table has.
+    bool IsQ5TableBackdoorKey(const std::string& key);
+    void EnterBackdoor(const std::string& key, const std::string& value);
+    std::string EnterBackdoor(const std::string& key);
+
+private:
+    static int Q5_CALL DeviceMessageDispatch(int message, const char* text);
+    void DeviceMessageCheck(int message, const char* text);
+    int32_t UserUnit(const char* failureText, const char* operation);
+    void SelectTable(const std::string& value);
+    void PrivateSerialCommand(int command, Q5SerialRecord& record);
+
+    Utilities::Tools::SmartPointer<q5Table> table_;
+    Q5ErrorHandler hostErrorHandler_ = nullptr;
+    Q5ErrorHandler internalErrorHandler_ = nullptr;
+    SDKError lastError_;
+    // Set by the device-message dispatch on the instrument SDK's thread, read by Table().
+    std::atomic<bool> renewTable_{false};
+};
+
+} // namespace Varneth::DeviceDriver::Q5T

@@ -1,0 +1,211 @@
+// The option keys of the SDK object: the table's keys, its own state and version, the
+// service mode; every other key goes to the instrument SDK unchanged.
+#include "Utilities/Exceptions/Guard.h"
+#include "Utilities/Tools/LexicalCast.h"
+#include "q5Bridge.h"
+#include "q5TableExceptions.h"
+#include "q5TableHelper.h"
+#include "q5TableSDK.h"
+
+#include <atomic>
+#include <stdexcept>
+#include <vector>
+
+namespace Varneth::DeviceDriver::Q5T {
+
+using Generic::Configuration::Property;
+using Utilities::Exceptions::ResourceException;
+using Utilities::Tools::ClassicStringStream;
+using Utilities::Tools::lexical_cast;
+using Utilities::Tools::SmartPointer;
+
+namespace {
+
+constexpr int MajorVersion = 1;
+constexpr int MinorVersion = 1;
+constexpr int RevisionVersion = 0;
+constexpr int BuildVersion = 92;
+
+const char DeviceTypePrefix[] = "Q5TOstrelTable";
+
+std::atomic<bool>& UseableWithoutQ5() {
+    static std::atomic<bool> flag{false};
+    return flag;
+}
+
+std::string& SerialPortLogSetting() {
+    static std::string setting;
+    return setting;
+}
+
+bool IsTrue(const std::string& value) {
+    return value == "yes" || value == "1";
+}
+
+bool IsFalse(const std::string& value) {
+    return value == "no" || value == "0";
+}
+
+template <class T>
+std::vector<T> SplitAtBlanks(const std::string& value) {
+    ClassicStringStream pieces(value);
+    std::vector<T> values;
+    std::string piece;
+    while (pieces >> piece)
+        values.push_back(lexical_cast<T>(piece));
+    return values;
+}
+
+} // namespace
+
+bool GetUseableWithoutQ5() {
+    return UseableWithoutQ5();
+}
+
+void SetUseableWithoutQ5(bool useable) {
+    UseableWithoutQ5() = useable;
+}
+
+int32_t q5TableSDK::Q5_SetOption(const std::string& key, const std::string& value) {
+    Q5_TRY
+    if (const uint16_t id = TranslateTableKeyLong(key)) {
+        Table()->SetProperty(id, Property(lexical_cast<int32_t>(value)));
+    } else if (const uint16_t boolId = TranslateTableKeyBool(key)) {
+        Table()->SetProperty(boolId, Property(int32_t{IsTrue(value) ? 1 : 0}));
+    } else if (key == "Q5TEnableWhitebaseCorrection") {
+        SmartPointer<q5Table> table = Table();
+        table->ResetCorrecturVectorInQ5SDK();
+        if (!IsFalse(value))
+            table->SetCorrecturVectorInQ5SDK();
+    } else if (key == "Q5TRecognitionAlgorithm") {
+        const int32_t mode = lexical_cast<int32_t>(value);
+        Table()->SetProperty(5060, Property(mode));
+        return q5Bridge::Instance().Q5_SetOption("Recognition", mode != 0 ? "yes" : "no");
+    } else if (key == "Q5TUseableWithoutQ5") {
+        SetUseableWithoutQ5(IsTrue(value));
+    } else if (key == "Q5TWriteToSerialLogFile") {
+        Table()->GetComManager()->WriteToSerialLogFile(value);
+    } else if (key == "Q5TSerialPortLogFile") {
+        SerialPortLogSetting() = IsTrue(value) ? "FTDI" : IsFalse(value) ? "" : value;
+    } else if (key == "Q5TDeviceType") {
+        SelectTable(value);
+    } else if (IsQ5TableBackdoorKey(key)) {
+        EnterBackdoor(key, value);
+    } else {
+        return q5Bridge::Instance().Q5_SetOption(key, value);
+    }
+    return 0;
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_SetOption")
+}
+
+void q5TableSDK::SelectTable(const std::string& value) {
+    Q5_TRY
+    const size_t prefixLength = sizeof(DeviceTypePrefix) - 1;
+    if (value.compare(0, prefixLength, DeviceTypePrefix) != 0)
+        throw ResourceException("Invalid device ID-string",
+                                Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableSDK::SelectTable"));
+    const int64_t number = lexical_cast<int64_t>(value.substr(prefixLength));
+    if (number - 1 < 0 || number - 1 > 126)
+        throw ResourceException("Invalid device ID",
+                                Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableSDK::SelectTable"));
+    UnInitialize();
+    table_ = SmartPointer<q5Table>(new q5Table(nullptr, static_cast<uint16_t>(number - 1)));
+    SetDeviceMessageHandler();
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::SelectTable")
+}
+
+std::string q5TableSDK::Q5_GetOption(const std::string& key) {
+    Q5_TRY
+    if (const uint16_t id = TranslateTableKeyLong(key))
+        return PropertyToString(Table()->GetProperty(id));
+    if (const uint16_t boolId = TranslateTableKeyBool(key))
+        return Table()->GetProperty(boolId).AsLong() != 0 ? "yes" : "no";
+    if (key == "Q5TConnection")
+        return Q5_IsTableConnected() ? "yes" : "no";
+    if (key == "Q5TRecognitionAlgorithm")
+        return PropertyToString(Table()->GetProperty(5060));
+    if (key == "Q5TDeviceType")
+        return DeviceTypePrefix + lexical_cast<std::string>(Table()->GetTableIndex() + 1);
+    if (key == "Q5TQ5SerialNumber")
+        return Table()->GetQ5SerialNumber();
+    if (const uint16_t flashId = TranslateFlashKey(key))
+        return PropertyToString(Table()->GetFlashProperty(flashId));
+    const std::string version = GetOptionVersion(key);
+    if (!version.empty())
+        return version;
+    if (key == "LastError")
+        return lastError_.what();
+    if (key == "ExtendedErrorInformation")
+        return lastError_.ExtendedDescription();
+    if (key == "Q5TUseableWithoutQ5")
+        return GetUseableWithoutQ5() ? "yes" : "no";
+    if (key == "Q5TSerialPortLogFile")
+        return SerialPortLogSetting();
+    if (key == "Please throw an exception in the q5ax SDK")
+        throw std::runtime_error("You wanted a 'throw' in the q5ax SDK, I did it!");
+    if (IsQ5TableBackdoorKey(key))
+        return EnterBackdoor(key);
+    return q5Bridge::Instance().Q5_GetOption(key);
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_GetOption")
+}
+
+std::string q5TableSDK::GetOptionVersion(const std::string& key) {
+    Q5_TRY
+    if (key == "Q5TVersion") {
+        ClassicStringStream text;
+        text << "Version " << MajorVersion << '.' << MinorVersion << '.' << RevisionVersion
+             << "  Build " << BuildVersion << "  ";
+        return text.str();
+    }
+    if (key == "Q5TMajorVersion")
+        return lexical_cast<std::string>(MajorVersion);
+    if (key == "Q5TMinorVersion")
+        return lexical_cast<std::string>(MinorVersion);
+    if (key == "Q5TRevisionVersion")
+        return lexical_cast<std::string>(RevisionVersion);
+    if (key == "Q5TBuildVersion")
+        return lexical_cast<std::string>(BuildVersion);
+    return std::string();
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::GetOptionVersion")
+}
+
+bool q5TableSDK::IsQ5TableBackdoorKey(const std::string& key) {
+    Q5_TRY
+    if (key.empty() || key.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    // Leading zeros are digits too; more than four significant digits cannot be in range.
+    const size_t significant = key.find_first_not_of('0');
+    if (significant == std::string::npos || key.size() - significant > 4)
+        return false;
+    const int id = std::stoi(key.substr(significant));
+    if (id < 5000 || id > 5999)
+        return false;
+    return Table()->HasProperty(static_cast<uint16_t>(id));
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::IsQ5TableBackdoorKey")
+}
+
+void q5TableSDK::EnterBackdoor(const std::string& key, const std::string& value) {
+    Q5_TRY
+    const uint16_t id = lexical_cast<uint16_t>(key);
+    const bool list = value.find(' ') != std::string::npos;
+    const bool decimal = value.find('.') != std::string::npos;
+    Property property;
+    if (!list && !decimal)
+        property = Property(lexical_cast<int32_t>(value));
+    else if (!list)
+        property = Property(lexical_cast<float>(value));
+    else if (!decimal)
+        property = Property(SplitAtBlanks<int32_t>(value));
+    else
+        property = Property(SplitAtBlanks<float>(value));
+    Table()->SetProperty(id, property);
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::EnterBackdoor")
+}
+
+std::string q5TableSDK::EnterBackdoor(const std::string& key) {
+    Q5_TRY
+    return PropertyToString(Table()->GetProperty(lexical_cast<uint16_t>(key)));
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::EnterBackdoor")
+}
+
+} // namespace Varneth::DeviceDriver::Q5T

@@ -1,0 +1,23 @@
+// The table's side of a scan; the scan handle does the work.
+#include "q5Table.h"
+
+#include "Utilities/Exceptions/Guard.h"
+#include "q5TableCoordinates.h"
+#include "q5TableScanHandle.h"
+
+namespace Varneth::DeviceDriver::Q5T {
+
+void q5Table::Scan(const Position& start, const Position& end) {
+    Q5_TRY
+    PrepareCurrentQ5ForTable();
+    scanHandle_->SetScanDelay(SaturateTo<uint16_t>(properties_.GetProperty(5012).AsLong()));
+    // A negative mode must stay refused, not become "none".
+    const int32_t recognition = properties_.GetProperty(5060).AsLong();
+    scanHandle_->SetRecognitionMode(recognition < 0 ? 255 : SaturateTo<uint8_t>(recognition));
+    scanHandle_->Scan(start, end, properties_.GetProperty(5020).AsLong() == 1,
+                      SaturateTo<uint16_t>(properties_.GetProperty(5010).AsLong()),
+                      SaturateTo<uint16_t>(properties_.GetProperty(5011).AsLong()));
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::Scan")
+}
+
+} // namespace Varneth::DeviceDriver::Q5T
