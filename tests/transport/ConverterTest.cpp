@@ -1,11 +1,10 @@
 #include "Converter.h"
 #include "SerialPeer.h"
 #include "World.h"
+#include "support/EchoPeer.h"
 
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -14,32 +13,7 @@ using q5sim::UsbStatus;
 
 namespace {
 
-// A peer that sends every byte back as soon as it has received it.
-class EchoPeer : public q5sim::SerialPeer {
-public:
-    void ReceiveByte(uint8_t byte, uint64_t atUs) override {
-        received.push_back({atUs, byte});
-        pending.push_back({atUs, byte});
-    }
-    void CollectOutput(uint64_t untilUs, std::vector<std::pair<uint64_t, uint8_t>>& out) override {
-        while (!pending.empty() && pending.front().first <= untilUs) {
-            out.push_back(pending.front());
-            pending.pop_front();
-        }
-    }
-    uint64_t NextOutputTime() const override {
-        return pending.empty() ? std::numeric_limits<uint64_t>::max() : pending.front().first;
-    }
-    std::string Received() const {
-        std::string s;
-        for (const auto& r : received)
-            s.push_back(static_cast<char>(r.second));
-        return s;
-    }
-
-    std::vector<std::pair<uint64_t, uint8_t>> received;
-    std::deque<std::pair<uint64_t, uint8_t>> pending;
-};
+using q5test::EchoPeer;
 
 struct Transfer {
     UsbStatus status;

@@ -76,6 +76,13 @@ TEST_F(SerialLink, TransferOfExactlyFullPacketsYieldsAllTheirData) {
 
     usb->QueuePayload(payload);
     EXPECT_EQ(link.Read(3 * 62, 0), payload);
+
+    // A transfer that fills the whole cache with full packets.
+    const std::string most = Bytes(SerialUSB::CacheSize / 64 * 62, 3);
+    std::vector<uint8_t> whole = PackTransfer(most);
+    whole.resize(SerialUSB::CacheSize);
+    usb->QueueRaw(whole);
+    EXPECT_EQ(link.Read(static_cast<int32_t>(most.size()), 0), most);
 }
 
 TEST_F(SerialLink, TwoFullPacketsAndAStatusTailYield124Bytes) {

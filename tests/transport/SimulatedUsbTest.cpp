@@ -4,6 +4,7 @@
 #include "World.h"
 #include "q5TableExceptions.h"
 #include "q5sim_converter.h"
+#include "support/FailureText.h"
 
 #include <gtest/gtest.h>
 
@@ -13,16 +14,9 @@ using Varneth::DeviceDriver::Q5T::LowLevel::SerialUSB;
 using Varneth::DeviceDriver::Q5T::LowLevel::SimulatedUsb;
 using Varneth::Utilities::Exceptions::LengthException;
 
-namespace {
+using q5test::FailureText;
 
-std::string FailureText(const std::function<void()>& operation) {
-    try {
-        operation();
-    } catch (const CommunicationException& e) {
-        return e.what();
-    }
-    return "(no CommunicationException)";
-}
+namespace {
 
 // The simulated table's link as the connection manager sets it up. The firmware does not
 // speak here: stray bytes stand in for what the table sends.

@@ -1,6 +1,7 @@
 #include "SerialUSB/LibUsb/UsbLibusb.h"
 #include "SerialUSB/SerialUSB.h"
 #include "q5TableExceptions.h"
+#include "support/FailureText.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 using Varneth::DeviceDriver::Q5T::LowLevel::SerialUSB;
 using Varneth::DeviceDriver::Q5T::LowLevel::UsbLibusb;
 using Varneth::Utilities::Tools::SmartPointer;
+
+using q5test::FailureText;
 
 namespace {
 
@@ -26,15 +29,6 @@ int OpenDescriptors() {
         closedir(dir);
     }
     return count;
-}
-
-std::string FailureText(const std::function<void()>& operation) {
-    try {
-        operation();
-    } catch (const CommunicationException& e) {
-        return e.what();
-    }
-    return "(no CommunicationException)";
 }
 
 TEST(UsbLibusbWithoutDevice, OpenFailsWithUnableToOpenDevice) {
