@@ -121,6 +121,8 @@ public:
     /// Command frames received with these letters ("m0", "r"); valid or not.
     int CommandsReceived(const std::string& letters) const;
     const std::vector<uint8_t>& Flash() const { return flash_; }
+    /// When the head started its latest move (simulated microseconds).
+    uint64_t LastMoveStartUs() const { return ramp_.startUs; }
     /// Erases the configuration sector: the table has no configuration block.
     void RemoveConfigBlock();
     /// Rewrites the configuration block with the white base zeroed (never synchronised).
