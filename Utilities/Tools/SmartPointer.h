@@ -45,6 +45,8 @@ public:
     ~SmartPointer() { Release(); }
 
     SmartPointer& operator=(const SmartPointer& other) {
+        if (this == &other)
+            return *this;
         // Shares first and releases after: `other` may live inside the object released here.
         uint16_t* count = other.count_;
         T* object = other.object_;
