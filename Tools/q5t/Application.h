@@ -1,0 +1,34 @@
+#pragma once
+#include "Console.h"
+
+#include <string>
+#include <vector>
+
+namespace Varneth::Tools::q5t {
+
+/// q5t: one command line, one run. It loads the driver library by path, as any host does,
+/// runs one subcommand through the library's C functions and unloads it again.
+class Application {
+public:
+    /// `executableDir` is the folder of the q5t executable: the default libraries are found
+    /// relative to it.
+    Application(std::string executableDir, Console console)
+        : executableDir_(std::move(executableDir)), console_(console) {}
+
+    /// Runs one command line (without the program's name) and returns the exit code
+    /// (ExitCode). Prints results to the console's `out`, errors to its `err`.
+    int Run(const std::vector<std::string>& args);
+
+    /// The library q5t loads without --library: the simulated-table build, or with `usb`
+    /// the real-USB build, in the build tree or where the installation put it.
+    std::string DefaultLibrary(bool usb) const;
+
+private:
+    void PrintOverview() const;
+    void PrintCommandHelp(const std::string& command) const;
+
+    std::string executableDir_;
+    Console console_;
+};
+
+} // namespace Varneth::Tools::q5t

@@ -1,0 +1,27 @@
+#include "ChartReader.h"
+
+#include "HostError.h"
+
+namespace Varneth::Tools::q5t {
+
+std::vector<MeasuredPatch> ChartReader::Read(const std::vector<ChartRow>& rows) {
+    std::vector<MeasuredPatch> patches;
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const int index = static_cast<int>(row);
+        progress_.Show("reading row " + RowName(index) + " (" + std::to_string(row + 1) + " of " +
+                       std::to_string(rows.size()) + ")");
+        std::vector<MeasuredPatch> found = session_.ScanRow(rows[row].first, rows[row].last, index);
+        if (static_cast<int>(found.size()) != rows[row].patches) {
+            throw HostError("row " + RowName(index) + ": the instrument recognised " +
+                                std::to_string(found.size()) + " patches, the row has " +
+                                std::to_string(rows[row].patches),
+                            ExitTableFailure);
+        }
+        patches.insert(patches.end(), found.begin(), found.end());
+    }
+    progress_.Done("read " + std::to_string(patches.size()) + " patches in " +
+                   std::to_string(rows.size()) + " rows");
+    return patches;
+}
+
+} // namespace Varneth::Tools::q5t

@@ -1,0 +1,32 @@
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Varneth::Tools::q5t {
+
+/// q5t's command line: the subcommand, its positional arguments, and the options, which
+/// may stand anywhere. "--name value" and "--name=value" both work; an argument that looks
+/// like a negative number ("-12.5") is positional.
+class CommandLine {
+public:
+    /// Throws HostError (ExitUsage) for an unknown option or an option without its value.
+    static CommandLine Parse(const std::vector<std::string>& args);
+
+    const std::string& Command() const { return command_; }
+    const std::vector<std::string>& Positionals() const { return positionals_; }
+    bool Has(const std::string& option) const { return options_.count(option) != 0; }
+    /// The option's value, or `fallback` when it was not given.
+    std::string Value(const std::string& option, const std::string& fallback) const;
+    bool WantsHelp() const { return Has("help"); }
+
+    /// Throws HostError (ExitUsage) unless there are exactly `count` positionals.
+    void ExpectPositionals(std::size_t count, const std::string& usage) const;
+
+private:
+    std::string command_;
+    std::vector<std::string> positionals_;
+    std::map<std::string, std::string> options_;
+};
+
+} // namespace Varneth::Tools::q5t

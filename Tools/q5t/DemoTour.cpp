@@ -1,0 +1,99 @@
+#include "DemoTour.h"
+
+#include "ChartReader.h"
+#include "HostError.h"
+#include "Numbers.h"
+#include "ResultFiles.h"
+#include "SimulatorControl.h"
+#include "SrgbConverter.h"
+
+#include <filesystem>
+
+namespace Varneth::Tools::q5t {
+
+namespace {
+
+std::string Step(const std::string& name) {
+    std::string text = "  " + name;
+    text.resize(14, ' ');
+    return text;
+}
+
+} // namespace
+
+void DemoTour::Run() {
+    SimulatorControl simulator(library_);
+    simulator.SetRealTime(settings_.realTime);
+    std::ostream& out = console_.out;
+    Progress progress(console_.err, console_.terminal);
+
+    out << "q5t demo on the simulated table (" << library_.Path() << ")\n";
+    out << Step("library") << session_.GetOption("Q5TVersion") << "\n";
+    const int connection = session_.TableConnection();
+    if (connection != Q5_ERROR_NONE) {
+        session_.Fail("Q5_IsTableConnected", connection);
+    }
+    const std::string instrument = session_.GetOption("Q5TQ5SerialNumber");
+    const std::string table = session_.GetOption("Q5TSerialNumber");
+    out << Step("open") << "table " << table << ", firmware "
+        << session_.GetOption("Q5TFirmwareVersion") << ", instrument " << instrument
+        << " in the head\n";
+
+    session_.SetUnit(Unit::Millimetre);
+    session_.Home();
+    const Point home = session_.Position();
+    out << Step("home") << FormatFixed(home.x, 2) << " " << FormatFixed(home.y, 2) << " mm\n";
+
+    progress.Show("calibrating on the white tile ...");
+    session_.Calibrate();
+    progress.Done("calibrated");
+    out << Step("calibrate") << "on the white tile: done\n";
+
+    const int rows = simulator.ChartRows();
+    const int columns = simulator.ChartColumns();
+    std::vector<ChartRow> chart;
+    for (int row = 0; row < rows; ++row) {
+        const auto first = simulator.PatchCentre(row, 0);
+        const auto last = simulator.PatchCentre(row, columns - 1);
+        chart.push_back(ChartRow{Point{first[0], first[1]}, Point{last[0], last[1]}, columns});
+    }
+    out << Step("chart") << rows << " rows of " << columns << " patches\n";
+
+    session_.SetOption("Q5TEnableElectrostaticFoil", "yes");
+    const std::vector<MeasuredPatch> patches = ChartReader(session_, progress).Read(chart);
+    session_.SetOption("Q5TEnableElectrostaticFoil", "no");
+    out << Step("read") << patches.size() << " patches\n";
+
+    const std::filesystem::path folder(settings_.folder);
+    const ResultFiles files{(folder / "chart.cgats").string(), (folder / "chart.png").string()};
+    CgatsHeader header;
+    header.descriptor = "q5t demo: the simulated table's chart";
+    header.instrumentation = "instrument " + instrument + " on table " + table;
+    files.Write(header, patches);
+    out << Step("wrote") << files.cgats << ", " << files.png << "\n";
+
+    double largest = 0.0;
+    std::string worst = "-";
+    int mismatches = 0;
+    for (const MeasuredPatch& patch : patches) {
+        const double difference = DeltaE76(patch.lab, simulator.PatchLab(patch.row, patch.column));
+        if (difference > largest || worst == "-") {
+            largest = difference;
+            worst = patch.name;
+        }
+        if (difference > settings_.tolerance) {
+            ++mismatches;
+        }
+    }
+    out << Step("compare") << "largest dE against the chart " << FormatFixed(largest, 2)
+        << " (patch " << worst << "), tolerance " << FormatFixed(settings_.tolerance, 2) << "\n";
+    if (mismatches > 0) {
+        throw HostError(std::to_string(mismatches) + " of " + std::to_string(patches.size()) +
+                            " patches differ from the chart by more than " +
+                            FormatFixed(settings_.tolerance, 2),
+                        ExitTableFailure);
+    }
+    out << "every patch matches: " << patches.size() << " of " << rows * columns << "\n";
+}
+
+} // namespace Varneth::Tools::q5t

@@ -1,0 +1,13 @@
+#include "MeasuredPatch.h"
+
+namespace Varneth::Tools::q5t {
+
+std::string RowName(int row) {
+    std::string name;
+    for (int n = row + 1; n > 0; n = (n - 1) / 26) {
+        name.insert(name.begin(), static_cast<char>('A' + (n - 1) % 26));
+    }
+    return name;
+}
+
+} // namespace Varneth::Tools::q5t

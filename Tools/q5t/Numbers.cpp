@@ -1,0 +1,42 @@
+#include "Numbers.h"
+
+#include "HostError.h"
+#include "Utilities/Tools/LexicalCast.h"
+
+#include <cmath>
+
+namespace Varneth::Tools::q5t {
+
+using Varneth::Utilities::Tools::ClassicStringStream;
+
+double ParseDecimal(const std::string& text, const std::string& what) {
+    ClassicStringStream stream(text);
+    double value = 0.0;
+    stream >> value;
+    if (text.empty() || stream.fail() || !stream.eof() || !std::isfinite(value)) {
+        throw HostError(what + " must be a number, not '" + text + "'", ExitUsage);
+    }
+    return value;
+}
+
+int ParseCount(const std::string& text, const std::string& what, int minimum) {
+    ClassicStringStream stream(text);
+    long value = 0;
+    stream >> value;
+    if (text.empty() || stream.fail() || !stream.eof() || value < minimum || value > 100000) {
+        throw HostError(what + " must be a whole number of at least " + std::to_string(minimum) +
+                            ", not '" + text + "'",
+                        ExitUsage);
+    }
+    return static_cast<int>(value);
+}
+
+std::string FormatFixed(double value, int decimals) {
+    ClassicStringStream stream;
+    stream.setf(std::ios::fixed);
+    stream.precision(decimals);
+    stream << value;
+    return stream.str();
+}
+
+} // namespace Varneth::Tools::q5t

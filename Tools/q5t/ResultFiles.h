@@ -1,0 +1,20 @@
+#pragma once
+#include "CgatsFile.h"
+#include "MeasuredPatch.h"
+
+#include <string>
+#include <vector>
+
+namespace Varneth::Tools::q5t {
+
+/// The two files of a measurement: the CGATS file and the picture of its patches.
+struct ResultFiles {
+    std::string cgats;
+    std::string png;
+
+    /// Writes both, creating their folders. Throws HostError (ExitHostFailure) when a folder
+    /// or a file cannot be written.
+    void Write(const CgatsHeader& header, const std::vector<MeasuredPatch>& patches) const;
+};
+
+} // namespace Varneth::Tools::q5t

@@ -1,0 +1,44 @@
+#include "SrgbConverter.h"
+
+#include "HostError.h"
+
+#include <cmath>
+#include <lcms2.h>
+
+namespace Varneth::Tools::q5t {
+
+SrgbConverter::SrgbConverter() {
+    cmsHPROFILE lab = cmsCreateLab4Profile(cmsD50_xyY());
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    if (lab != nullptr && srgb != nullptr) {
+        transform_ = cmsCreateTransform(lab, TYPE_Lab_DBL, srgb, TYPE_RGB_8,
+                                        INTENT_RELATIVE_COLORIMETRIC, 0);
+    }
+    if (lab != nullptr) {
+        cmsCloseProfile(lab);
+    }
+    if (srgb != nullptr) {
+        cmsCloseProfile(srgb);
+    }
+    if (transform_ == nullptr) {
+        throw HostError("Little CMS cannot build the CIELAB to sRGB transform", ExitHostFailure);
+    }
+}
+
+SrgbConverter::~SrgbConverter() {
+    cmsDeleteTransform(transform_);
+}
+
+std::array<std::uint8_t, 3> SrgbConverter::ToSrgb(const std::array<double, 3>& lab) const {
+    cmsCIELab in{lab[0], lab[1], lab[2]};
+    std::array<std::uint8_t, 3> rgb{};
+    cmsDoTransform(transform_, &in, rgb.data(), 1);
+    return rgb;
+}
+
+double DeltaE76(const std::array<double, 3>& a, const std::array<double, 3>& b) {
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                     (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+} // namespace Varneth::Tools::q5t

@@ -1,0 +1,390 @@
+#include "TableCommands.h"
+
+#include "CgatsFile.h"
+#include "ChartReader.h"
+#include "DemoTour.h"
+#include "HostError.h"
+#include "Numbers.h"
+#include "Progress.h"
+#include "ResultFiles.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace Varneth::Tools::q5t {
+
+namespace {
+
+using Action = TableCommands::Action;
+
+// The table's usage counters, as the library names them.
+const char* const CounterKeys[][2] = {{"Q5TMetricAbsHomeMovements", "absolute home movements"},
+                                      {"Q5TMetricAbsMovements", "absolute movements"},
+                                      {"Q5TMetricAbsDistance", "absolute distance"},
+                                      {"Q5TMetricResets", "resets"},
+                                      {"Q5TMetricRelHomeMovements", "home movements since reset"},
+                                      {"Q5TMetricRelMovements", "movements since reset"},
+                                      {"Q5TMetricRelDistance", "distance since reset"}};
+
+const char* const UnitHelp = "  --unit mm|in|table  unit of the positions (default mm; a table "
+                             "unit is 0.1 mm)\n";
+
+std::string Pad(const std::string& label) {
+    std::string text = label + ":";
+    text.resize(std::max<std::size_t>(text.size() + 1, 29), ' ');
+    return text;
+}
+
+int Decimals(Unit unit) {
+    switch (unit) {
+    case Unit::Inch:
+        return 4;
+    case Unit::TableUnit:
+        return 1;
+    case Unit::Millimetre:
+        break;
+    }
+    return 2;
+}
+
+Unit ChosenUnit(const CommandLine& line) {
+    return ParseUnit(line.Value("unit", "mm"));
+}
+
+std::string FormatPoint(const Point& point, Unit unit) {
+    return FormatFixed(point.x, Decimals(unit)) + " " + FormatFixed(point.y, Decimals(unit)) + " " +
+           UnitName(unit);
+}
+
+Point ParsePoint(const std::string& x, const std::string& y) {
+    return Point{ParseDecimal(x, "X"), ParseDecimal(y, "Y")};
+}
+
+std::string ConnectionText(int code) {
+    switch (code) {
+    case Q5_ERROR_NONE:
+        return "connected";
+    case Q5_ERROR_NOT_CONNECTED:
+        return "connected, no instrument in the head";
+    default:
+        return "not connected";
+    }
+}
+
+// The serial numbers for the files' header; a table without an instrument has none.
+std::string Instrumentation(TableSession& session) {
+    try {
+        return "instrument " + session.GetOption("Q5TQ5SerialNumber") + " on table " +
+               session.GetOption("Q5TSerialNumber");
+    } catch (const CallError&) {
+        return "";
+    }
+}
+
+ResultFiles ChosenFiles(const CommandLine& line, const std::string& stem) {
+    return ResultFiles{line.Value("cgats", "out/" + stem + ".cgats"),
+                       line.Value("png", "out/" + stem + ".png")};
+}
+
+void WriteResults(CommandContext& context, const ResultFiles& files, const std::string& what,
+                  const std::vector<MeasuredPatch>& patches) {
+    CgatsHeader header;
+    header.descriptor = what;
+    header.instrumentation = Instrumentation(context.session);
+    files.Write(header, patches);
+    context.console.out << "wrote " << patches.size() << " patches to " << files.cgats << " and "
+                        << files.png << "\n";
+}
+
+std::vector<float> ReadWhiteBase(const std::string& path) {
+    std::vector<float> values;
+    if (CgatsFile::HasSpectra(path)) {
+        const std::vector<MeasuredPatch> patches = CgatsFile::Read(path);
+        if (patches.empty()) {
+            throw HostError("'" + path + "' holds no measurement", ExitHostFailure);
+        }
+        values.assign(patches.front().spectrum.begin(), patches.front().spectrum.end());
+        return values;
+    }
+    std::ifstream file(path);
+    if (!file) {
+        throw HostError("cannot read '" + path + "'", ExitHostFailure);
+    }
+    std::string token;
+    while (file >> token) {
+        try {
+            values.push_back(static_cast<float>(ParseDecimal(token, "a white-base value")));
+        } catch (const HostError& error) {
+            throw HostError("'" + path + "': " + error.what(), ExitHostFailure);
+        }
+    }
+    if (values.size() != SpectralBands) {
+        throw HostError("'" + path + "' holds " + std::to_string(values.size()) +
+                            " numbers; a white base has " + std::to_string(SpectralBands),
+                        ExitHostFailure);
+    }
+    return values;
+}
+
+Action PrepareInfo(const CommandLine& line) {
+    line.ExpectPositionals(0, "q5t info");
+    return [](CommandContext& context) {
+        TableSession& session = context.session;
+        std::ostream& out = context.console.out;
+        out << Pad("library") << context.library.Path() << "\n";
+        out << Pad("library version") << session.GetOption("Q5TVersion") << "\n";
+        const int connection = session.TableConnection();
+        out << Pad("table") << ConnectionText(connection) << "\n";
+        if (connection == Q5_ERROR_GENERAL_COMMUNICATION) {
+            session.Fail("Q5_IsTableConnected", connection);
+        }
+        out << Pad("firmware") << session.GetOption("Q5TFirmwareVersion") << "\n";
+        out << Pad("table serial number") << session.GetOption("Q5TSerialNumber") << "\n";
+        out << Pad("instrument serial") << session.GetOption("Q5TQ5SerialNumber") << "\n";
+        for (const auto& counter : CounterKeys) {
+            out << Pad(counter[1]) << session.GetOption(counter[0]) << "\n";
+        }
+    };
+}
+
+Action PrepareHome(const CommandLine& line) {
+    line.ExpectPositionals(0, "q5t home");
+    const Unit unit = ChosenUnit(line);
+    return [unit](CommandContext& context) {
+        context.session.SetUnit(unit);
+        context.session.Home();
+        context.console.out << "position: " << FormatPoint(context.session.Position(), unit)
+                            << "\n";
+    };
+}
+
+Action PrepareMove(const CommandLine& line) {
+    line.ExpectPositionals(2, "q5t move X Y [--unit mm|in|table]");
+    const Point target = ParsePoint(line.Positionals()[0], line.Positionals()[1]);
+    const Unit unit = ChosenUnit(line);
+    return [target, unit](CommandContext& context) {
+        context.session.SetUnit(unit);
+        context.session.Move(target);
+        context.console.out << "position: " << FormatPoint(context.session.Position(), unit)
+                            << "\n";
+    };
+}
+
+Action PreparePosition(const CommandLine& line) {
+    line.ExpectPositionals(0, "q5t position [--unit mm|in|table]");
+    const Unit unit = ChosenUnit(line);
+    return [unit](CommandContext& context) {
+        context.session.SetUnit(unit);
+        context.console.out << FormatPoint(context.session.Position(), unit) << "\n";
+    };
+}
+
+Action PrepareFoil(const CommandLine& line) {
+    line.ExpectPositionals(1, "q5t foil on|off");
+    const std::string state = line.Positionals()[0];
+    if (state != "on" && state != "off") {
+        throw HostError("usage: q5t foil on|off (not '" + state + "')", ExitUsage);
+    }
+    return [state](CommandContext& context) {
+        context.session.SetOption("Q5TEnableElectrostaticFoil", state == "on" ? "yes" : "no");
+        const std::string now = context.session.GetOption("Q5TEnableElectrostaticFoil");
+        context.console.out << "foil: " << (now == "yes" ? "on" : "off") << "\n";
+    };
+}
+
+Action PrepareCalibrate(const CommandLine& line) {
+    line.ExpectPositionals(0, "q5t calibrate");
+    return [](CommandContext& context) {
+        Progress progress(context.console.err, context.console.terminal);
+        progress.Show("calibrating on the white tile ...");
+        context.session.Calibrate();
+        progress.Done("calibrated");
+        context.console.out << "calibration: done\n";
+    };
+}
+
+Action PrepareScan(const CommandLine& line) {
+    line.ExpectPositionals(4, "q5t scan X1 Y1 X2 Y2 [--unit U] [--cgats FILE] [--png FILE]");
+    const auto& args = line.Positionals();
+    const Point start = ParsePoint(args[0], args[1]);
+    const Point end = ParsePoint(args[2], args[3]);
+    const Unit unit = ChosenUnit(line);
+    const ResultFiles files = ChosenFiles(line, "scan");
+    return [start, end, unit, files](CommandContext& context) {
+        context.session.SetUnit(unit);
+        Progress progress(context.console.err, context.console.terminal);
+        progress.Show("scanning from " + FormatPoint(start, unit) + " to " +
+                      FormatPoint(end, unit) + " ...");
+        const std::vector<MeasuredPatch> patches = context.session.ScanRow(start, end, 0);
+        progress.Done("scanned " + std::to_string(patches.size()) + " patches");
+        WriteResults(context, files, "q5t scan", patches);
+    };
+}
+
+Action PrepareReadChart(const CommandLine& line) {
+    const auto& args = line.Positionals();
+    if (args.empty() || args.size() % 5 != 0) {
+        throw HostError("usage: q5t read-chart X1 Y1 X2 Y2 N [X1 Y1 X2 Y2 N ...] (five numbers "
+                        "per row)",
+                        ExitUsage);
+    }
+    std::vector<ChartRow> rows;
+    for (std::size_t i = 0; i < args.size(); i += 5) {
+        ChartRow row;
+        row.first = ParsePoint(args[i], args[i + 1]);
+        row.last = ParsePoint(args[i + 2], args[i + 3]);
+        row.patches = ParseCount(args[i + 4], "the number of patches of a row", 1);
+        rows.push_back(row);
+    }
+    const Unit unit = ChosenUnit(line);
+    const ResultFiles files = ChosenFiles(line, "chart");
+    return [rows, unit, files](CommandContext& context) {
+        context.session.SetUnit(unit);
+        Progress progress(context.console.err, context.console.terminal);
+        const std::vector<MeasuredPatch> patches =
+            ChartReader(context.session, progress).Read(rows);
+        WriteResults(context, files, "q5t read-chart", patches);
+    };
+}
+
+Action PrepareOption(const CommandLine& line) {
+    const auto& args = line.Positionals();
+    const bool get = !args.empty() && args[0] == "get" && args.size() == 2;
+    const bool set = !args.empty() && args[0] == "set" && args.size() == 3;
+    if (!get && !set) {
+        throw HostError("usage: q5t option get KEY | q5t option set KEY VALUE", ExitUsage);
+    }
+    const std::string key = args[1];
+    if (get) {
+        return [key](CommandContext& context) {
+            context.console.out << context.session.GetOption(key) << "\n";
+        };
+    }
+    const std::string value = args[2];
+    return [key, value](CommandContext& context) { context.session.SetOption(key, value); };
+}
+
+Action PrepareSyncWhite(const CommandLine& line) {
+    line.ExpectPositionals(1, "q5t sync-white FILE");
+    const std::string path = line.Positionals()[0];
+    return [path](CommandContext& context) {
+        // The file is read before the table is touched: a bad file changes nothing.
+        std::vector<float> whiteBase = ReadWhiteBase(path);
+        context.session.SynchronizeWhitebases(std::move(whiteBase));
+        context.console.out << "white base: stored in the table\n";
+    };
+}
+
+Action PrepareDemo(const CommandLine& line) {
+    line.ExpectPositionals(0, "q5t demo [--out DIR] [--real-time] [--tolerance DE]");
+    DemoTour::Settings settings;
+    settings.folder = line.Value("out", "out");
+    settings.realTime = line.Has("real-time");
+    if (line.Has("tolerance")) {
+        settings.tolerance = ParseDecimal(line.Value("tolerance", ""), "the tolerance");
+    }
+    return [settings](CommandContext& context) {
+        DemoTour(context.library, context.session, context.console, settings).Run();
+    };
+}
+
+struct Entry {
+    TableCommands::Description description;
+    Action (*prepare)(const CommandLine&);
+};
+
+const std::vector<Entry>& Entries() {
+    static const std::vector<Entry> entries = {
+        {{"info", "", "versions, table connection, firmware, serial numbers, counters",
+          "Prints the library's version, whether the table and an instrument are connected,\n"
+          "the firmware, the table's and the instrument's serial numbers and the table's\n"
+          "usage counters.\n"},
+         PrepareInfo},
+        {{"home", "[--unit U]", "move the head home, over the white tile",
+          "Moves the head to its home position over the white tile and prints where it is.\n"},
+         PrepareHome},
+        {{"move", "X Y [--unit U]", "move the head to X Y",
+          std::string("Moves the head to X Y and prints the position reached. A target within\n"
+                      "half a table unit of the origin homes the head.\n") +
+              UnitHelp},
+         PrepareMove},
+        {{"position", "[--unit U]", "print the head's position",
+          std::string("Prints the head's position as X Y UNIT.\n") + UnitHelp},
+         PreparePosition},
+        {{"foil", "on|off", "switch the electrostatic foil that holds the chart",
+          "Switches the electrostatic foil on or off and prints its state.\n"},
+         PrepareFoil},
+        {{"calibrate", "", "calibrate the instrument on the white tile",
+          "Calibrates the instrument in the head on the table's white tile, with the\n"
+          "placement and dirt checks of the library.\n"},
+         PrepareCalibrate},
+        {{"scan", "X1 Y1 X2 Y2 [--unit U] [--cgats FILE] [--png FILE]",
+          "scan one row from X1 Y1 to X2 Y2",
+          std::string("Scans one row of patches from X1 Y1 to X2 Y2 and writes every patch the\n"
+                      "instrument recognised to a CGATS.17 file and a PNG picture.\n") +
+              UnitHelp +
+              "  --cgats FILE        measurement file (default out/scan.cgats)\n"
+              "  --png FILE          picture of the patches (default out/scan.png)\n"},
+         PrepareScan},
+        {{"read-chart", "X1 Y1 X2 Y2 N [...] [--unit U] [--cgats FILE] [--png FILE]",
+          "read a chart, row by row",
+          std::string(
+              "Reads a chart row by row. Each row is five numbers: the centre of its first\n"
+              "patch (X1 Y1), the centre of its last patch (X2 Y2) and its number of\n"
+              "patches N. Fails when the instrument finds another number of patches.\n") +
+              UnitHelp +
+              "  --cgats FILE        measurement file (default out/chart.cgats)\n"
+              "  --png FILE          picture of the patches (default out/chart.png)\n"},
+         PrepareReadChart},
+        {{"option", "get KEY | set KEY VALUE", "read or set an option of the library",
+          "Reads or sets an option: the table's keys (\"Q5T...\"), the library's, or the\n"
+          "instrument's, which the library passes on.\n"},
+         PrepareOption},
+        {{"sync-white", "FILE", "store a white base in the table",
+          "Stores a new white base (the table's white reference) in the table's flash\n"
+          "memory. FILE holds 36 numbers (380 to 730 nm), or is a CGATS file whose first\n"
+          "measurement has SPECTRAL_380 to SPECTRAL_730 fields.\n"},
+         PrepareSyncWhite},
+        {{"demo", "[--out DIR] [--real-time] [--tolerance DE]", "a tour of the simulated table",
+          "On the simulated table only: opens the table, homes, calibrates, reads the chart\n"
+          "that the simulator laid on the table, writes DIR/chart.cgats and DIR/chart.png\n"
+          "(default DIR: out) and compares every patch with the chart. Exits 0 only when\n"
+          "every patch matches within the tolerance (CIELAB dE, default 1).\n"
+          "  --real-time         let simulated time pass for real, to watch the head\n"},
+         PrepareDemo},
+    };
+    return entries;
+}
+
+} // namespace
+
+const std::vector<TableCommands::Description>& TableCommands::Descriptions() {
+    static const std::vector<Description> descriptions = [] {
+        std::vector<Description> all;
+        for (const Entry& entry : Entries()) {
+            all.push_back(entry.description);
+        }
+        return all;
+    }();
+    return descriptions;
+}
+
+const TableCommands::Description* TableCommands::Find(const std::string& name) {
+    for (const Description& description : Descriptions()) {
+        if (description.name == name) {
+            return &description;
+        }
+    }
+    return nullptr;
+}
+
+TableCommands::Action TableCommands::Prepare(const CommandLine& line) {
+    for (const Entry& entry : Entries()) {
+        if (entry.description.name == line.Command()) {
+            return entry.prepare(line);
+        }
+    }
+    throw HostError("unknown command '" + line.Command() + "' (see q5t --help)", ExitUsage);
+}
+
+} // namespace Varneth::Tools::q5t

@@ -1,0 +1,42 @@
+#pragma once
+#include "CommandLine.h"
+#include "Console.h"
+#include "HostLibrary.h"
+#include "TableSession.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Varneth::Tools::q5t {
+
+/// What a prepared command works with once the library is loaded.
+struct CommandContext {
+    HostLibrary& library;
+    TableSession& session;
+    Console& console;
+    const CommandLine& line;
+};
+
+/// q5t's subcommands. Preparing one checks its arguments without touching the library,
+/// so that a bad command line never moves the table.
+class TableCommands {
+public:
+    using Action = std::function<void(CommandContext&)>;
+
+    struct Description {
+        std::string name;
+        std::string usage;   ///< arguments and options after the name
+        std::string summary; ///< one line for the overview
+        std::string details; ///< the rest of the command's --help
+    };
+
+    static const std::vector<Description>& Descriptions();
+    /// Null when there is no such command.
+    static const Description* Find(const std::string& name);
+    /// Checks the arguments of `line`'s command and returns what runs it. Throws HostError
+    /// (ExitUsage) for an unknown command or bad arguments.
+    static Action Prepare(const CommandLine& line);
+};
+
+} // namespace Varneth::Tools::q5t

@@ -1,0 +1,145 @@
+#include "TableSession.h"
+
+#include "HostError.h"
+
+namespace Varneth::Tools::q5t {
+
+namespace {
+// The text Q5_GetOption("LastError") answers after a call that succeeded.
+const char* const NoError = "no error";
+} // namespace
+
+Unit ParseUnit(const std::string& text) {
+    if (text == "mm") {
+        return Unit::Millimetre;
+    }
+    if (text == "in") {
+        return Unit::Inch;
+    }
+    if (text == "table") {
+        return Unit::TableUnit;
+    }
+    throw HostError("unknown unit '" + text + "' (use mm, in or table)", ExitUsage);
+}
+
+const char* UnitName(Unit unit) {
+    switch (unit) {
+    case Unit::Millimetre:
+        return "mm";
+    case Unit::Inch:
+        return "in";
+    case Unit::TableUnit:
+        return "table";
+    }
+    return "?";
+}
+
+void TableSession::Check(int code, const char* function) {
+    if (code != Q5_ERROR_NONE) {
+        Fail(function, code);
+    }
+}
+
+void TableSession::Fail(const std::string& function, int code) {
+    // Both keys describe the previous call, so they must come straight after it.
+    std::string lastError = library_.GetOption("LastError");
+    std::string extended = library_.GetOption("ExtendedErrorInformation");
+    throw CallError(function, code, lastError, extended);
+}
+
+std::string TableSession::GetOption(const std::string& key) {
+    std::string value = library_.GetOption(key.c_str());
+    if (value.empty()) {
+        // "" is also what a failed call answers: only the last error tells them apart.
+        if (std::string(library_.GetOption("LastError")) != NoError) {
+            Fail("Q5_GetOption(\"" + key + "\")", CallError::NoCode);
+        }
+    }
+    return value;
+}
+
+void TableSession::SetOption(const std::string& key, const std::string& value) {
+    const std::string call = "Q5_SetOption(\"" + key + "\", \"" + value + "\")";
+    Check(library_.SetOption(key.c_str(), value.c_str()), call.c_str());
+}
+
+void TableSession::SetUnit(Unit unit) {
+    // The unit has no option key of its own: it is the table property 5030.
+    SetOption("5030", std::to_string(static_cast<int>(unit)));
+}
+
+int TableSession::TableConnection() {
+    return library_.IsTableConnected();
+}
+
+void TableSession::Home() {
+    Check(library_.GoToHomePosition(), "Q5_GoToHomePosition");
+}
+
+void TableSession::Move(const Point& target) {
+    Check(library_.SetPosition(static_cast<float>(target.x), static_cast<float>(target.y)),
+          "Q5_SetPosition");
+}
+
+Point TableSession::Position() {
+    float x = 0.0f;
+    float y = 0.0f;
+    Check(library_.GetPosition(&x, &y), "Q5_GetPosition");
+    return Point{x, y};
+}
+
+void TableSession::Calibrate() {
+    Check(library_.Calibrate(), "Q5_Calibrate");
+}
+
+std::vector<MeasuredPatch> TableSession::ScanRow(const Point& start, const Point& end, int row) {
+    Check(library_.Scan(static_cast<float>(start.x), static_cast<float>(start.y),
+                        static_cast<float>(end.x), static_cast<float>(end.y)),
+          "Q5_Scan");
+    if (!colourOptionsSet_) {
+        // The files promise CIELAB under D50 and the 2 degree observer, whatever the
+        // instrument was set to before.
+        SetOption("ColorSpaceDescription.Type", "CIELab");
+        SetOption("Colorimetric.Illumination", "D50");
+        SetOption("Colorimetric.Observer", "TwoDegree");
+        colourOptionsSet_ = true;
+    }
+    int count = library_.GetNumberOfAvailableSamples();
+    if (count < 0) {
+        Fail("Q5_GetNumberOfAvailableSamples", CallError::NoCode);
+    }
+    std::vector<MeasuredPatch> patches;
+    for (int index = 0; index < count; ++index) {
+        patches.push_back(ReadPatch(index, row));
+    }
+    return patches;
+}
+
+MeasuredPatch TableSession::ReadPatch(int index, int row) {
+    float spectrum[SpectralBands] = {};
+    Check(library_.GetSpectrum(spectrum, index), "Q5_GetSpectrum");
+    float lab[3] = {};
+    Check(library_.GetTriStimulus(lab, index), "Q5_GetTriStimulus");
+    MeasuredPatch patch;
+    patch.row = row;
+    patch.column = index;
+    patch.name = RowName(row) + std::to_string(index + 1);
+    for (int band = 0; band < SpectralBands; ++band) {
+        patch.spectrum[band] = spectrum[band];
+    }
+    for (int i = 0; i < 3; ++i) {
+        patch.lab[i] = lab[i];
+    }
+    return patch;
+}
+
+void TableSession::SynchronizeWhitebases(std::vector<float> whiteBase) {
+    if (whiteBase.size() != SpectralBands) {
+        throw HostError("a white base has " + std::to_string(SpectralBands) + " values, not " +
+                            std::to_string(whiteBase.size()),
+                        ExitUsage);
+    }
+    Check(library_.SynchronizeWhitebases(whiteBase.data()), "Q5_SynchronizeWhitebases");
+}
+
+} // namespace Varneth::Tools::q5t

@@ -1,0 +1,56 @@
+#pragma once
+#include "HostLibrary.h"
+#include "MeasuredPatch.h"
+
+#include <string>
+#include <vector>
+
+namespace Varneth::Tools::q5t {
+
+/// Length units a host can choose for positions (the library's property 5030).
+enum class Unit { Millimetre = 0, TableUnit = 1, Inch = 2 };
+
+/// "mm", "in" or "table"; throws HostError (ExitUsage) for anything else.
+Unit ParseUnit(const std::string& text);
+const char* UnitName(Unit unit);
+
+struct Point {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+/// The table as a host sees it through the library's functions. Every call that fails
+/// throws CallError with the library's last error and extended information, read at once
+/// (the next call would replace them).
+class TableSession {
+public:
+    explicit TableSession(HostLibrary& library) : library_(library) {}
+
+    std::string GetOption(const std::string& key);
+    void SetOption(const std::string& key, const std::string& value);
+    void SetUnit(Unit unit);
+
+    /// 0 connected, 2 not connected, 100 no instrument on the table: never throws.
+    int TableConnection();
+    void Home();
+    void Move(const Point& target);
+    Point Position();
+    void Calibrate();
+    /// Scans from `start` to `end` and returns the patches the instrument recognised, in
+    /// the order they were measured, named after `row`.
+    std::vector<MeasuredPatch> ScanRow(const Point& start, const Point& end, int row);
+    void SynchronizeWhitebases(std::vector<float> whiteBase);
+
+    /// Throws CallError for a non-zero code of `function`.
+    void Check(int code, const char* function);
+    /// Throws CallError for the call just made, with the library's texts about it.
+    [[noreturn]] void Fail(const std::string& function, int code);
+
+private:
+    MeasuredPatch ReadPatch(int index, int row);
+
+    HostLibrary& library_;
+    bool colourOptionsSet_ = false;
+};
+
+} // namespace Varneth::Tools::q5t

@@ -1,0 +1,79 @@
+# Installation for host developers: the public header, the libraries, q5t, a pkg-config
+# file, a CMake package (find_package(q5table) -> q5table::q5table) and the udev rule that
+# gives the logged-in user access to the table.
+#
+# The simulated-table build and its simulated instrument SDK go to a folder of their own
+# (<libdir>/q5table/sim): beside libq5table.so, that libostrel.so would be found before the
+# vendor's instrument SDK, and the real table would measure with a simulated instrument.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(Q5T_UDEV_RULES_DIR "lib/udev/rules.d" CACHE STRING
+    "Where the udev rule is installed (relative to the installation prefix, or absolute)")
+set(Q5T_INSTALL_SIMDIR ${CMAKE_INSTALL_LIBDIR}/q5table/sim)
+set(Q5T_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/q5table)
+
+install(FILES ${CMAKE_SOURCE_DIR}/include/q5table.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+if(TARGET q5table)
+    install(TARGETS q5table EXPORT q5tableTargets
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+endif()
+if(TARGET q5table_sim)
+    install(TARGETS q5table_sim EXPORT q5tableTargets
+        LIBRARY DESTINATION ${Q5T_INSTALL_SIMDIR}
+        RUNTIME DESTINATION ${Q5T_INSTALL_SIMDIR}
+        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+endif()
+foreach(simulator q5sim ostrel)
+    if(TARGET ${simulator})
+        install(TARGETS ${simulator}
+            LIBRARY DESTINATION ${Q5T_INSTALL_SIMDIR}
+            RUNTIME DESTINATION ${Q5T_INSTALL_SIMDIR})
+    endif()
+endforeach()
+if(TARGET q5t)
+    install(TARGETS q5t RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+if(TARGET q5table OR TARGET q5table_sim)
+    install(EXPORT q5tableTargets NAMESPACE q5table:: DESTINATION ${Q5T_INSTALL_CMAKEDIR})
+endif()
+configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/install/q5tableConfig.cmake.in
+    ${CMAKE_BINARY_DIR}/install/q5tableConfig.cmake
+    INSTALL_DESTINATION ${Q5T_INSTALL_CMAKEDIR})
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/install/q5tableConfigVersion.cmake
+    VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/install/q5tableConfig.cmake
+              ${CMAKE_BINARY_DIR}/install/q5tableConfigVersion.cmake
+        DESTINATION ${Q5T_INSTALL_CMAKEDIR})
+
+# pkg-config: q5table for the product, q5table-sim for the simulated table. The files find
+# the prefix from where they lie, so that `cmake --install --prefix` elsewhere still works.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+    set(Q5T_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+else()
+    file(RELATIVE_PATH up "${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig" "${CMAKE_INSTALL_PREFIX}")
+    set(Q5T_PC_PREFIX "\${pcfiledir}/${up}")
+endif()
+foreach(pc q5table q5table-sim)
+    configure_file(${CMAKE_SOURCE_DIR}/cmake/install/${pc}.pc.in
+                   ${CMAKE_BINARY_DIR}/install/${pc}.pc @ONLY)
+    install(FILES ${CMAKE_BINARY_DIR}/install/${pc}.pc
+            DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endforeach()
+
+# udev matches the ids as four lower-case hex digits without "0x".
+foreach(id VENDOR PRODUCT)
+    string(REGEX REPLACE "^0[xX]" "" hex "${Q5T_USB_${id}_ID}")
+    string(TOLOWER "${hex}" hex)
+    if(NOT hex MATCHES "^[0-9a-f][0-9a-f][0-9a-f][0-9a-f]$")
+        message(FATAL_ERROR "Q5T_USB_${id}_ID must be a 16-bit hex id, not '${Q5T_USB_${id}_ID}'")
+    endif()
+    set(Q5T_UDEV_${id}_ID ${hex})
+endforeach()
+configure_file(${CMAKE_SOURCE_DIR}/cmake/install/70-q5table.rules.in
+               ${CMAKE_BINARY_DIR}/install/70-q5table.rules @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/install/70-q5table.rules DESTINATION ${Q5T_UDEV_RULES_DIR})

@@ -1,0 +1,144 @@
+// The q5t executable and the example host as processes: help, loading, exit codes, the
+// demo tour.
+#include "Numbers.h"
+#include "Q5tFixture.h"
+#include "TableCommands.h"
+#include "q5sim.h"
+
+#include <filesystem>
+#include <regex>
+#include <sstream>
+
+using Varneth::Tools::q5t::FormatFixed;
+using Varneth::Tools::q5t::TableCommands;
+
+class ProcessTest : public Q5tFixture {
+protected:
+    ProcessResult Q5t(std::vector<std::string> args) {
+        args.insert(args.begin(), Q5tExecutable());
+        return RunProcess(args);
+    }
+};
+
+TEST_F(ProcessTest, HelpNeedsNoLibrary) {
+    const ProcessResult overview = Q5t({"--help", "--library", "/nonexistent.so"});
+    EXPECT_EQ(overview.exitCode, 0);
+    for (const auto& description : TableCommands::Descriptions()) {
+        EXPECT_NE(overview.out.find("  " + description.name + " "), std::string::npos)
+            << description.name;
+        const ProcessResult help =
+            Q5t({description.name, "--help", "--library", "/nonexistent.so"});
+        EXPECT_EQ(help.exitCode, 0) << description.name;
+        EXPECT_EQ(help.out.rfind("Usage: q5t " + description.name, 0), 0) << help.out;
+    }
+    const ProcessResult bare = Q5t({});
+    EXPECT_EQ(bare.exitCode, 2);
+    EXPECT_EQ(bare.out, overview.out);
+}
+
+TEST_F(ProcessTest, LibraryThatCannotBeLoaded) {
+    const ProcessResult missing = Q5t({"--library", "/nonexistent/libq5table.so", "info"});
+    EXPECT_EQ(missing.exitCode, 3);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err.rfind("q5t: cannot load the library '/nonexistent/libq5table.so': ", 0),
+              0)
+        << missing.err;
+    EXPECT_NE(missing.err.find("No such file"), std::string::npos) << missing.err;
+    // A library, but not the driver.
+    const ProcessResult foreign =
+        Q5t({"--library", std::string(Q5T_LIB_DIR) + "/libq5sim.so", "info"});
+    EXPECT_EQ(foreign.exitCode, 3);
+    EXPECT_NE(foreign.err.find("has no function Q5_Private"), std::string::npos) << foreign.err;
+}
+
+TEST_F(ProcessTest, DefaultsToTheSimulatedTableAndUsbPicksTheRealBuild) {
+    const ProcessResult simulated = Q5t({"info"});
+    EXPECT_EQ(simulated.exitCode, 0) << simulated.err;
+    EXPECT_NE(
+        simulated.out.find(std::filesystem::path(Q5T_LIB_DIR + std::string("/libq5table_sim.so"))
+                               .lexically_normal()
+                               .string()),
+        std::string::npos)
+        << simulated.out;
+    // No table is plugged into this machine: the USB build loads, but finds none.
+    const ProcessResult usb = Q5t({"--usb", "info"});
+    EXPECT_NE(usb.out.find("libq5table.so\n"), std::string::npos) << usb.out;
+    EXPECT_TRUE(HasField(usb.out, "table", "not connected")) << usb.out;
+    EXPECT_EQ(usb.exitCode, 1) << usb.err;
+}
+
+TEST_F(ProcessTest, ProgressStaysQuietWhenNotATerminal) {
+    const ProcessResult calibrated = Q5t({"calibrate"});
+    EXPECT_EQ(calibrated.exitCode, 0) << calibrated.err;
+    EXPECT_EQ(calibrated.out, "calibration: done\n");
+    EXPECT_EQ(calibrated.err, "");
+}
+
+TEST_F(ProcessTest, ExampleHostReadsARowOfTheChart) {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    ASSERT_EQ(q5sim_chart_row_scan_line(0, 0, &x1, &y1, &x2, &y2), 0);
+    const ProcessResult result =
+        RunProcess({std::string(Q5T_BIN_DIR) + "/measure_row_sim", FormatFixed(x1, 3),
+                    FormatFixed(y1, 3), FormatFixed(x2, 3), FormatFixed(y2, 3)});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const int columns = q5sim_chart_columns(0);
+    EXPECT_NE(result.out.find("patches: " + std::to_string(columns) + "\n"), std::string::npos)
+        << result.out;
+    std::istringstream lines(result.out.substr(result.out.find("patches: ")));
+    std::string line;
+    std::getline(lines, line);
+    for (int column = 0; column < columns; ++column) {
+        int index = 0;
+        float measured[3];
+        ASSERT_TRUE(lines >> index >> measured[0] >> measured[1] >> measured[2]) << result.out;
+        EXPECT_EQ(index, column + 1);
+        float lab[3];
+        ASSERT_EQ(q5sim_chart_patch_lab(0, 0, column, lab), 0);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(measured[i], lab[i], 1.0) << "patch " << index;
+        }
+    }
+    EXPECT_EQ(result.err, "");
+}
+
+TEST_F(ProcessTest, ExampleHostReportsAFailingCall) {
+    const ProcessResult result =
+        RunProcess({std::string(Q5T_BIN_DIR) + "/measure_row_sim", "0", "0", "2000", "0"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("measure_row: Q5_Scan failed with code 102: "), std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("measure_row: the scan failed\n"), std::string::npos) << result.err;
+}
+
+TEST_F(ProcessTest, DemoTourReadsTheWholeChart) {
+    const std::string out = folder_.File("out");
+    const ProcessResult tour = Q5t({"demo", "--out", out});
+    ASSERT_EQ(tour.exitCode, 0) << tour.out << tour.err;
+    const int patches = q5sim_chart_rows(0) * q5sim_chart_columns(0);
+    EXPECT_NE(tour.out.find("every patch matches: " + std::to_string(patches) + " of " +
+                            std::to_string(patches) + "\n"),
+              std::string::npos)
+        << tour.out;
+    EXPECT_TRUE(std::filesystem::exists(out + "/chart.cgats"));
+    EXPECT_TRUE(std::filesystem::exists(out + "/chart.png"));
+
+    // A tolerance below the largest difference the tour saw fails it.
+    std::smatch found;
+    ASSERT_TRUE(
+        std::regex_search(tour.out, found, std::regex("largest dE against the chart ([0-9.]+)")));
+    const double largest = std::stod(found[1]);
+    if (largest < 0.02) {
+        GTEST_SKIP() << "the simulated measurements are exact: no tolerance can fail";
+    }
+    const ProcessResult strict =
+        Q5t({"demo", "--out", out, "--tolerance", FormatFixed(largest / 2, 3)});
+    EXPECT_EQ(strict.exitCode, 1);
+    EXPECT_NE(strict.err.find("patches differ from the chart by more than"), std::string::npos)
+        << strict.err;
+}
+
+TEST_F(ProcessTest, DemoNeedsTheSimulatedTable) {
+    const ProcessResult usb = Q5t({"demo", "--usb", "--out", folder_.File("out")});
+    EXPECT_EQ(usb.exitCode, 3);
+    EXPECT_NE(usb.err.find("is not the simulated-table build"), std::string::npos) << usb.err;
+}

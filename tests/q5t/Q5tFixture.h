@@ -1,0 +1,39 @@
+#pragma once
+#include "Subprocess.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+// Runs q5t's command lines in this process, on the simulated table of a freshly reset
+// world, so that the test can lay scenarios and faults through the q5sim API and look at
+// the world afterwards.
+class Q5tFixture : public ::testing::Test {
+protected:
+    struct Outcome {
+        int exitCode = -1;
+        std::string out;
+        std::string err;
+    };
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // q5t with `args`, loading its default library (the simulated-table build beside it).
+    Outcome Run(const std::vector<std::string>& args, bool terminal = false);
+
+    // Puts the library back into its freshly loaded state if something still holds it.
+    static void ResetLibrary();
+    static std::string SimulatedLibrary() {
+        return std::string(Q5T_LIB_DIR) + "/libq5table_sim.so";
+    }
+    static std::string Q5tExecutable() { return std::string(Q5T_BIN_DIR) + "/q5t"; }
+
+    // The chart rows of the simulated table as read-chart arguments, in millimetres.
+    static std::vector<std::string> ChartArguments();
+
+    // Homes the head with q5t and returns where the world has it then, in millimetres.
+    std::pair<double, double> Home();
+
+    TemporaryFolder folder_;
+};

@@ -1,0 +1,38 @@
+#pragma once
+#include <string>
+#include <vector>
+
+// Runs a program to its end, with its outputs captured; `environment` entries
+// ("NAME=value") are added to the test's own environment.
+struct ProcessResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+ProcessResult RunProcess(const std::vector<std::string>& argv,
+                         const std::vector<std::string>& environment = {},
+                         const std::string& workingDirectory = "");
+
+// A fresh folder below the system's temporary folder, removed at destruction.
+class TemporaryFolder {
+public:
+    TemporaryFolder();
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    const std::string& Path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+std::string ReadText(const std::string& path);
+
+// Whether `text` has the line "label:", blanks, then exactly `value`, as q5t info prints.
+bool HasField(const std::string& text, const std::string& label, const std::string& value);
+
+// Compiles the de_DE.UTF-8 locale (decimal comma) into `folder`; true when the test
+// process could switch to it with LOCPATH=`folder`. Leaves the process in the "C" locale.
+bool BuildCommaLocale(const std::string& folder);
