@@ -17,9 +17,13 @@ using Utilities::Tools::SmartPointer;
 
 namespace {
 
+// Built when the library is loaded, before the call context that holds the SDK object
+// (made on the first call): statics go in reverse order, so at unload the last SDK object
+// still finds this list to leave.
+std::vector<q5TableSDK*> liveObjects;
+
 std::vector<q5TableSDK*>& LiveObjects() {
-    static std::vector<q5TableSDK*> objects;
-    return objects;
+    return liveObjects;
 }
 
 Q5DeviceMessageHandler& HostDeviceMessageHandler() {
