@@ -16,7 +16,6 @@ namespace {
 
 // The longest frame the controller buffers: a RAM write of 256 bytes and its framing.
 constexpr size_t MaximumFrame = 600;
-constexpr size_t MaximumSegments = 64;
 
 // Lifetime counters at delivery from the factory; the relative ones start at 0.
 constexpr uint32_t FactoryCounters[7] = {1523, 48211, 9123456, 311, 0, 0, 0};
