@@ -10,9 +10,12 @@
 namespace q5sim {
 
 namespace {
+// Made when this library loads, before the statics of the libraries that use it: statics go
+// in reverse order, so a driver that closes its simulated table at exit still finds the world.
+std::unique_ptr<World> instance;
+
 std::unique_ptr<World>& Instance() {
-    static std::unique_ptr<World> world;
-    return world;
+    return instance;
 }
 } // namespace
 
