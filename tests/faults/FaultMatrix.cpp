@@ -261,15 +261,18 @@ CellResult RunCell(const Operation& op, const Fault& fault) {
         cell.recoveryError = Failure("calibration");
         return cell;
     }
-    const int next = op.call();
     if (fault.damagesBlock) {
-        // The sector was erased for the new block, which never arrived.
+        // The sector was erased for the new block, which never arrived: the next load says
+        // so rather than using what is left.
+        Q5_GetOption("Q5TFlash_3000");
         const std::string damaged = "Invalid configuration data (No config block.).\n"
                                     "FirmwareException\n";
-        cell.recovered = next == 9 && Q5_GetOption("LastError") == damaged;
-    } else {
-        cell.recovered = next == 0;
+        if (Q5_GetOption("LastError") != damaged) {
+            cell.recoveryError = Failure("the load after the refused write");
+            return cell;
+        }
     }
+    cell.recovered = op.call() == 0;
     if (!cell.recovered)
         cell.recoveryError = Failure("next call");
     return cell;

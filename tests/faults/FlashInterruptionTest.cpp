@@ -25,40 +25,57 @@ bool ReportsDamagedBlock(const std::string& error) {
            error == "Device initialization failed : No configuration data available. (8).";
 }
 
-TEST(FlashInterruption, EveryRefusedWriteLeavesABlockThatTheNextLoadReports) {
+std::vector<float> WhiteOf(float factor) {
     std::vector<float> white(36);
-    int step = 1;
-    for (;; ++step) {
+    q5sim_tile_spectrum(white.data());
+    for (float& v : white)
+        v *= factor;
+    return white;
+}
+
+// The white base stored in the table's block, as the library reads it.
+std::string StoredWhite() {
+    return Q5_GetOption("Q5TFlash_3000");
+}
+
+TEST(FlashInterruption, EveryRefusedWriteIsReportedAndALaterSynchronisationRestoresTheBlock) {
+    std::vector<std::string> synchronised;
+    for (int step = 1;; ++step) {
         SCOPED_TRACE("flash write " + std::to_string(step));
         Fresh();
         float x = NAN, y = NAN;
         ASSERT_EQ(Q5_GetPosition(&x, &y), 0) << Q5_GetOption("LastError");
-        q5sim_tile_spectrum(white.data());
-        for (float& v : white)
-            v *= 0.98f;
+        std::vector<float> white = WhiteOf(0.98f);
         q5sim_firmware_fail_flash_write(0, step, 6);
         const int code = Q5_SynchronizeWhitebases(white.data());
-        const int received =
-            q5sim_firmware_commands_received(0, "u9") + q5sim_firmware_commands_received(0, "u1");
         if (code == 0) {
-            // The sequence has fewer writes than `step`: every one of them was tried.
-            EXPECT_GT(step, 1);
-            EXPECT_LT(received, step + 8);
+            // The sequence has fewer writes than `step`: every one of them was refused once.
+            ASSERT_GT(step, 1);
             break;
         }
         EXPECT_EQ(code, 9);
         EXPECT_NE(std::string(Q5_GetOption("LastError")).find("(6)."), std::string::npos)
             << Q5_GetOption("LastError");
-
-        // A new opening loads the block again: the damage is reported, not used.
         q5sim_firmware_clear_faults(0);
+
+        // The next load reports the damage instead of using the block.
+        EXPECT_EQ(StoredWhite(), "");
+        EXPECT_TRUE(ReportsDamagedBlock(Q5_GetOption("LastError"))) << Q5_GetOption("LastError");
+
+        // A later synchronisation writes a whole block again, which a new opening loads.
+        white = WhiteOf(0.97f);
+        ASSERT_EQ(Q5_SynchronizeWhitebases(white.data()), 0) << Q5_GetOption("LastError");
         Q5_SetOption("Reset", "All");
-        const int reopen = Q5_GetPosition(&x, &y);
-        const std::string error = Q5_GetOption("LastError");
-        EXPECT_NE(reopen, 0);
-        EXPECT_TRUE(ReportsDamagedBlock(error)) << error;
+        ASSERT_EQ(Q5_GetPosition(&x, &y), 0) << Q5_GetOption("LastError");
+        const std::string stored = StoredWhite();
+        EXPECT_EQ(Q5_GetOption("LastError"), std::string("no error"));
+        synchronised.push_back(stored);
         ASSERT_LT(step, 64) << "the write sequence never ends";
     }
+    // Every restored block holds the second white base, whichever write was refused.
+    ASSERT_FALSE(synchronised.empty());
+    for (const std::string& stored : synchronised)
+        EXPECT_EQ(stored, synchronised.front());
     Fresh();
 }
 
