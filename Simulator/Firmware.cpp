@@ -42,7 +42,10 @@ bool IsMotion(char letter) {
     return letter == 'i' || letter == 'm';
 }
 
+// Flash commands answer for themselves: an unknown one gets the flash error code.
 bool Known(const std::string& letters) {
+    if (letters.size() == 2 && letters[0] == 'u')
+        return true;
     static const char* const All[] = {"a0", "a1", "a2", "a3", "a4", "a5", "p0", "p1", "c0", "c1",
                                       "c2", "f0", "f1", "f2", "f3", "f4", "k0", "k1", "k2", "k3",
                                       "d1", "s0", "s1", "i0", "i1", "m0", "m1", "m2", "m3", "r",
@@ -71,6 +74,7 @@ Firmware::~Firmware() = default;
 // --- line ------------------------------------------------------------------------------------
 
 void Firmware::ReceiveByte(uint8_t byte, uint64_t atUs) {
+    ++bytesIn_;
     if (atUs < ignoreUntilUs_)
         return;
     // A start character always begins a new frame: a half frame before it is noise.
@@ -97,6 +101,7 @@ void Firmware::CollectOutput(uint64_t untilUs, std::vector<std::pair<uint64_t, u
         const uint64_t at = output_.begin()->first;
         for (char c : output_.begin()->second.bytes)
             out.emplace_back(at, static_cast<uint8_t>(c));
+        bytesOut_ += output_.begin()->second.bytes.size();
         output_.erase(output_.begin());
     }
 }

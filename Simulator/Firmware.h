@@ -131,6 +131,9 @@ public:
     /// Command frames received with these letters ("m0", "r"); valid or not.
     int CommandsReceived(const std::string& letters) const;
     const std::vector<uint8_t>& Flash() const { return flash_; }
+    /// Bytes that reached the controller on its line, and bytes it sent.
+    uint64_t BytesReceived() const { return bytesIn_; }
+    uint64_t BytesSent() const { return bytesOut_; }
     /// When the head started its latest move (simulated microseconds).
     uint64_t LastMoveStartUs() const { return ramp_.startUs; }
     /// Erases the configuration sector: the table has no configuration block.
@@ -219,6 +222,8 @@ private:
     uint64_t ignoreUntilUs_ = 0;
     std::multimap<uint64_t, Scheduled> output_;
     std::map<std::string, int> received_;
+    uint64_t bytesIn_ = 0;
+    uint64_t bytesOut_ = 0;
 
     // Controller.
     int mode_ = 0;

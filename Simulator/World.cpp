@@ -10,12 +10,13 @@
 namespace q5sim {
 
 namespace {
-// Made when this library loads, before the statics of the libraries that use it: statics go
-// in reverse order, so a driver that closes its simulated table at exit still finds the world.
-std::unique_ptr<World> instance;
+// At namespace scope, so that its destruction is registered when the library is loaded:
+// at exit it runs after the library's own function-local statics, whose destructors close
+// the table through the simulated link when a host ends without closing the library.
+std::unique_ptr<World> theWorld;
 
 std::unique_ptr<World>& Instance() {
-    return instance;
+    return theWorld;
 }
 } // namespace
 

@@ -23,6 +23,11 @@ Surface* SurfaceOf(int table) {
     return &world.GetSurface(size_t(table));
 }
 
+const q5sim::Spectrum* PatchOf(int table, int row, int column) {
+    Surface* surface = SurfaceOf(table);
+    return surface ? surface->PatchSpectrum(row, column) : nullptr;
+}
+
 void Copy(const q5sim::Spectrum& from, float to[36]) {
     std::copy(from.begin(), from.end(), to);
 }
@@ -151,8 +156,7 @@ int q5sim_chart_patch_centre(int table, int row, int column, double* x, double* 
 }
 
 int q5sim_chart_patch_spectrum(int table, int row, int column, float spectrum[36]) {
-    Surface* surface = SurfaceOf(table);
-    const q5sim::Spectrum* patch = surface ? surface->PatchSpectrum(row, column) : nullptr;
+    const q5sim::Spectrum* patch = PatchOf(table, row, column);
     if (!patch || !spectrum)
         return -1;
     Copy(*patch, spectrum);
@@ -160,8 +164,7 @@ int q5sim_chart_patch_spectrum(int table, int row, int column, float spectrum[36
 }
 
 int q5sim_chart_patch_lab(int table, int row, int column, float lab[3]) {
-    Surface* surface = SurfaceOf(table);
-    const q5sim::Spectrum* patch = surface ? surface->PatchSpectrum(row, column) : nullptr;
+    const q5sim::Spectrum* patch = PatchOf(table, row, column);
     if (!patch || !lab)
         return -1;
     q5sim::SpectrumToLab(patch->data(), lab);

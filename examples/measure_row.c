@@ -34,18 +34,10 @@ static int set_option(const char* key, const char* value) {
     return Q5_SetOption(key, value) == Q5_ERROR_NONE;
 }
 
-int main(int argc, char** argv) {
-    float row[4];
+/* One session on the table: everything from opening it to reading the patches. */
+static int measure(const float row[4]) {
     int i, count;
 
-    if (argc != 5) {
-        fprintf(stderr, "usage: measure_row X1 Y1 X2 Y2   (millimetres)\n");
-        return 2;
-    }
-    for (i = 0; i < 4; ++i) {
-        row[i] = strtof(argv[i + 1], NULL);
-    }
-    Q5_RegisterErrorHandler(on_error);
     printf("library: %s\n", Q5_GetOption("Q5TVersion"));
 
     /* The first table call opens the table and finds the instrument in its head. */
@@ -93,4 +85,24 @@ int main(int argc, char** argv) {
         printf("%d %.2f %.2f %.2f\n", i + 1, lab[0], lab[1], lab[2]);
     }
     return EXIT_SUCCESS;
+}
+
+int main(int argc, char** argv) {
+    float row[4];
+    int i, status;
+
+    if (argc != 5) {
+        fprintf(stderr, "usage: measure_row X1 Y1 X2 Y2   (millimetres)\n");
+        return 2;
+    }
+    for (i = 0; i < 4; ++i) {
+        row[i] = strtof(argv[i + 1], NULL);
+    }
+    Q5_RegisterErrorHandler(on_error);
+    status = measure(row);
+    /* Close the table while the process is whole: it releases the motors and switches the
+     * foil off. Left to the end of the process, this would happen in its static
+     * destructors, in an order nobody controls. */
+    Q5_SetOption("Reset", "All");
+    return status;
 }

@@ -2,10 +2,16 @@
  * q5table: driver library for the motorised scanning table with a spectrophotometer in its
  * measuring head. This is the only header a host application needs.
  *
- * All functions run on the caller's thread; call them from one thread at a time. Every
- * function clears the stored last error first, so after a call Q5_GetOption("LastError")
- * describes that call. No exception ever leaves a function, except one that the host's own
- * error handler throws as a Q5SDK::Exception.
+ * All functions run on the caller's thread; call them from one thread at a time. There is
+ * no open or close call: the first call loads the instrument SDK ("libostrel.so" beside
+ * this library, "ostrel.dll" on Windows), the first table call opens the table. While the
+ * instrument SDK cannot be loaded, every call fails (code 104, or the failure value given
+ * below) and the next call tries again.
+ *
+ * Every function clears the stored last error first, so after a call
+ * Q5_GetOption("LastError") describes that call. Null or empty text and null buffers are
+ * refused with code 10 before anything is reached. No exception ever leaves a function,
+ * except one that the host's own error handler throws as a Q5SDK::Exception.
  */
 #ifndef Q5TABLE_H
 #define Q5TABLE_H
@@ -47,10 +53,14 @@ enum Q5ErrorCode {
     Q5_ERROR_LIBRARY = 104               /* loading or using the instrument SDK failed */
 };
 
-/** Called inside a failing call with the function's name, the error code and the message. */
+/** Called inside a failing call, on the caller's thread, with the function's name, the
+ *  error code and the message. It may throw a Q5SDK::Exception, which then leaves the
+ *  failing function; any other exception it throws is swallowed. */
 typedef void(Q5_CALL* Q5ErrorHandler)(const char* functionName, int errorCode, const char* message);
 
-/** Called when the instrument SDK reports a device message; the result goes back to it. */
+/** Called when the instrument SDK reports a device message (1: the instrument whose serial
+ *  number is the text went away), on the instrument SDK's thread; the result goes back to
+ *  it. Keep it short and do not call the library from it. */
 typedef int(Q5_CALL* Q5DeviceMessageHandler)(int message, const char* text);
 
 /** Record of the library's own private commands 1001 (write to the table's serial link)
@@ -66,11 +76,14 @@ typedef struct Q5SerialRecord {
 
 /* Positions are in the unit of the table property 5030 (0 mm, 1 tenths of a mm, 2 inches). */
 
-/** Private commands: 1001/1002 take a Q5SerialRecord; others go to the instrument SDK. */
+/** Private commands: 1001/1002 take a Q5SerialRecord (1000 to 1999 are the library's own);
+ *  others go to the instrument SDK with their record. A null record is refused (10). */
 Q5_API int Q5_CALL Q5_Private(int command, void* data);
-/** Registers the error handler (null for none); returns the previous one. */
+/** Registers the error handler (null for none); returns the previous one. The handler is
+ *  forgotten by Q5_SetOption("Reset", "All"). */
 Q5_API Q5ErrorHandler Q5_CALL Q5_RegisterErrorHandler(Q5ErrorHandler handler);
-/** Registers the device-message handler (null for none); returns the previous one. */
+/** Registers the device-message handler (null for none); returns the previous one. It stays
+ *  registered across Q5_SetOption("Reset", "All"). */
 Q5_API Q5DeviceMessageHandler Q5_CALL
 Q5_RegisterDeviceMessageHandler(Q5DeviceMessageHandler handler);
 /** The instrument SDK's connection state; 2 after a failure. */
@@ -95,9 +108,15 @@ Q5_API int Q5_CALL Q5_GetDensities(float* densities, int* selected, int index);
 Q5_API int Q5_CALL Q5_GetDensity(float* density, int index);
 /** Sets the substrate spectrum (36 values). */
 Q5_API int Q5_CALL Q5_SetSubstrate(float* substrate);
-/** Sets an option of the table ("Q5T..." keys), of the library, or of the instrument SDK. */
+/** Sets an option: the table's ("Q5T..." keys; booleans "yes"/"1" or "no"/"0"), the
+ *  table's properties by decimal id (5000 to 5999), or, for any other key, the instrument
+ *  SDK's. "Reset" with "All" (or "Q5TAll") returns the library to its freshly loaded state:
+ *  the table is closed, the instrument SDK reset and unloaded, options and the error
+ *  handler forgotten. */
 Q5_API int Q5_CALL Q5_SetOption(const char* key, const char* value);
-/** Reads an option; never null, "" after a failure. Valid until the next Q5_GetOption. */
+/** Reads an option; never null, "" after a failure. Valid until the next Q5_GetOption.
+ *  "LastError" and "ExtendedErrorInformation" (message, class and trace) describe the
+ *  call before this one; "Q5TVersion" is the library's version text. */
 Q5_API const char* Q5_CALL Q5_GetOption(const char* key);
 /** 0 when the table is connected, 2 when not, 100 when no instrument sits on the table. */
 Q5_API int Q5_CALL Q5_IsTableConnected(void);
@@ -109,7 +128,7 @@ Q5_API int Q5_CALL Q5_SetPosition(float x, float y);
 Q5_API int Q5_CALL Q5_GoToHomePosition(void);
 /** Scans the row from the start to the end position; read the samples afterwards. */
 Q5_API int Q5_CALL Q5_Scan(float startX, float startY, float endX, float endY);
-/** Stores a new white base (36 values) in the table's flash memory. */
+/** Stores a new white base (36 values) in the table's flash memory; null is refused (10). */
 Q5_API int Q5_CALL Q5_SynchronizeWhitebases(float* whiteBase);
 
 #ifdef __cplusplus

@@ -13,7 +13,7 @@ public:
     /// (ExitHostFailure) with the loader's text when the file cannot be loaded, or naming
     /// the first of the 22 functions it lacks.
     explicit HostLibrary(const std::string& path);
-    /// Unloads the library, which closes the table.
+    /// Closes the table ("Reset" = "All") and unloads the library.
     ~HostLibrary();
     HostLibrary(const HostLibrary&) = delete;
     HostLibrary& operator=(const HostLibrary&) = delete;

@@ -131,18 +131,23 @@ Action PrepareInfo(const CommandLine& line) {
     return [](CommandContext& context) {
         TableSession& session = context.session;
         std::ostream& out = context.console.out;
-        out << Pad("library") << context.library.Path() << "\n";
-        out << Pad("library version") << session.GetOption("Q5TVersion") << "\n";
+        // Each value is read before its line is printed: a failing read leaves no half line.
+        const auto field = [&out](const std::string& label, const std::string& value) {
+            out << Pad(label) << value << "\n";
+        };
+        field("library", context.library.Path());
+        field("library version", session.GetOption("Q5TVersion"));
         const int connection = session.TableConnection();
-        out << Pad("table") << ConnectionText(connection) << "\n";
-        if (connection == Q5_ERROR_GENERAL_COMMUNICATION) {
+        field("table", ConnectionText(connection));
+        if (connection != Q5_ERROR_NONE) {
+            // Without an instrument the table opens only for "Q5TUseableWithoutQ5".
             session.Fail("Q5_IsTableConnected", connection);
         }
-        out << Pad("firmware") << session.GetOption("Q5TFirmwareVersion") << "\n";
-        out << Pad("table serial number") << session.GetOption("Q5TSerialNumber") << "\n";
-        out << Pad("instrument serial") << session.GetOption("Q5TQ5SerialNumber") << "\n";
+        field("firmware", session.GetOption("Q5TFirmwareVersion"));
+        field("table serial number", session.GetOption("Q5TSerialNumber"));
+        field("instrument serial", session.GetOption("Q5TQ5SerialNumber"));
         for (const auto& counter : CounterKeys) {
-            out << Pad(counter[1]) << session.GetOption(counter[0]) << "\n";
+            field(counter[1], session.GetOption(counter[0]));
         }
     };
 }

@@ -125,3 +125,17 @@ TEST_F(Calibration, InvalidWhiteBaseIsRefusedAndChangesNothing) {
     // The table was reopened and still works.
     EXPECT_EQ(Q5_IsTableConnected(), 0) << LastError();
 }
+
+TEST_F(Calibration, OnlyTheTileCheckEmptiesTheHostsSamples) {
+    ASSERT_EQ(Q5_Calibrate(), 0) << LastError();
+    ASSERT_EQ(Q5_TriggerMeasurement(), 0);
+    const std::vector<float> sample = Spectrum(0);
+    ASSERT_EQ(Q5_SetOption("5042", "0"), 0);
+    ASSERT_EQ(Q5_Calibrate(), 0) << LastError();
+    ASSERT_EQ(Q5_GetNumberOfAvailableSamples(), 1);
+    EXPECT_EQ(Spectrum(0), sample);
+    // The check's own readings of the tile are not left behind as samples.
+    ASSERT_EQ(Q5_SetOption("5042", "1"), 0);
+    ASSERT_EQ(Q5_Calibrate(), 0) << LastError();
+    EXPECT_EQ(Q5_GetNumberOfAvailableSamples(), 0);
+}

@@ -67,6 +67,30 @@ TEST_F(Positions, TargetWithinHalfATableUnitOfTheOriginHomes) {
     ASSERT_EQ(Q5_GoToHomePosition(), 0) << LastError();
     EXPECT_EQ(Head(), Home());
     EXPECT_EQ(Counter("Q5TMetricAbsHomeMovements"), homings + 2);
+
+    // A coordinate that is not a number is no target near the origin: refused, not homed.
+    ASSERT_EQ(Q5_SetPosition(300.0f, 200.0f), 0);
+    EXPECT_EQ(Q5_SetPosition(NAN, 0.0f), 102);
+    EXPECT_EQ(LastError(), "Position out of range.");
+    EXPECT_EQ(Head(), std::make_pair(30.0, 20.0));
+    EXPECT_EQ(Counter("Q5TMetricAbsHomeMovements"), homings + 2);
+}
+
+TEST_F(Positions, VisorCoordinatesAreTheControllersOwnOffset) {
+    ASSERT_EQ(Q5_SetOption("Q5TIsVisorCoordinate", "yes"), 0) << LastError();
+    EXPECT_EQ(Option("Q5TIsVisorCoordinate"), "yes");
+    ASSERT_EQ(Q5_SetPosition(50.0f, 30.0f), 0) << LastError();
+    // The simulated controller's visor coordinates lie 25 mm along x and -12 mm along y
+    // from its own.
+    EXPECT_EQ(Head(), std::make_pair(25.0, 42.0));
+    float x = 0, y = 0;
+    ASSERT_EQ(Q5_GetPosition(&x, &y), 0) << LastError();
+    EXPECT_EQ(x, 50.0f);
+    EXPECT_EQ(y, 30.0f);
+    ASSERT_EQ(Q5_SetOption("Q5TIsVisorCoordinate", "no"), 0);
+    ASSERT_EQ(Q5_GetPosition(&x, &y), 0);
+    EXPECT_EQ(x, 25.0f);
+    EXPECT_EQ(y, 42.0f);
 }
 
 TEST_F(Positions, UnitsTheHostCannotChooseFailEveryPositionCall) {

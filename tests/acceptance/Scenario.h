@@ -1,6 +1,7 @@
 #pragma once
 // A host's view of the simulated table: the library through its C API, the world through
 // q5sim. Every scenario starts from a freshly loaded library in the default world.
+#include "ostrel.h"
 #include "q5sim.h"
 #include "q5table.h"
 

@@ -248,6 +248,8 @@ TEST_F(CApi, OptionsOfTheLibraryItself) {
     EXPECT_EQ("Invalid device ID", LastError());
     EXPECT_EQ(10, Q5_SetOption("Q5TDeviceType", "Q5TOstrelTable128"));
     EXPECT_EQ("Invalid device ID", LastError());
+    EXPECT_EQ(10, Q5_SetOption("Q5TDeviceType", "Q5TOstrelTable"));
+    EXPECT_EQ("Invalid device ID", LastError());
 
     EXPECT_EQ(0, Q5_SetOption("Q5TUseableWithoutQ5", "yes"));
     EXPECT_STREQ("yes", Q5_GetOption("Q5TUseableWithoutQ5"));
@@ -260,6 +262,24 @@ TEST_F(CApi, OptionsOfTheLibraryItself) {
 TEST_F(CApi, IsTableConnectedAnswersOnlyItsThreeCodes) {
     const int result = Q5_IsTableConnected();
     EXPECT_TRUE(result == 0 || result == 2 || result == 100) << result;
+}
+
+TEST_F(CApi, IsTableConnectedAnswers100OnlyForAMissingInstrument) {
+    Q5_RegisterErrorHandler(&RecordError);
+    ASSERT_EQ(0, q5sim_set_instrument_in_head(0, -1));
+    EXPECT_EQ(100, Q5_IsTableConnected());
+    ASSERT_EQ(1u, ErrorCalls().size());
+    EXPECT_EQ(100, ErrorCalls()[0].code);
+
+    // An instrument failure whose own code is 100 (here its first answer while the table
+    // looks for it) is any other failure: 2, its code kept.
+    ASSERT_EQ(0, q5sim_set_instrument_in_head(0, 1));
+    q5sim_instruments_fail_next("Q5_GetOption", 100);
+    EXPECT_EQ(2, Q5_IsTableConnected());
+    ASSERT_EQ(2u, ErrorCalls().size());
+    EXPECT_EQ(100, ErrorCalls()[1].code);
+    EXPECT_EQ("Q5_GetOption failed: Injected failure", ErrorCalls()[1].message);
+    Q5_RegisterErrorHandler(nullptr);
 }
 
 TEST_F(CApi, ResetAllUnloadsTheInstrumentSdkAndForgetsTheHandler) {
@@ -351,6 +371,86 @@ TEST_F(CApi, SelectingAnInstrumentBeyondTheBankEndsASearch) {
     EXPECT_STREQ("Ostrel5", Q5_GetOption("DeviceType"));
     EXPECT_EQ(20, Q5_TriggerMeasurement());
     EXPECT_EQ(22, Q5_SetOption("DeviceType", "Ostrich1"));
+}
+
+// With the simulated table.
+
+TEST_F(CApi, TableOptionsOfTheSdkObject) {
+    EXPECT_STREQ("yes", Q5_GetOption("Q5TConnection")) << LastError();
+    EXPECT_STREQ("Q5TOstrelTable1", Q5_GetOption("Q5TDeviceType"));
+    EXPECT_EQ(std::string(q5sim_instruments_serial_number(1)), Q5_GetOption("Q5TQ5SerialNumber"));
+    EXPECT_EQ(0, Q5_IsTableConnected());
+
+    EXPECT_STREQ("2", Q5_GetOption("Q5TRecognitionAlgorithm"));
+    EXPECT_EQ(0, Q5_SetOption("Q5TRecognitionAlgorithm", "0"));
+    EXPECT_STREQ("0", Q5_GetOption("Q5TRecognitionAlgorithm"));
+    EXPECT_STREQ("no", Q5_GetOption("Recognition"));
+    EXPECT_EQ(0, Q5_SetOption("Q5TRecognitionAlgorithm", "1"));
+    EXPECT_STREQ("yes", Q5_GetOption("Recognition"));
+    EXPECT_EQ(9, Q5_SetOption("Q5TRecognitionAlgorithm", "one"));
+
+    EXPECT_EQ(0, Q5_SetOption("Q5TMoveSpeed", "250"));
+    EXPECT_STREQ("250", Q5_GetOption("Q5TMoveSpeed"));
+    EXPECT_STREQ("250", Q5_GetOption("5010")) << "the same property by its id";
+    EXPECT_EQ(0, Q5_SetOption("5041", "1.5"));
+    EXPECT_STREQ("1.5", Q5_GetOption("5041"));
+    EXPECT_EQ(0, Q5_SetOption("Q5THoldPosition", "yes"));
+    EXPECT_STREQ("yes", Q5_GetOption("Q5THoldPosition"));
+    EXPECT_EQ(0, Q5_SetOption("Q5THoldPosition", "0"));
+    EXPECT_STREQ("no", Q5_GetOption("Q5THoldPosition"));
+}
+
+TEST_F(CApi, HomingIsTriedOnceMore) {
+    ASSERT_EQ(0, Q5_IsTableConnected()) << LastError();
+    Q5_RegisterErrorHandler(&RecordError);
+    const int before = q5sim_firmware_commands_received(0, "i1");
+    ASSERT_EQ(0, q5sim_firmware_force_error(0, "i1", 5));
+    EXPECT_EQ(0, Q5_GoToHomePosition());
+    EXPECT_EQ("no error", LastError());
+    EXPECT_EQ(before + 2, q5sim_firmware_commands_received(0, "i1"));
+    EXPECT_TRUE(ErrorCalls().empty());
+
+    // A failure that repeats is reported once, after the second attempt.
+    ASSERT_EQ(0, q5sim_converter_unplug(0, 1));
+    const int code = Q5_GoToHomePosition();
+    EXPECT_NE(0, code);
+    EXPECT_NE("no error", LastError());
+    ASSERT_EQ(1u, ErrorCalls().size());
+    EXPECT_EQ(code, ErrorCalls()[0].code);
+    EXPECT_EQ("Q5_GoToHomePosition", ErrorCalls()[0].function);
+    Q5_RegisterErrorHandler(nullptr);
+}
+
+TEST_F(CApi, SerialPassThroughToTheTable) {
+    ASSERT_EQ(0, Q5_IsTableConnected()) << LastError();
+    char query[] = ";a0";
+    Q5SerialRecord write{query, 3, 0, 0, 1, nullptr};
+    EXPECT_EQ(0, Q5_Private(1001, &write));
+    EXPECT_EQ(0, write.failed) << write.errorText;
+    ASSERT_NE(nullptr, write.errorText);
+    EXPECT_STREQ("", write.errorText);
+
+    Q5SerialRecord read{nullptr, 64, 1000, 0, 0, nullptr};
+    EXPECT_EQ(0, Q5_Private(1002, &read));
+    EXPECT_EQ(0, read.failed) << read.errorText;
+    ASSERT_GT(read.count, 0);
+    ASSERT_NE(nullptr, read.data);
+
+    // Nothing more to read: the longest wait is cut to a minute.
+    const uint64_t before = q5sim_now_ms();
+    Q5SerialRecord wait{nullptr, 10, 100000, 0, 0, nullptr};
+    EXPECT_EQ(0, Q5_Private(1002, &wait));
+    const uint64_t waited = q5sim_now_ms() - before;
+    EXPECT_GE(waited, 60000u);
+    EXPECT_LT(waited, 61000u);
+    EXPECT_EQ(0, wait.count);
+
+    ASSERT_EQ(0, q5sim_converter_unplug(0, 1));
+    Q5SerialRecord lost{nullptr, 10, 100, 0, 0, nullptr};
+    EXPECT_EQ(0, Q5_Private(1002, &lost));
+    EXPECT_NE(0, reinterpret_cast<unsigned char*>(&lost.failed)[0]);
+    EXPECT_STRNE("", lost.errorText);
+    EXPECT_EQ("no error", LastError());
 }
 
 } // namespace

@@ -362,31 +362,58 @@ TEST_F(Framing, LinkFailuresAreNotRetried) {
               "CommunicationException: Connection to device not established");
 }
 
-TEST_F(Framing, CompletionFollowsAccepted) {
-    Answer(AnswerFrame('!', "i0", ""));
-    Answer(AnswerFrame('$', "i0", "5"));
-    q5TableComCommand record = Record("i0", 0);
-    com.SendAndReceive2(record);
-    EXPECT_EQ(record.acknowledge, Completed);
-    EXPECT_EQ(record.errorCode, 5);
-}
-
-TEST_F(Framing, CompletionReplacesTheRestOfAnAcceptedFrame) {
-    Answer(AnswerFrame('!', "a0", "0"));
-    Answer(AnswerFrame('$', "a0", "0123456"));
-    q5TableComCommand record = Record("a0", 6);
-    com.SendAndReceive2(record);
-    EXPECT_EQ(record.GetAnswer(), "123456");
-}
-
-TEST_F(Framing, CompletionWaitEndsQuietlyAfterFiveForeignAnswers) {
-    Answer(AnswerFrame('!', "m0", "3"));
-    for (int i = 0; i < 5; ++i)
-        Answer(AnswerFrame('$', "a1", "0abcdbcdeef"));
-    q5TableComCommand record = Record("m0", 0);
-    com.SendAndReceive2(record);
-    EXPECT_EQ(record.acknowledge, Accepted);
-    EXPECT_EQ(record.errorCode, 3);
+// After Accepted the exchange waits for one more answer, whatever its kind.
+TEST_F(Framing, CompletionWait) {
+    const std::string foreign = AnswerFrame('$', "a1", "0abcdbcdeef");
+    const struct {
+        const char* name;
+        std::string letters;
+        int32_t length;
+        std::vector<std::string> answers;
+        AcknowledgeKind acknowledge;
+        int errorCode;
+        std::string answer;
+    } cases[] = {
+        {"completed",
+         "i0",
+         0,
+         {AnswerFrame('!', "i0", ""), AnswerFrame('$', "i0", "5")},
+         Completed,
+         5,
+         ""},
+        {"data replace the rest of the accepted frame",
+         "a0",
+         6,
+         {AnswerFrame('!', "a0", "0"), AnswerFrame('$', "a0", "0123456")},
+         Completed,
+         0,
+         "123456"},
+        {"a refusal is not judged",
+         "m0",
+         0,
+         {AnswerFrame('!', "m0", "3"), AnswerFrame('&', "m0", "")},
+         Rejected,
+         3,
+         ""},
+        {"five foreign answers end it quietly",
+         "m0",
+         0,
+         {AnswerFrame('!', "m0", "3"), foreign, foreign, foreign, foreign, foreign},
+         Accepted,
+         3,
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& a : c.answers)
+            Answer(a);
+        q5TableComCommand record = Record(c.letters, c.length);
+        com.SendAndReceive2(record);
+        EXPECT_EQ(record.acknowledge, c.acknowledge);
+        EXPECT_EQ(record.errorCode, c.errorCode);
+        EXPECT_EQ(record.GetAnswer(), c.answer);
+        EXPECT_EQ(usb->Pending(), 0u);
+    }
 }
 
 TEST_F(Framing, LostCompletionIsSentAgain) {

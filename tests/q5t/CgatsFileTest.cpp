@@ -10,6 +10,12 @@
 
 using namespace Varneth::Tools::q5t;
 
+// glibc keeps the list it parsed from LOCPATH for the rest of the process; LeakSanitizer
+// (in the sanitized build) is told that this one is not the test's.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:__argz_add_sep\n";
+}
+
 namespace {
 
 std::vector<MeasuredPatch> SomePatches() {
@@ -26,21 +32,28 @@ std::vector<MeasuredPatch> SomePatches() {
     return patches;
 }
 
-// The process in the comma locale for its lifetime, as a host that called setlocale.
+// This thread in the comma locale for the object's lifetime, as for a host that chose it.
 class CommaLocale {
 public:
     explicit CommaLocale(const std::string& folder) {
         setenv("LOCPATH", folder.c_str(), 1);
-        active_ = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+        comma_ = newlocale(LC_ALL_MASK, "de_DE.UTF-8", locale_t(nullptr));
+        unsetenv("LOCPATH");
+        if (comma_ != locale_t(nullptr)) {
+            previous_ = uselocale(comma_);
+        }
     }
     ~CommaLocale() {
-        std::setlocale(LC_ALL, "C");
-        unsetenv("LOCPATH");
+        if (comma_ != locale_t(nullptr)) {
+            uselocale(previous_);
+            freelocale(comma_);
+        }
     }
-    bool Active() const { return active_; }
+    bool Active() const { return comma_ != locale_t(nullptr); }
 
 private:
-    bool active_ = false;
+    locale_t comma_ = locale_t(nullptr);
+    locale_t previous_ = locale_t(nullptr);
 };
 
 } // namespace

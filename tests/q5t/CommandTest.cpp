@@ -50,6 +50,17 @@ TEST_F(CommandTest, InfoOnAnUnpluggedTableSaysSoAndFails) {
         << outcome.err;
 }
 
+TEST_F(CommandTest, InfoWithoutAnInstrumentInTheHeadSaysSoAndFails) {
+    ASSERT_EQ(q5sim_set_instrument_in_head(0, -1), 0);
+    const Outcome outcome = Run({"info"});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_TRUE(HasField(outcome.out, "table", "connected, no instrument in the head"))
+        << outcome.out;
+    EXPECT_EQ(outcome.out.find("firmware"), std::string::npos) << outcome.out;
+    EXPECT_EQ(outcome.err, "q5t: Q5_IsTableConnected failed with code 100: No q5 device "
+                           "connected to table\n");
+}
+
 TEST_F(CommandTest, MoveGoesThereInEachUnitAndPositionReadsItBack) {
     struct Case {
         const char* unit;
@@ -212,9 +223,25 @@ TEST_F(CommandTest, OptionFailuresCarryTheLibrarysText) {
 TEST_F(CommandTest, SyncWhiteStoresTheFilesWhiteBase) {
     const std::string path = folder_.File("white.txt");
     WriteNumbers(path, 36, 0.9);
+    const Outcome before = Run({"option", "get", "Q5TLastWhiteBaseTransferTime"});
+    ASSERT_EQ(before.exitCode, 0) << before.err;
     const Outcome outcome = Run({"sync-white", path});
     ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
     EXPECT_EQ(outcome.out, "white base: stored in the table\n");
+    const Outcome after = Run({"option", "get", "Q5TLastWhiteBaseTransferTime"});
+    ASSERT_EQ(after.exitCode, 0) << after.err;
+    EXPECT_NE(after.out, before.out);
+}
+
+TEST_F(CommandTest, SyncWhiteReportsAFailedFlashWrite) {
+    const std::string path = folder_.File("white.txt");
+    WriteNumbers(path, 36, 0.9);
+    ASSERT_EQ(q5sim_firmware_fail_flash_write(0, 1, 5), 0);
+    const Outcome outcome = Run({"sync-white", path});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err.rfind("q5t: Q5_SynchronizeWhitebases failed with code ", 0), 0)
+        << outcome.err;
 }
 
 TEST_F(CommandTest, SyncWhiteRefusesABadFileBeforeTouchingTheTable) {
@@ -269,4 +296,25 @@ TEST_F(CommandTest, BadCommandLinesNeverReachTheTable) {
         EXPECT_EQ(outcome.out, "");
         EXPECT_EQ(outcome.err.rfind("q5t: ", 0), 0) << outcome.err;
     }
+}
+
+TEST_F(CommandTest, DemoFailsWhenThePatchesDoNotMatchTheChart) {
+    // A white base a fifth too dark makes every later reading a fifth too bright.
+    float tile[36];
+    q5sim_tile_spectrum(tile);
+    const std::string path = folder_.File("white.txt");
+    {
+        std::ofstream file(path);
+        for (float value : tile) {
+            file << FormatFixed(value * 0.8, 6) << "\n";
+        }
+    }
+    ASSERT_EQ(Run({"sync-white", path}).exitCode, 0);
+    const Outcome outcome = Run({"demo", "--out", folder_.File("out")});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_NE(outcome.out.find("largest dE against the chart "), std::string::npos) << outcome.out;
+    EXPECT_EQ(outcome.out.find("every patch matches"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.err.find("patches differ from the chart by more than 1.00\n"),
+              std::string::npos)
+        << outcome.err;
 }

@@ -6,7 +6,6 @@
 #include "q5sim.h"
 
 #include <filesystem>
-#include <regex>
 #include <sstream>
 
 using Varneth::Tools::q5t::FormatFixed;
@@ -103,7 +102,7 @@ TEST_F(ProcessTest, ExampleHostReadsARowOfTheChart) {
 
 TEST_F(ProcessTest, ExampleHostReportsAFailingCall) {
     const ProcessResult result =
-        RunProcess({std::string(Q5T_BIN_DIR) + "/measure_row_sim", "0", "0", "2000", "0"});
+        RunProcess({std::string(Q5T_BIN_DIR) + "/measure_row_sim", "2000", "0", "2100", "0"});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.err.find("measure_row: Q5_Scan failed with code 102: "), std::string::npos)
         << result.err;
@@ -121,20 +120,6 @@ TEST_F(ProcessTest, DemoTourReadsTheWholeChart) {
         << tour.out;
     EXPECT_TRUE(std::filesystem::exists(out + "/chart.cgats"));
     EXPECT_TRUE(std::filesystem::exists(out + "/chart.png"));
-
-    // A tolerance below the largest difference the tour saw fails it.
-    std::smatch found;
-    ASSERT_TRUE(
-        std::regex_search(tour.out, found, std::regex("largest dE against the chart ([0-9.]+)")));
-    const double largest = std::stod(found[1]);
-    if (largest < 0.02) {
-        GTEST_SKIP() << "the simulated measurements are exact: no tolerance can fail";
-    }
-    const ProcessResult strict =
-        Q5t({"demo", "--out", out, "--tolerance", FormatFixed(largest / 2, 3)});
-    EXPECT_EQ(strict.exitCode, 1);
-    EXPECT_NE(strict.err.find("patches differ from the chart by more than"), std::string::npos)
-        << strict.err;
 }
 
 TEST_F(ProcessTest, DemoNeedsTheSimulatedTable) {

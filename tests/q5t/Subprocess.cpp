@@ -27,11 +27,19 @@ ProcessResult RunProcess(const std::vector<std::string>& argv,
     TemporaryFolder capture;
     const std::string outPath = capture.File("out");
     const std::string errPath = capture.File("err");
-    std::vector<std::string> env;
+    // The given entries replace the test's own of the same name: the first one wins.
+    std::vector<std::string> env(environment.begin(), environment.end());
     for (char** entry = environ; *entry != nullptr; ++entry) {
-        env.emplace_back(*entry);
+        const std::string text(*entry);
+        const std::string name = text.substr(0, text.find('=') + 1);
+        bool replaced = false;
+        for (const std::string& given : environment) {
+            replaced = replaced || given.compare(0, name.size(), name) == 0;
+        }
+        if (!replaced) {
+            env.push_back(text);
+        }
     }
-    env.insert(env.end(), environment.begin(), environment.end());
     std::vector<char*> args;
     for (const std::string& arg : argv) {
         args.push_back(const_cast<char*>(arg.c_str()));
@@ -112,9 +120,9 @@ bool BuildCommaLocale(const std::string& folder) {
     if (made.exitCode != 0 && made.exitCode != 1) {
         return false;
     }
-    setenv("LOCPATH", folder.c_str(), 1);
-    const bool usable = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
-    std::setlocale(LC_NUMERIC, "C");
-    unsetenv("LOCPATH");
+    // Asked of another process: glibc keeps what it read of LOCPATH for good.
+    const ProcessResult point = RunProcess({"/usr/bin/locale", "decimal_point"},
+                                           {"LOCPATH=" + folder, "LC_ALL=de_DE.UTF-8"});
+    const bool usable = point.exitCode == 0 && point.out == ",\n";
     return usable;
 }

@@ -33,6 +33,6 @@ std::string ReadText(const std::string& path);
 // Whether `text` has the line "label:", blanks, then exactly `value`, as q5t info prints.
 bool HasField(const std::string& text, const std::string& label, const std::string& value);
 
-// Compiles the de_DE.UTF-8 locale (decimal comma) into `folder`; true when the test
-// process could switch to it with LOCPATH=`folder`. Leaves the process in the "C" locale.
+// Compiles the de_DE.UTF-8 locale (decimal comma) into `folder`; true when it can be used
+// with LOCPATH=`folder`.
 bool BuildCommaLocale(const std::string& folder);

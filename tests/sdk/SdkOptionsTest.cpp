@@ -61,6 +61,9 @@ TEST(SdkOptions, InvalidTableSelectionsLeaveTheTableAlone) {
         {"Q5TOstrelTable0", "Invalid device ID"},
         {"Q5TOstrelTable128", "Invalid device ID"},
         {"Q5TOstrelTable-5", "Invalid device ID"},
+        {"Q5TOstrelTable", "Invalid device ID"},
+        {"Q5TOstrelTableTwo", "Invalid device ID"},
+        {"Q5TOstrelTable99999999999999999999", "Invalid device ID"},
         {"OstrelTable1", "Invalid device ID-string"},
         {"q5TOstrelTable1", "Invalid device ID-string"},
         {"", "Invalid device ID-string"},
@@ -72,6 +75,12 @@ TEST(SdkOptions, InvalidTableSelectionsLeaveTheTableAlone) {
             ADD_FAILURE();
         } catch (const Varneth::Utilities::Exceptions::ResourceException& e) {
             EXPECT_STREQ(message, e.what());
+            // Raised by the option operation itself: no helper's name in the trace.
+            ASSERT_EQ(2u, e.Trace().size());
+            for (const std::string& entry : e.Trace())
+                EXPECT_EQ(0u,
+                          entry.find("::Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_SetOption(): "))
+                    << entry;
         }
     }
 }

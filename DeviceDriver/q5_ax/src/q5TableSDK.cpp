@@ -17,9 +17,8 @@ using Utilities::Tools::SmartPointer;
 
 namespace {
 
-// Built when the library is loaded, before the call context that holds the SDK object
-// (made on the first call): statics go in reverse order, so at unload the last SDK object
-// still finds this list to leave.
+// At namespace scope, so that it is destroyed after the call context (a function-local
+// static built later), whose SDK object still takes itself off this list at exit.
 std::vector<q5TableSDK*> liveObjects;
 
 std::vector<q5TableSDK*>& LiveObjects() {
@@ -256,10 +255,12 @@ void q5TableSDK::Q5_SetPosition(const Position& position) {
     Q5_TRY
     const Position target = ConvertToTablePositionUnit(position);
     SmartPointer<q5Table> table = Table();
-    if (std::fabs(target.GetX()) >= 0.5 || std::fabs(target.GetY()) >= 0.5)
-        table->SetPosition(target);
-    else
+    // Written as "both within half a unit" so that a coordinate that is not a number goes to
+    // the move, which refuses it, instead of homing the head.
+    if (std::fabs(target.GetX()) < 0.5 && std::fabs(target.GetY()) < 0.5)
         table->GoToHomePosition();
+    else
+        table->SetPosition(target);
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_SetPosition")
 }
 

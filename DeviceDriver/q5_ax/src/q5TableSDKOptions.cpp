@@ -8,6 +8,8 @@
 #include "q5TableSDK.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstdlib>
 #include <stdexcept>
 #include <vector>
 
@@ -98,20 +100,23 @@ int32_t q5TableSDK::Q5_SetOption(const std::string& key, const std::string& valu
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_SetOption")
 }
 
+// Part of Q5_SetOption, whose name its failures carry. A missing or malformed number after
+// the prefix is a bad device number like one out of range, not a conversion failure.
 void q5TableSDK::SelectTable(const std::string& value) {
-    Q5_TRY
     const size_t prefixLength = sizeof(DeviceTypePrefix) - 1;
     if (value.compare(0, prefixLength, DeviceTypePrefix) != 0)
         throw ResourceException("Invalid device ID-string",
-                                Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableSDK::SelectTable"));
-    const int64_t number = lexical_cast<int64_t>(value.substr(prefixLength));
-    if (number - 1 < 0 || number - 1 > 126)
+                                Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_SetOption"));
+    const char* digits = value.c_str() + prefixLength;
+    char* end = nullptr;
+    errno = 0;
+    const long long number = std::strtoll(digits, &end, 10);
+    if (end == digits || errno == ERANGE || number - 1 < 0 || number - 1 > 126)
         throw ResourceException("Invalid device ID",
-                                Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableSDK::SelectTable"));
+                                Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_SetOption"));
     UnInitialize();
     table_ = SmartPointer<q5Table>(new q5Table(nullptr, static_cast<uint16_t>(number - 1)));
     SetDeviceMessageHandler();
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::SelectTable")
 }
 
 std::string q5TableSDK::Q5_GetOption(const std::string& key) {

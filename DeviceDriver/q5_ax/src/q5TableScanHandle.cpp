@@ -81,17 +81,19 @@ void q5TableScanHandle::InternalScan(const Position& end, bool visor, uint16_t s
         move.completionTimeout = move.replyTimeout + rampA_ + rampB_ + scanDelay_;
         motors->MoveEnd(move);
     } catch (...) {
-        // Leave no half scan behind: no samples, motors free, the move's answer collected.
+        // Leave no half scan behind: no samples, the move's answer collected, motors free.
+        // The controller takes no command but queries until the head has stopped, so the
+        // hold is released only after the wait.
         try {
             q5SpectraGuard emptySamples(false, true);
         } catch (...) {
         }
         try {
-            motors->HoldPosition(false);
+            motors->MoveEnd(move);
         } catch (...) {
         }
         try {
-            motors->MoveEnd(move);
+            motors->HoldPosition(false);
         } catch (...) {
         }
         throw;

@@ -29,6 +29,21 @@ namespace Varneth::Platform::Posix {
 
 using namespace Varneth::Utilities::Exceptions;
 
+namespace {
+
+// The directory of the object this code was linked into (a library, or a program that
+// links the core itself); empty when it cannot be told.
+std::string OwnDirectory() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&OwnDirectory), &info) == 0 || !info.dli_fname)
+        return std::string();
+    const std::string path = info.dli_fname;
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+} // namespace
+
 LibraryLoaderImpl::LibraryLoaderImpl(const std::string& name, int location) {
     Q5_TRY
     LookForLibrary(name, location);
@@ -54,12 +69,20 @@ void LibraryLoaderImpl::LookForLibrary(const std::string& name, int location) {
             Q5_HERE("Varneth::Platform::Posix::LibraryLoaderImpl::LookForLibrary"));
     dlerror();
     module_ = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module_) {
-        const char* reason = dlerror();
+    if (module_)
+        return;
+    const char* reason = dlerror();
+    const std::string firstReason = reason ? reason : "unknown error";
+    // The search above honours this library's run path ($ORIGIN) only when dlopen is
+    // called from here; a loader interposed on dlopen (sanitizers, profilers) calls it from
+    // elsewhere. Looking beside this library ourselves keeps "beside us" true for them too.
+    const std::string besideUs = OwnDirectory();
+    if (name.find('/') == std::string::npos && !besideUs.empty())
+        module_ = dlopen((besideUs + "/" + name).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module_)
         throw ResourceNotAvailableException(
-            "Can't load library '" + name + "': " + (reason ? reason : "unknown error"),
+            "Can't load library '" + name + "': " + firstReason,
             Q5_HERE("Varneth::Platform::Posix::LibraryLoaderImpl::LookForLibrary"));
-    }
     Q5_CATCH("Varneth::Platform::Posix::LibraryLoaderImpl::LookForLibrary")
 }
 

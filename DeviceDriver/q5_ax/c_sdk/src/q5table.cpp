@@ -6,6 +6,7 @@
 #include "CallFrame.h"
 #include "Position.h"
 #include "q5Bridge.h"
+#include "q5TableExceptions.h"
 
 #include <cstring>
 #include <string>
@@ -181,17 +182,24 @@ const char* Q5_CALL Q5_GetOption(const char* key) {
 }
 
 int Q5_CALL Q5_IsTableConnected(void) {
+    // 100 only for a missing instrument: another failure that happens to carry code 100
+    // (the instrument SDK's own codes pass through) is a failure like any other.
+    bool noInstrument = false;
     return RunExport(
         Q5_EXPORT_SITE("Q5_IsTableConnected"),
         [&](ContextQ5T& context) {
             context.Record("Q5_IsTableConnected", {});
             context.Validate();
-            return context.SDK().Q5_IsTableConnected() ? Q5_ERROR_NONE
-                                                       : Q5_ERROR_GENERAL_COMMUNICATION;
+            try {
+                return context.SDK().Q5_IsTableConnected() ? Q5_ERROR_NONE
+                                                           : Q5_ERROR_GENERAL_COMMUNICATION;
+            } catch (const Q5NotConnectedException&) {
+                noInstrument = true;
+                throw;
+            }
         },
-        [](const SDKError& error) {
-            return error.Code() == Q5_ERROR_NOT_CONNECTED ? Q5_ERROR_NOT_CONNECTED
-                                                          : Q5_ERROR_GENERAL_COMMUNICATION;
+        [&](const SDKError&) {
+            return noInstrument ? Q5_ERROR_NOT_CONNECTED : Q5_ERROR_GENERAL_COMMUNICATION;
         });
 }
 

@@ -1,0 +1,56 @@
+"""Drive the q5table scanning table and the spectrophotometer in its head from Python.
+
+A thin layer over the q5table C library, loaded with ctypes; nothing is compiled. ::
+
+    from q5table import Table
+
+    with Table() as table:          # or Table("/path/to/libq5table.so")
+        table.unit = "mm"
+        table.home()
+        table.calibrate()
+        for sample in table.scan((20.0, 35.0), (180.0, 35.0)):
+            print(sample.index, sample.lab)
+
+The library is found by the path given to :class:`Table`, else by the environment variable
+``Q5TABLE_LIBRARY``, else beside the package.
+"""
+
+from .errors import (
+    CalibrationError,
+    ChartError,
+    CommunicationError,
+    ErrorCode,
+    LibraryError,
+    LibraryLoadError,
+    NotConnectedError,
+    ParameterError,
+    PositionError,
+    Q5Error,
+    WhiteBaseError,
+)
+from .samples import WAVELENGTHS, Lab, Position, Sample, delta_e
+from .table import UNITS, ChartRow, Table
+
+__version__ = "1.1.0"
+
+__all__ = [
+    "CalibrationError",
+    "ChartError",
+    "ChartRow",
+    "CommunicationError",
+    "ErrorCode",
+    "Lab",
+    "LibraryError",
+    "LibraryLoadError",
+    "NotConnectedError",
+    "ParameterError",
+    "Position",
+    "PositionError",
+    "Q5Error",
+    "Sample",
+    "Table",
+    "UNITS",
+    "WAVELENGTHS",
+    "WhiteBaseError",
+    "delta_e",
+]

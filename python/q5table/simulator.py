@@ -1,0 +1,176 @@
+"""The simulated world behind the simulated-table build, for demos and tests.
+
+The simulated-table build of the library (libq5table_sim) keeps its world in libq5sim,
+beside it. :class:`Simulator` reaches that world's C control API: which instrument sits in
+the head, the chart on the table and the colours it should measure, the clock, dirt on the
+white tile. The world's positions are millimetres in the table's own coordinates, so read
+a chart with the table's unit set to "mm".
+"""
+
+from __future__ import annotations
+
+import ctypes
+import os
+import sys
+from typing import Any, List, Optional, Tuple, Union
+
+from .samples import WAVELENGTHS, Lab
+from .table import ChartRow, Table
+
+_D = ctypes.c_double
+_DP = ctypes.POINTER(ctypes.c_double)
+_FP = ctypes.POINTER(ctypes.c_float)
+
+# The functions wrapped here, with their C prototypes; every other q5sim function is reached
+# through Simulator.function().
+_PROTOTYPES = {
+    "q5sim_reset": (None, ()),
+    "q5sim_set_real_time": (None, (ctypes.c_int,)),
+    "q5sim_now_ms": (ctypes.c_uint64, ()),
+    "q5sim_advance_ms": (None, (_D,)),
+    "q5sim_instrument_in_head": (ctypes.c_int, (ctypes.c_int,)),
+    "q5sim_set_instrument_in_head": (ctypes.c_int, (ctypes.c_int, ctypes.c_int)),
+    "q5sim_head_position": (ctypes.c_int, (ctypes.c_int, _DP, _DP)),
+    "q5sim_set_tile_dirt": (ctypes.c_int, (ctypes.c_int, _D)),
+    "q5sim_tile_spectrum": (None, (_FP,)),
+    "q5sim_chart_rows": (ctypes.c_int, (ctypes.c_int,)),
+    "q5sim_chart_columns": (ctypes.c_int, (ctypes.c_int,)),
+    "q5sim_chart_patch_centre": (
+        ctypes.c_int,
+        (ctypes.c_int, ctypes.c_int, ctypes.c_int, _DP, _DP),
+    ),
+    "q5sim_chart_patch_lab": (ctypes.c_int, (ctypes.c_int, ctypes.c_int, ctypes.c_int, _FP)),
+    "q5sim_chart_row_scan_line": (ctypes.c_int, (ctypes.c_int, ctypes.c_int, _DP, _DP, _DP, _DP)),
+}
+
+
+def simulator_path(table_library: str) -> str:
+    """Where the world library of a simulated-table build lies: beside that build."""
+    if sys.platform.startswith("win"):
+        name = "q5sim.dll"
+    elif sys.platform == "darwin":
+        name = "libq5sim.dylib"
+    else:
+        name = "libq5sim.so"
+    return os.path.join(os.path.dirname(os.path.abspath(table_library)), name)
+
+
+class Simulator:
+    """The simulated world of one simulated-table build.
+
+    Args:
+        table: an open :class:`Table` on the simulated-table build, or the path of that build.
+    """
+
+    def __init__(self, table: Union[Table, str]):
+        library = table.library_path if isinstance(table, Table) else os.fspath(table)
+        path = simulator_path(library)
+        if not os.path.exists(path):
+            raise FileNotFoundError(
+                "no simulated world beside %s (looked for %s): is it the simulated-table build?"
+                % (library, path)
+            )
+        # The same file the table library links, so the same world as the table's.
+        self._dll = ctypes.CDLL(path)
+        self.path = path
+
+    def function(
+        self, name: str, restype: Any = ctypes.c_int, argtypes: Optional[List[Any]] = None
+    ) -> Any:
+        """The q5sim C function `name`, for controls this class does not wrap (faults)."""
+        try:
+            fn = getattr(self._dll, name)
+        except AttributeError:
+            raise AttributeError("%s has no function %s" % (self.path, name)) from None
+        fn.restype = restype
+        if argtypes is not None:
+            fn.argtypes = argtypes
+        return fn
+
+    def _call(self, name: str, *args: Any) -> Any:
+        restype, argtypes = _PROTOTYPES[name]
+        result = self.function(name, restype, list(argtypes))(*args)
+        if restype is ctypes.c_int and result == -1:
+            raise ValueError("%s refused %r" % (name, args))
+        return result
+
+    def reset(self) -> None:
+        """Rebuilds the world in its documented default. Close the table first: a table the
+        library holds open belongs to the old world."""
+        self._call("q5sim_reset")
+
+    def set_real_time(self, on: bool) -> None:
+        """Real time makes every simulated wait last as long for real (demonstrations); the
+        default virtual time runs a scan in milliseconds."""
+        self._call("q5sim_set_real_time", 1 if on else 0)
+
+    def now_ms(self) -> int:
+        """Simulated milliseconds since the world was built."""
+        return int(self._call("q5sim_now_ms"))
+
+    def advance_ms(self, milliseconds: float) -> None:
+        """Lets simulated time pass."""
+        self._call("q5sim_advance_ms", float(milliseconds))
+
+    def instrument_in_head(self, table: int = 0) -> int:
+        """Index of the instrument in the table's head ("Ostrel0" is 0); -1 for none."""
+        return int(self._call("q5sim_instrument_in_head", table))
+
+    def set_instrument_in_head(self, instrument: int, table: int = 0) -> None:
+        """Puts an instrument in the head (-1 empties it)."""
+        self._call("q5sim_set_instrument_in_head", table, instrument)
+
+    def head_position(self, table: int = 0) -> Tuple[float, float]:
+        """Where the head is now, in millimetres."""
+        x, y = _D(), _D()
+        self._call("q5sim_head_position", table, ctypes.byref(x), ctypes.byref(y))
+        return x.value, y.value
+
+    def set_tile_dirt(self, darkening: float, table: int = 0) -> None:
+        """Dirt where the calibration's dirt check looks (0 cleans the tile)."""
+        self._call("q5sim_set_tile_dirt", table, float(darkening))
+
+    def tile_spectrum(self) -> List[float]:
+        """The clean white tile's spectrum: the white base of the factory."""
+        values = (ctypes.c_float * len(WAVELENGTHS))()
+        self._call("q5sim_tile_spectrum", values)
+        return list(values)
+
+    def chart_size(self, table: int = 0) -> Tuple[int, int]:
+        """Rows and columns of the chart on the table."""
+        return int(self._call("q5sim_chart_rows", table)), int(
+            self._call("q5sim_chart_columns", table)
+        )
+
+    def patch_lab(self, row: int, column: int, table: int = 0) -> Lab:
+        """The colour a measurement of the patch should report."""
+        lab = (ctypes.c_float * 3)()
+        self._call("q5sim_chart_patch_lab", table, row, column, lab)
+        return Lab(*lab)
+
+    def patch_centre(self, row: int, column: int, table: int = 0) -> Tuple[float, float]:
+        """The centre of a patch, in millimetres."""
+        x, y = _D(), _D()
+        self._call("q5sim_chart_patch_centre", table, row, column, ctypes.byref(x), ctypes.byref(y))
+        return x.value, y.value
+
+    def chart(self, table: int = 0) -> List[ChartRow]:
+        """The chart's rows as scan lines in millimetres, each with its number of patches,
+        ready for :meth:`Table.read_chart`."""
+        rows, columns = self.chart_size(table)
+        result = []
+        for row in range(rows):
+            sx, sy, ex, ey = _D(), _D(), _D(), _D()
+            self._call(
+                "q5sim_chart_row_scan_line",
+                table,
+                row,
+                *(ctypes.byref(v) for v in (sx, sy, ex, ey)),
+            )
+            result.append(ChartRow((sx.value, sy.value), (ex.value, ey.value), columns))
+        return result
+
+    def expected_chart(self, table: int = 0) -> List[List[Lab]]:
+        """The colour of every patch, row by row."""
+        rows, columns = self.chart_size(table)
+        return [[self.patch_lab(r, c, table) for c in range(columns)] for r in range(rows)]

@@ -1,0 +1,109 @@
+"""Finding and loading the library: each way of naming it, and each way of failing."""
+
+import os
+import shutil
+
+import pytest
+
+from conftest import run_python
+
+OPEN_AND_REPORT = """
+    import q5table
+    try:
+        with q5table.Table({arg}) as table:
+            print("LOADED", table.library_path)
+            print("VERSION", repr(table.option("Q5TVersion")))
+    except q5table.LibraryLoadError as exc:
+        print("LOADERROR")
+        print(exc)
+        print("TRIED", len(exc.tried))
+    except q5table.Q5Error as exc:
+        print("Q5ERROR", type(exc).__name__, exc.code, exc.function)
+        print("LAST", exc.last_error)
+"""
+
+
+def _run(arg="", env=None, cwd=None):
+    result = run_python(OPEN_AND_REPORT.format(arg=arg), env=env, cwd=cwd)
+    assert result.returncode == 0, result.stderr
+    return result.stdout
+
+
+def _copy_build(lib_dir, folder, names=("libq5table_sim.so", "libq5sim.so", "libostrel.so")):
+    # Copies, not links: the library finds its neighbours by the folder it was loaded from.
+    os.makedirs(folder, exist_ok=True)
+    for name in names:
+        shutil.copy(os.path.join(lib_dir, name), os.path.join(folder, name))
+
+
+VERSION_LINE = "VERSION 'Version 1.1.0  Build 92  '"
+
+
+def test_explicit_path_and_environment_variable_load_the_build(lib_dir, sim_library):
+    out = _run(arg=repr(sim_library))
+    assert "LOADED " + sim_library in out and VERSION_LINE in out
+
+    out = _run(env={"Q5TABLE_LIBRARY": sim_library})
+    assert "LOADED " + sim_library in out and VERSION_LINE in out
+
+
+def test_an_explicit_path_wins_over_the_environment_variable(sim_library, tmp_path):
+    out = _run(arg=repr(sim_library), env={"Q5TABLE_LIBRARY": str(tmp_path / "nothing.so")})
+    assert "LOADED " + sim_library in out
+
+
+def test_library_beside_the_package_is_found(lib_dir, tmp_path):
+    package = tmp_path / "site" / "q5table"
+    shutil.copytree(os.path.join(os.path.dirname(os.path.dirname(__file__)), "q5table"), package)
+    _copy_build(lib_dir, str(package))
+    out = _run(env={"PYTHONPATH": str(tmp_path / "site")})
+    assert "LOADED " + str(package / "libq5table_sim.so") in out and VERSION_LINE in out
+
+
+def test_nothing_found_lists_every_path_tried(tmp_path):
+    package = tmp_path / "site" / "q5table"
+    shutil.copytree(os.path.join(os.path.dirname(os.path.dirname(__file__)), "q5table"), package)
+    out = _run(env={"PYTHONPATH": str(tmp_path / "site")})
+    assert "LOADERROR" in out and "beside the package" in out and "Q5TABLE_LIBRARY" in out
+    for folder in (package, package.parent):
+        for name in ("libq5table.so", "libq5table_sim.so"):
+            assert "%s: no such file" % (folder / name) in out
+    assert "TRIED 8" in out
+
+
+@pytest.mark.parametrize(
+    "content, reason",
+    [
+        (None, "no such file"),
+        (b"this is no library\n" * 64, "invalid ELF header"),
+    ],
+)
+def test_a_bad_explicit_path_is_reported_with_its_reason(tmp_path, content, reason):
+    path = tmp_path / "libq5table.so"
+    if content is not None:
+        path.write_bytes(content)
+    for how in ({"arg": repr(str(path))}, {"env": {"Q5TABLE_LIBRARY": str(path)}}):
+        out = _run(**how)
+        assert "LOADERROR" in out and "TRIED 1" in out
+        assert "%s: " % path in out and reason in out
+
+
+def test_a_library_without_the_exports_is_refused(lib_dir):
+    out = _run(arg=repr(os.path.join(lib_dir, "libq5sim.so")))
+    assert "LOADERROR" in out and "not a q5table library: lacks Q5_Private" in out
+
+
+@pytest.mark.parametrize("instrument_sdk", [None, "libostrel_without_private.so"])
+def test_a_build_without_a_usable_instrument_sdk_fails_to_open_with_code_104(
+    lib_dir, tmp_path, instrument_sdk
+):
+    _copy_build(lib_dir, str(tmp_path), names=("libq5table_sim.so", "libq5sim.so"))
+    if instrument_sdk is not None:
+        incomplete = os.path.join(lib_dir, instrument_sdk)
+        if not os.path.exists(incomplete):
+            pytest.skip("%s is not in this build" % instrument_sdk)
+        shutil.copy(incomplete, str(tmp_path / "libostrel.so"))
+    out = _run(arg=repr(str(tmp_path / "libq5table_sim.so")))
+    # Opening the table says so at once, rather than every option reading as "".
+    assert "Q5ERROR LibraryError 104 Q5_RegisterErrorHandler" in out
+    assert "refuses every call with code 104: it could not load or use its instrument SDK" in out
