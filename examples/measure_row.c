@@ -89,20 +89,22 @@ static int measure(const float row[4]) {
 
 int main(int argc, char** argv) {
     float row[4];
-    int i, status;
+    int i;
 
     if (argc != 5) {
         fprintf(stderr, "usage: measure_row X1 Y1 X2 Y2   (millimetres)\n");
         return 2;
     }
     for (i = 0; i < 4; ++i) {
-        row[i] = strtof(argv[i + 1], NULL);
+        char* end = NULL;
+        row[i] = strtof(argv[i + 1], &end);
+        if (end == argv[i + 1] || *end != '\0') {
+            fprintf(stderr, "measure_row: '%s' is not a number\n", argv[i + 1]);
+            return 2;
+        }
     }
     Q5_RegisterErrorHandler(on_error);
-    status = measure(row);
-    /* Close the table while the process is whole: it releases the motors and switches the
-     * foil off. Left to the end of the process, this would happen in its static
-     * destructors, in an order nobody controls. */
-    Q5_SetOption("Reset", "All");
-    return status;
+    /* Nothing to close: when the process ends, the library releases the motors, switches
+     * the foil off and closes the table. Q5_SetOption("Reset", "All") does it earlier. */
+    return measure(row);
 }

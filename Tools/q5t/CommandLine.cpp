@@ -10,8 +10,9 @@ namespace {
 
 // Options and whether each takes a value.
 const std::map<std::string, bool> KnownOptions = {
-    {"help", false}, {"library", true}, {"usb", false}, {"verbose", false},   {"unit", true},
-    {"cgats", true}, {"png", true},     {"out", true},  {"real-time", false}, {"tolerance", true}};
+    {"help", false},      {"library", true},   {"usb", false},      {"verbose", false},
+    {"unit", true},       {"cgats", true},     {"png", true},       {"out", true},
+    {"real-time", false}, {"tolerance", true}, {"calibrate", false}};
 
 bool LooksNumeric(const std::string& arg) {
     return arg.size() > 1 && arg[0] == '-' &&

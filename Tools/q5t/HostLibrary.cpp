@@ -45,9 +45,6 @@ HostLibrary::HostLibrary(const std::string& path) : path_(path) {
 }
 
 HostLibrary::~HostLibrary() {
-    // Close the table while the library is whole (motors released, foil off, instrument
-    // SDK unloaded), rather than leaving it to the order of its static destructors.
-    SetOption("Reset", "All");
     dlclose(handle_);
 }
 

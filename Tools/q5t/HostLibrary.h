@@ -13,7 +13,7 @@ public:
     /// (ExitHostFailure) with the loader's text when the file cannot be loaded, or naming
     /// the first of the 22 functions it lacks.
     explicit HostLibrary(const std::string& path);
-    /// Closes the table ("Reset" = "All") and unloads the library.
+    /// Unloads the library, whose teardown closes the table.
     ~HostLibrary();
     HostLibrary(const HostLibrary&) = delete;
     HostLibrary& operator=(const HostLibrary&) = delete;

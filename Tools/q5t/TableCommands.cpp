@@ -29,6 +29,9 @@ const char* const CounterKeys[][2] = {{"Q5TMetricAbsHomeMovements", "absolute ho
 const char* const UnitHelp = "  --unit mm|in|table  unit of the positions (default mm; a table "
                              "unit is 0.1 mm)\n";
 
+const char* const CalibrateHelp =
+    "  --calibrate         calibrate on the white tile first, in the same run\n";
+
 std::string Pad(const std::string& label) {
     std::string text = label + ":";
     text.resize(std::max<std::size_t>(text.size() + 1, 29), ' ');
@@ -126,6 +129,12 @@ std::vector<float> ReadWhiteBase(const std::string& path) {
     return values;
 }
 
+void Calibrate(CommandContext& context, Progress& progress) {
+    progress.Show("calibrating on the white tile ...");
+    context.session.Calibrate();
+    progress.Done("calibrated");
+}
+
 Action PrepareInfo(const CommandLine& line) {
     line.ExpectPositionals(0, "q5t info");
     return [](CommandContext& context) {
@@ -201,23 +210,26 @@ Action PrepareCalibrate(const CommandLine& line) {
     line.ExpectPositionals(0, "q5t calibrate");
     return [](CommandContext& context) {
         Progress progress(context.console.err, context.console.terminal);
-        progress.Show("calibrating on the white tile ...");
-        context.session.Calibrate();
-        progress.Done("calibrated");
+        Calibrate(context, progress);
         context.console.out << "calibration: done\n";
     };
 }
 
 Action PrepareScan(const CommandLine& line) {
-    line.ExpectPositionals(4, "q5t scan X1 Y1 X2 Y2 [--unit U] [--cgats FILE] [--png FILE]");
+    line.ExpectPositionals(
+        4, "q5t scan X1 Y1 X2 Y2 [--calibrate] [--unit U] [--cgats FILE] [--png FILE]");
     const auto& args = line.Positionals();
     const Point start = ParsePoint(args[0], args[1]);
     const Point end = ParsePoint(args[2], args[3]);
     const Unit unit = ChosenUnit(line);
     const ResultFiles files = ChosenFiles(line, "scan");
-    return [start, end, unit, files](CommandContext& context) {
+    const bool calibrate = line.Has("calibrate");
+    return [start, end, unit, files, calibrate](CommandContext& context) {
         context.session.SetUnit(unit);
         Progress progress(context.console.err, context.console.terminal);
+        if (calibrate) {
+            Calibrate(context, progress);
+        }
         progress.Show("scanning from " + FormatPoint(start, unit) + " to " +
                       FormatPoint(end, unit) + " ...");
         const std::vector<MeasuredPatch> patches = context.session.ScanRow(start, end, 0);
@@ -243,9 +255,13 @@ Action PrepareReadChart(const CommandLine& line) {
     }
     const Unit unit = ChosenUnit(line);
     const ResultFiles files = ChosenFiles(line, "chart");
-    return [rows, unit, files](CommandContext& context) {
+    const bool calibrate = line.Has("calibrate");
+    return [rows, unit, files, calibrate](CommandContext& context) {
         context.session.SetUnit(unit);
         Progress progress(context.console.err, context.console.terminal);
+        if (calibrate) {
+            Calibrate(context, progress);
+        }
         const std::vector<MeasuredPatch> patches =
             ChartReader(context.session, progress).Read(rows);
         WriteResults(context, files, "q5t read-chart", patches);
@@ -323,21 +339,21 @@ const std::vector<Entry>& Entries() {
           "Calibrates the instrument in the head on the table's white tile, with the\n"
           "placement and dirt checks of the library.\n"},
          PrepareCalibrate},
-        {{"scan", "X1 Y1 X2 Y2 [--unit U] [--cgats FILE] [--png FILE]",
+        {{"scan", "X1 Y1 X2 Y2 [--calibrate] [--unit U] [--cgats FILE] [--png FILE]",
           "scan one row from X1 Y1 to X2 Y2",
           std::string("Scans one row of patches from X1 Y1 to X2 Y2 and writes every patch the\n"
                       "instrument recognised to a CGATS.17 file and a PNG picture.\n") +
-              UnitHelp +
+              CalibrateHelp + UnitHelp +
               "  --cgats FILE        measurement file (default out/scan.cgats)\n"
               "  --png FILE          picture of the patches (default out/scan.png)\n"},
          PrepareScan},
-        {{"read-chart", "X1 Y1 X2 Y2 N [...] [--unit U] [--cgats FILE] [--png FILE]",
+        {{"read-chart", "X1 Y1 X2 Y2 N [...] [--calibrate] [--unit U] [--cgats FILE] [--png FILE]",
           "read a chart, row by row",
           std::string(
               "Reads a chart row by row. Each row is five numbers: the centre of its first\n"
               "patch (X1 Y1), the centre of its last patch (X2 Y2) and its number of\n"
               "patches N. Fails when the instrument finds another number of patches.\n") +
-              UnitHelp +
+              CalibrateHelp + UnitHelp +
               "  --cgats FILE        measurement file (default out/chart.cgats)\n"
               "  --png FILE          picture of the patches (default out/chart.png)\n"},
          PrepareReadChart},

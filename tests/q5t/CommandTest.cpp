@@ -1,11 +1,17 @@
 // Each subcommand of q5t on the simulated table: its main path, and a way it fails.
+#include "CgatsFile.h"
 #include "Numbers.h"
 #include "Q5tFixture.h"
 #include "q5sim.h"
 
 #include <fstream>
+#include <sstream>
 
+using Varneth::Tools::q5t::CgatsFile;
+using Varneth::Tools::q5t::CgatsHeader;
 using Varneth::Tools::q5t::FormatFixed;
+using Varneth::Tools::q5t::MeasuredPatch;
+using Varneth::Tools::q5t::SpectralBands;
 
 namespace {
 
@@ -221,16 +227,49 @@ TEST_F(CommandTest, OptionFailuresCarryTheLibrarysText) {
 }
 
 TEST_F(CommandTest, SyncWhiteStoresTheFilesWhiteBase) {
-    const std::string path = folder_.File("white.txt");
-    WriteNumbers(path, 36, 0.9);
-    const Outcome before = Run({"option", "get", "Q5TLastWhiteBaseTransferTime"});
-    ASSERT_EQ(before.exitCode, 0) << before.err;
-    const Outcome outcome = Run({"sync-white", path});
-    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
-    EXPECT_EQ(outcome.out, "white base: stored in the table\n");
-    const Outcome after = Run({"option", "get", "Q5TLastWhiteBaseTransferTime"});
-    ASSERT_EQ(after.exitCode, 0) << after.err;
-    EXPECT_NE(after.out, before.out);
+    // The same white base as plain numbers and as the first measurement of a CGATS file.
+    MeasuredPatch white;
+    white.name = "A1";
+    for (int band = 0; band < SpectralBands; ++band) {
+        white.spectrum[band] = 0.8 + 0.005 * band;
+    }
+    const std::string numbers = folder_.File("white.txt");
+    {
+        std::ofstream file(numbers);
+        for (double value : white.spectrum) {
+            file << FormatFixed(value, 4) << "\n";
+        }
+    }
+    const std::string cgats = folder_.File("white.cgats");
+    MeasuredPatch other = white;
+    other.spectrum.fill(0.1);
+    CgatsFile::Write(cgats, CgatsHeader{}, {white, other});
+
+    const std::string darker = folder_.File("darker.txt");
+    WriteNumbers(darker, 36, 0.5);
+
+    std::string expected;
+    for (double value : white.spectrum) {
+        expected += FormatFixed(value, 3) + " ";
+    }
+    for (const std::string& path : {numbers, cgats}) {
+        SCOPED_TRACE(path);
+        // Something else first, so that only this file can have put the values there.
+        ASSERT_EQ(Run({"sync-white", darker}).exitCode, 0);
+        const Outcome outcome = Run({"sync-white", path});
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+        EXPECT_EQ(outcome.out, "white base: stored in the table\n");
+        // The configuration block keeps the white base under the flash id 3000.
+        const Outcome stored = Run({"option", "get", "Q5TFlash_3000"});
+        ASSERT_EQ(stored.exitCode, 0) << stored.err;
+        std::string rounded;
+        std::istringstream values(stored.out);
+        double value = 0.0;
+        while (values >> value) {
+            rounded += FormatFixed(value, 3) + " ";
+        }
+        EXPECT_EQ(rounded, expected);
+    }
 }
 
 TEST_F(CommandTest, SyncWhiteReportsAFailedFlashWrite) {

@@ -15,9 +15,10 @@ using Varneth::Tools::q5t::SwatchPicture;
 
 namespace {
 
-// How far a measured patch may lie from the chart's own colour and reflectance.
-constexpr double LabTolerance = 1.0;
-constexpr double SpectrumTolerance = 0.02;
+// How far a patch measured by a calibrated instrument may lie from the chart's own colour
+// and reflectance.
+constexpr double LabTolerance = 0.5;
+constexpr double SpectrumTolerance = 0.002;
 
 struct It8 {
     explicit It8(const std::string& path) : handle(cmsIT8LoadFromFile(nullptr, path.c_str())) {}
@@ -74,7 +75,8 @@ protected:
                                                   bool inProcess = true) {
         const std::string cgats = folder_.File("chart.cgats");
         const std::string png = folder_.File("chart.png");
-        std::vector<std::string> args = {"read-chart"};
+        // Calibrated in the same run: each run starts from the simulator's default world.
+        std::vector<std::string> args = {"read-chart", "--calibrate"};
         for (const std::string& arg : ChartArguments()) {
             args.push_back(arg);
         }
