@@ -44,15 +44,44 @@ Outcome UnpluggedAt(const char* transfer) {
                     "CommunicationException");
 }
 
-// The first RAM write of the new block refused: the flash group's failure for it.
-Outcome FlashRefused(int code) {
-    const std::string text = code == 1   ? "unknown command (1)"
-                             : code == 6 ? "FLASH busy (6)"
-                                         : "unknown firmware error (" + Decimal(code) + ")";
-    return Unlisted("Can't write to ram: " + text + ".", "FirmwareException");
+// The flash group's text for a code its commands answer with.
+std::string FlashText(int code) {
+    static const char* const Texts[] = {"no error",
+                                        "unknown command",
+                                        "command length",
+                                        "interval",
+                                        "address aligment",
+                                        "invalid destination or block size",
+                                        "FLASH busy",
+                                        "sector locked",
+                                        "sector not prepared for write operation",
+                                        "FLASH address boundary",
+                                        "Wrong unlock ID",
+                                        "Unlockable block",
+                                        "Config data only in 'S' mode writeable"};
+    if (code <= 12)
+        return std::string(Texts[code]) + " (" + Decimal(code) + ")";
+    return "unknown firmware error (" + Decimal(code) + ")";
 }
 
-// The motor group's error tables, for the code a move's completion answer carries.
+// The first RAM write of the new block refused.
+Outcome FlashRefused(int code) {
+    return Unlisted("Can't write to ram: " + FlashText(code) + ".", "FirmwareException");
+}
+
+// A synchronisation's first flash command is the unlock of the configuration sector.
+Outcome UnlockError(int code) {
+    return Unlisted("Can't unlock: " + FlashText(code) + ".", "FirmwareException");
+}
+
+// Opening asks the controller where the stored block lies; the load fails with its answer.
+Outcome ConfigurationBlockError(int code) {
+    const std::string text = code == 1   ? "No config block."
+                             : code == 2 ? "Checksum error in config block."
+                                         : "Can't get config block (" + Decimal(code) + ")";
+    return Unlisted("Invalid configuration data (" + text + ").", "FirmwareException");
+}
+
 Outcome MoveError(int code) {
     switch (code) {
     case 1:
@@ -166,7 +195,7 @@ const std::vector<Operation>& AllOperations() {
     // The simulated time one exchange may take: the reply and completion time-outs of its
     // record (2 s each by default, 15 s for motion), for each send.
     static const std::vector<Operation> operations = {
-        {"opening", "k", false, false, false, false, 60000, Opening, nullptr},
+        {"opening", "k", false, false, false, false, 60000, Opening, ConfigurationBlockError},
         {"ready mode", "i0", false, false, false, true, 80000, Opening, InitializationError},
         {"instrument search", "c", true, false, false, false, 80000, Opening, NotExamined},
         {"move", "m0", false, true, false, true, 80000,
@@ -177,10 +206,11 @@ const std::vector<Operation>& AllOperations() {
          [] { return OptionResult("Q5THoldPosition", "yes"); }, PlainError},
         {"foil", "f", false, true, false, false, 10000,
          [] { return OptionResult("Q5TEnableElectrostaticFoil", "yes"); }, NotExamined},
-        {"calibration", "m", true, true, false, false, 200000, [] { return Q5_Calibrate(); },
-         nullptr},
+        {"calibration", "m0", true, true, false, false, 200000, [] { return Q5_Calibrate(); },
+         MoveError},
         {"scan", "m2", true, true, true, false, 200000, ScanRow, ScanMoveError},
-        {"white-base sync", "u", true, true, false, false, 200000, SynchronizeTileWhite, nullptr},
+        {"white-base sync", "u", true, true, false, false, 200000, SynchronizeTileWhite,
+         UnlockError},
         {"option read", "a1", false, true, false, false, 10000, ReadFirmwareVersion, NotExamined},
     };
     return operations;
