@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <locale>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,15 @@ std::vector<float> WhiteOf(float factor) {
     for (float& v : white)
         v *= factor;
     return white;
+}
+
+// A white base as the library prints a float list.
+std::string Printed(const std::vector<float>& values) {
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    for (float v : values)
+        out << double(v) << ' ';
+    return out.str();
 }
 
 // The white base stored in the table's block, as the library reads it.
@@ -76,6 +87,43 @@ TEST(FlashInterruption, EveryRefusedWriteIsReportedAndALaterSynchronisationResto
     ASSERT_FALSE(synchronised.empty());
     for (const std::string& stored : synchronised)
         EXPECT_EQ(stored, synchronised.front());
+    Fresh();
+}
+
+// Each command of the write sequence answered with an error: the reset, the unlock, the
+// sector preparation and erase, the copy into flash, the lock. Before the erase the stored
+// block is still whole and loads as it was; after it, the load reports the damage, unless
+// the block was programmed whole. Either way a later synchronisation stores a whole block.
+TEST(FlashInterruption, EveryRefusedCommandOfTheSequenceLeavesAWholeBlockOrAReport) {
+    for (const char* letters : {"r", "uA", "u0", "u2", "u1", "uB"}) {
+        SCOPED_TRACE(letters);
+        Fresh();
+        float x = NAN, y = NAN;
+        ASSERT_EQ(Q5_GetPosition(&x, &y), 0) << Q5_GetOption("LastError");
+        const std::string before = StoredWhite();
+        ASSERT_NE(before, "");
+        std::vector<float> white = WhiteOf(0.98f);
+        q5sim_firmware_force_error(0, letters, 6);
+        EXPECT_NE(Q5_SynchronizeWhitebases(white.data()), 0);
+        EXPECT_EQ(q5sim_firmware_clear_faults(0), 0);
+
+        const std::string after = StoredWhite();
+        const std::string error = Q5_GetOption("LastError");
+        // A lock refused after the block was programmed leaves the new block whole.
+        if (after.empty())
+            EXPECT_TRUE(ReportsDamagedBlock(error)) << error;
+        else
+            EXPECT_TRUE(after == before || after == Printed(white))
+                << "a half-written block was used: " << after;
+
+        white = WhiteOf(0.97f);
+        ASSERT_EQ(Q5_SynchronizeWhitebases(white.data()), 0) << Q5_GetOption("LastError");
+        const std::string restored = StoredWhite();
+        EXPECT_NE(restored, before);
+        Q5_SetOption("Reset", "All");
+        ASSERT_EQ(Q5_GetPosition(&x, &y), 0) << Q5_GetOption("LastError");
+        EXPECT_EQ(StoredWhite(), restored);
+    }
     Fresh();
 }
 
