@@ -13,6 +13,10 @@ endfunction()
 function(q5_add_product name platform)
     add_library(${name} SHARED ${Q5T_EXPORT_SOURCES})
     target_link_libraries(${name} PRIVATE ${platform})
+    if(WIN32)
+        q5_windows_exports(${name})
+        return()
+    endif()
     set(map ${CMAKE_SOURCE_DIR}/DeviceDriver/q5_ax/c_sdk/src/q5table.map)
     set_target_properties(${name} PROPERTIES
         C_VISIBILITY_PRESET hidden

@@ -65,14 +65,20 @@ foreach(pc q5table q5table-sim)
             DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endforeach()
 
-# udev matches the ids as four lower-case hex digits without "0x".
+# udev matches the ids as four lower-case hex digits without "0x"; the settings may be
+# written in hex ("0x0403") or in decimal, as the compiler reads them.
 foreach(id VENDOR PRODUCT)
-    string(REGEX REPLACE "^0[xX]" "" hex "${Q5T_USB_${id}_ID}")
-    string(TOLOWER "${hex}" hex)
-    if(NOT hex MATCHES "^[0-9a-f][0-9a-f][0-9a-f][0-9a-f]$")
-        message(FATAL_ERROR "Q5T_USB_${id}_ID must be a 16-bit hex id, not '${Q5T_USB_${id}_ID}'")
+    set(value "${Q5T_USB_${id}_ID}")
+    if(NOT value MATCHES "^(0[xX][0-9a-fA-F]+|[0-9]+)$")
+        message(FATAL_ERROR "Q5T_USB_${id}_ID must be a number, not '${value}'")
     endif()
-    set(Q5T_UDEV_${id}_ID ${hex})
+    math(EXPR number "${value}")
+    if(number LESS 0 OR number GREATER 65535)
+        message(FATAL_ERROR "Q5T_USB_${id}_ID must be a 16-bit id, not '${value}'")
+    endif()
+    math(EXPR hex "${number} + 65536" OUTPUT_FORMAT HEXADECIMAL)
+    string(SUBSTRING "${hex}" 3 4 hex)
+    string(TOLOWER "${hex}" Q5T_UDEV_${id}_ID)
 endforeach()
 configure_file(${CMAKE_SOURCE_DIR}/cmake/install/70-q5table.rules.in
                ${CMAKE_BINARY_DIR}/install/70-q5table.rules @ONLY)

@@ -165,3 +165,22 @@ TEST_F(Faults, InstrumentWithoutIntegrationTimeCannotScan) {
     EXPECT_EQ(Option("Q5THoldPosition"), "no");
     EXPECT_NEAR(Head().first, float(ex), 1e-4);
 }
+
+TEST_F(Faults, TableLeftClosedByAFailedReopeningAnswersNotConnected) {
+    ASSERT_EQ(Q5_IsTableConnected(), 0) << LastError();
+    // Synchronising reopens the table whatever happened; with the converter gone the
+    // reopening fails too and the table object is left without a link.
+    ASSERT_EQ(q5sim_converter_unplug(0, 1), 0);
+    std::vector<float> white(36, 0.8f);
+    EXPECT_EQ(Q5_SynchronizeWhitebases(white.data()), 9);
+    ASSERT_EQ(q5sim_converter_unplug(0, 0), 0);
+    // Not connected is an answer, not a failure.
+    EXPECT_EQ(Q5_IsTableConnected(), 2);
+    EXPECT_EQ(LastError(), "no error");
+    EXPECT_EQ(Option("Q5TConnection"), "no");
+    EXPECT_EQ(LastError(), "no error");
+    // Choosing the table again opens it.
+    ASSERT_EQ(Q5_SetOption("Q5TDeviceType", "Q5TOstrelTable1"), 0) << LastError();
+    EXPECT_EQ(Q5_IsTableConnected(), 0) << LastError();
+    EXPECT_EQ(Q5_SetPosition(20.0f, 20.0f), 0) << LastError();
+}

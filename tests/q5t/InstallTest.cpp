@@ -160,3 +160,36 @@ TEST_F(InstallTest, ExampleBuildsWithPkgConfig) {
     EXPECT_NE(output.find("patches: " + std::to_string(q5sim_chart_columns(0))), std::string::npos)
         << output;
 }
+
+TEST_F(InstallTest, UdevRuleFollowsTheUsbIdSettings) {
+    struct Case {
+        const char* vendor;
+        const char* product;
+        const char* rule;
+        bool configures;
+    };
+    const Case cases[] = {
+        {"0x1A2b", "24597", "ATTRS{idVendor}==\"1a2b\", ATTRS{idProduct}==\"6015\"", true},
+        {"0x0403", "0x6001", "ATTRS{idVendor}==\"0403\", ATTRS{idProduct}==\"6001\"", true},
+        {"0x0403", "0x10000", "", false},
+        {"0x0403", "six", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.vendor) + " " + c.product);
+        const std::string build = folder_->File(std::string("ids-") + c.vendor + "-" + c.product);
+        int code = 0;
+        const std::string output =
+            Shell("cmake -S '" + std::string(Q5T_SOURCE_DIR) + "' -B '" + build +
+                      "' -DQ5T_BUILD_TESTS=OFF -DQ5T_USB_VENDOR_ID=" + c.vendor +
+                      " -DQ5T_USB_PRODUCT_ID=" + c.product,
+                  &code);
+        ASSERT_EQ(code == 0, c.configures) << output;
+        if (c.configures) {
+            const std::string rules = ReadText(build + "/install/70-q5table.rules");
+            EXPECT_NE(
+                rules.find(std::string("SUBSYSTEM==\"usb\", ") + c.rule + ", TAG+=\"uaccess\"\n"),
+                std::string::npos)
+                << rules;
+        }
+    }
+}

@@ -14,6 +14,7 @@ using namespace Varneth::DeviceDriver::Q5T;
 using namespace Varneth::Utilities::Exceptions;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 using Varneth::Utilities::Tools::LibraryLoader;
 
@@ -23,7 +24,7 @@ TEST(LibraryLoader, LoadsResolvesAndNamesTheFile) {
     LibraryLoader loader(LibraryLoader::PlatformFileName("ostrel"), 0);
     EXPECT_NE(nullptr, loader.Resolve("Q5_Private"));
     EXPECT_EQ(nullptr, loader.Resolve("Q5_NoSuchFunction"));
-    EXPECT_THAT(loader.GetLibraryPath(), EndsWith("/libostrel.so"));
+    EXPECT_THAT(loader.GetLibraryPath(), EndsWith(LibraryLoader::PlatformFileName("ostrel")));
 }
 
 TEST(LibraryLoader, Failures) {
@@ -31,8 +32,9 @@ TEST(LibraryLoader, Failures) {
         LibraryLoader loader("libq5-no-such-library.so", 0);
         ADD_FAILURE();
     } catch (const ResourceNotAvailableException& e) {
-        EXPECT_THAT(e.what(), StartsWith("Can't load library 'libq5-no-such-library.so': "
-                                         "libq5-no-such-library.so: cannot open shared object"));
+        // After the name comes the system's reason: dlerror()'s text, or a Windows error code.
+        EXPECT_THAT(e.what(), StartsWith("Can't load library 'libq5-no-such-library.so': "));
+        EXPECT_THAT(e.what(), Not(EndsWith("': ")));
     }
     try {
         LibraryLoader loader("libostrel.so", 5);

@@ -111,11 +111,24 @@ void q5Bridge::ThrowIfInvalid() const {
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::ThrowIfInvalid")
 }
 
+void Q5_CALL q5Bridge::ReportError(const char* functionName, int errorCode, const char* message) {
+    SmartPointer<q5Bridge>& slot = InstanceSlot();
+    if (slot.IsNull() || !slot->errorHandler_)
+        return;
+    try {
+        slot->errorHandler_(functionName, errorCode, message);
+    } catch (...) {
+        // The instrument SDK's call ends first; the bridge throws this when it returns.
+        if (!slot->pendingFailure_)
+            slot->pendingFailure_ = std::current_exception();
+    }
+}
+
 void q5Bridge::SetHandlers() {
     Q5_TRY
     if (!handlersPending_)
         return;
-    functions_->registerErrorHandler(errorHandler_);
+    functions_->registerErrorHandler(errorHandler_ ? &ReportError : nullptr);
     functions_->registerDeviceMessageHandler(deviceMessageHandler_);
     handlersPending_ = false;
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::SetHandlers")
@@ -124,77 +137,77 @@ void q5Bridge::SetHandlers() {
 int q5Bridge::Q5_IsConnected() {
     Q5_TRY
     SetHandlers();
-    return functions_->isConnected();
+    return Call(functions_->isConnected);
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_IsConnected")
 }
 
 int q5Bridge::Q5_KeyPressed() {
     Q5_TRY
     SetHandlers();
-    return functions_->keyPressed();
+    return Call(functions_->keyPressed);
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_KeyPressed")
 }
 
 int q5Bridge::Q5_GetNumberOfAvailableSamples() {
     Q5_TRY
     SetHandlers();
-    return functions_->getNumberOfAvailableSamples();
+    return Call(functions_->getNumberOfAvailableSamples);
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_GetNumberOfAvailableSamples")
 }
 
 int q5Bridge::Q5_Calibrate() {
     Q5_TRY
     SetHandlers();
-    return functions_->calibrate();
+    return Call(functions_->calibrate);
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_Calibrate")
 }
 
 int q5Bridge::Q5_TriggerMeasurement() {
     Q5_TRY
     SetHandlers();
-    return functions_->triggerMeasurement();
+    return Call(functions_->triggerMeasurement);
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_TriggerMeasurement")
 }
 
 int q5Bridge::Q5_TriggerCountedScan(unsigned int count) {
     Q5_TRY
     SetHandlers();
-    return functions_->triggerCountedScan(static_cast<int>(count));
+    return Call(functions_->triggerCountedScan, static_cast<int>(count));
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_TriggerCountedScan")
 }
 
 int q5Bridge::Q5_GetSpectrum(float* spectrum, int index) {
     Q5_TRY
     SetHandlers();
-    return functions_->getSpectrum(spectrum, index);
+    return Call(functions_->getSpectrum, spectrum, index);
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_GetSpectrum")
 }
 
 int q5Bridge::Q5_GetTriStimulus(float* tristimulus, int index) {
     Q5_TRY
     SetHandlers();
-    return functions_->getTriStimulus(tristimulus, index);
+    return Call(functions_->getTriStimulus, tristimulus, index);
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_GetTriStimulus")
 }
 
 int q5Bridge::Q5_GetDensities(float* densities, int* selected, int index) {
     Q5_TRY
     SetHandlers();
-    return functions_->getDensities(densities, selected, index);
+    return Call(functions_->getDensities, densities, selected, index);
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_GetDensities")
 }
 
 int q5Bridge::Q5_GetDensity(float* density, int index) {
     Q5_TRY
     SetHandlers();
-    return functions_->getDensity(density, index);
+    return Call(functions_->getDensity, density, index);
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_GetDensity")
 }
 
 int q5Bridge::Q5_SetSubstrate(float* substrate) {
     Q5_TRY
     SetHandlers();
-    return functions_->setSubstrate(substrate);
+    return Call(functions_->setSubstrate, substrate);
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_SetSubstrate")
 }
 
@@ -206,7 +219,7 @@ int q5Bridge::Q5_SetOption(const std::string& key, const std::string& value) {
         handlersPending_ = true;
     else
         SetHandlers();
-    return functions_->setOption(key.c_str(), value.c_str());
+    return Call(functions_->setOption, key.c_str(), value.c_str());
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_SetOption")
 }
 
@@ -214,15 +227,18 @@ std::string q5Bridge::Q5_GetOption(const std::string& key) {
     Q5_TRY
     SetHandlers();
     // Callers always expect a text; an instrument SDK answering null has none to give.
-    const char* text = functions_->getOption(key.c_str());
+    const char* text = Call(functions_->getOption, key.c_str());
     return text ? std::string(text) : std::string();
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_GetOption")
 }
 
 Q5ErrorHandler q5Bridge::Q5_RegisterErrorHandler(Q5ErrorHandler handler) {
     Q5_TRY
+    const Q5ErrorHandler previous = errorHandler_;
     errorHandler_ = handler;
-    return functions_->registerErrorHandler(handler);
+    const Q5ErrorHandler before =
+        functions_->registerErrorHandler(handler ? &ReportError : nullptr);
+    return before == &ReportError ? previous : before;
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_RegisterErrorHandler")
 }
 
@@ -235,7 +251,7 @@ Q5DeviceMessageHandler q5Bridge::Q5_RegisterDeviceMessageHandler(Q5DeviceMessage
 
 int q5Bridge::Q5_Private(int command, void* record) {
     Q5_TRY
-    return functions_->privateCommand(command, record);
+    return Call(functions_->privateCommand, command, record);
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_Private")
 }
 

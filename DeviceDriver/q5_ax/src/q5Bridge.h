@@ -3,7 +3,9 @@
 #include "Utilities/Tools/SmartPointer.h"
 #include "q5table.h"
 
+#include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Varneth::DeviceDriver::Q5T {
@@ -42,6 +44,23 @@ public:
     int Q5_Private(int command, void* record);
 
 private:
+    /// The handler the instrument SDK calls: it runs the stored error handler and keeps what
+    /// that throws for Call, so that no exception unwinds through the instrument SDK's
+    /// frames (a library of another compiler and runtime, which cannot be unwound).
+    static void Q5_CALL ReportError(const char* functionName, int errorCode, const char* message);
+
+    /// Calls into the instrument SDK; a failure its error handler raised during the call is
+    /// thrown once the call has returned. Nested calls (the handler may ask the instrument
+    /// SDK for details) keep their own.
+    template <class Fn, class... Args>
+    auto Call(Fn function, Args... args) {
+        std::exception_ptr outer = std::exchange(pendingFailure_, nullptr);
+        auto result = function(args...);
+        if (std::exception_ptr failure = std::exchange(pendingFailure_, outer))
+            std::rethrow_exception(failure);
+        return result;
+    }
+
     void ThrowIfInvalid() const;
     void SetHandlers();
 
@@ -50,6 +69,7 @@ private:
     Q5ErrorHandler errorHandler_ = nullptr;
     Q5DeviceMessageHandler deviceMessageHandler_ = nullptr;
     bool handlersPending_ = true;
+    std::exception_ptr pendingFailure_;
     Utilities::Tools::SmartPointer<Functions> functions_;
 };
 

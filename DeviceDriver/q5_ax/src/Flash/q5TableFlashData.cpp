@@ -5,6 +5,8 @@
 #include "Utilities/Tools/LexicalCast.h"
 #include "q5TableExceptions.h"
 
+#include <cstring>
+
 namespace Varneth::DeviceDriver::Q5T {
 
 using Generic::Configuration::Properties;
@@ -51,8 +53,13 @@ std::vector<int32_t> ReadLongs(const uint8_t* source, size_t count) {
 
 std::vector<float> ReadFloats(const uint8_t* source, size_t count) {
     std::vector<float> values(count);
-    for (size_t i = 0; i < count; ++i)
-        values[i] = EndianConversion::ByteArrayToFloat(source + 4 * i, LittleEndian);
+    // Bit for bit: on 32-bit x86 a float returned by value passes the x87 stack, which
+    // turns a signalling NaN into a quiet one, and the block would not be written back as
+    // it was read.
+    for (size_t i = 0; i < count; ++i) {
+        const int32_t word = EndianConversion::ByteArrayToLong(source + 4 * i, LittleEndian);
+        std::memcpy(&values[i], &word, sizeof word);
+    }
     return values;
 }
 

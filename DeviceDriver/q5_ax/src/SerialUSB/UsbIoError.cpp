@@ -8,10 +8,11 @@
 
 namespace Varneth::DeviceDriver::Q5T::LowLevel {
 
-void ThrowUsbIoError(const std::string& label, const std::string& description) {
-    throw CommunicationException(
-        "Error in UsbIo function: \"" + label + "\" Error: " + description.substr(0, 1023),
-        Q5_HERE("Varneth::DeviceDriver::Q5T::LowLevel::ThrowIfUsbIoError"));
+void ThrowUsbIoError(const std::string& label, const std::string& description,
+                     const char* operation) {
+    throw CommunicationException("Error in UsbIo function: \"" + label +
+                                     "\" Error: " + description.substr(0, 1023),
+                                 Q5_HERE(operation));
 }
 
 std::string StringDescriptorText(const uint8_t* descriptor, size_t length) {

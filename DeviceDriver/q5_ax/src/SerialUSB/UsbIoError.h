@@ -8,8 +8,11 @@ namespace Varneth::DeviceDriver::Q5T::LowLevel {
 
 /// Throws the CommunicationException of a failed USB operation: "Error in UsbIo function: ",
 /// the label in double quotes, " Error: " and the stack's description of the status (cut
-/// to 1023 characters). Labels name the step ("ReadSync", "SetConfiguration", ...).
-[[noreturn]] void ThrowUsbIoError(const std::string& label, const std::string& description);
+/// to 1023 characters). Labels name the step ("ReadSync", "SetConfiguration", ...);
+/// `operation` is the qualified name of the reporting function in the failure's location.
+[[noreturn]] void
+ThrowUsbIoError(const std::string& label, const std::string& description,
+                const char* operation = "Varneth::DeviceDriver::Q5T::LowLevel::ThrowIfUsbIoError");
 
 /// The 8-bit text of a USB string descriptor of `length` bytes: its UTF-16 characters from
 /// offset 2 up to the first zero character or the descriptor's end; characters beyond

@@ -1,0 +1,66 @@
+# The 32-bit Windows build (cmake/toolchain-mingw-w64-i686.cmake): the Win32 halves of the
+# loader and of the USB access, the DLLs' names and exports, and GoogleTest built from the
+# sources that Debian ships, since no mingw-w64 build of it is packaged.
+set(Q5T_PLATFORM_DIR Win32)
+set(Q5T_USB_DIR Win32)
+set(Q5T_USB_LIBRARIES setupapi winusb)
+
+# The device interface class under which the table's WinUSB driver installation (its INF)
+# registers the converter; the library lists the present devices of this class.
+set(Q5T_USB_INTERFACE_GUID "{6C1F3D52-8E0A-4B7D-9A35-2F64C1B0E7A9}" CACHE STRING
+    "Device interface GUID of the table's USB-serial converter under WinUSB")
+add_compile_definitions(Q5T_USB_INTERFACE_GUID="${Q5T_USB_INTERFACE_GUID}")
+
+# Windows hosts look for q5table.dll and the instrument SDK's ostrel.dll, without "lib".
+set(CMAKE_SHARED_LIBRARY_PREFIX "")
+set(CMAKE_SHARED_MODULE_PREFIX "")
+
+# q5_windows_exports(name): the product's exports are exactly those of q5table.def, with its
+# ordinals; the module name in the export table is the DLL's own.
+function(q5_windows_exports name)
+    set(source ${CMAKE_SOURCE_DIR}/DeviceDriver/q5_ax/c_sdk/src/q5table.def)
+    file(READ ${source} text)
+    string(REGEX REPLACE "LIBRARY[ \t]+[^\r\n]*" "LIBRARY ${name}.dll" text "${text}")
+    set(def ${CMAKE_BINARY_DIR}/exports/${name}.def)
+    file(WRITE ${def} "${text}")
+    set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+    target_sources(${name} PRIVATE ${def})
+    # The .def decides what is exported; --kill-at keeps the names undecorated.
+    target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,--kill-at)
+endfunction()
+
+if(Q5T_BUILD_TESTS AND NOT TARGET GTest::gtest)
+    set(Q5T_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+    add_subdirectory(${Q5T_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    foreach(library gtest gtest_main gmock gmock_main)
+        # Their code is not ours to keep free of warnings.
+        target_compile_options(${library} PRIVATE -w)
+    endforeach()
+endif()
+
+# q5_windows_shared_unwinder(target): the DLL's calls into the GCC unwinder go to the shared
+# GCC runtime when the host brought one (Utilities/Exceptions/Win32/SharedUnwinder.cpp).
+set(Q5T_UNWINDER_ENTRIES _Unwind_RaiseException _Unwind_Resume _Unwind_Resume_or_Rethrow
+    _Unwind_DeleteException _Unwind_GetLanguageSpecificData _Unwind_GetRegionStart
+    _Unwind_GetIPInfo _Unwind_GetIP _Unwind_GetGR _Unwind_SetGR _Unwind_SetIP
+    _Unwind_GetDataRelBase _Unwind_GetTextRelBase _Unwind_GetCFA _Unwind_Backtrace
+    _Unwind_ForcedUnwind)
+function(q5_windows_shared_unwinder target)
+    target_sources(${target} PRIVATE
+        ${CMAKE_SOURCE_DIR}/Utilities/Exceptions/Win32/SharedUnwinder.cpp)
+    foreach(entry IN LISTS Q5T_UNWINDER_ENTRIES)
+        target_link_options(${target} PRIVATE -Wl,--wrap=${entry})
+    endforeach()
+endfunction()
+
+# Every DLL of the build, once all are defined.
+function(q5_windows_finish)
+    foreach(target q5table q5table_sim q5sim ostrel)
+        if(TARGET ${target})
+            q5_windows_shared_unwinder(${target})
+        endif()
+    endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL q5_windows_finish)

@@ -1,0 +1,54 @@
+// q5t's command line: options anywhere, negative numbers as arguments, values in both forms.
+#include "CommandLine.h"
+#include "HostError.h"
+#include "Numbers.h"
+
+#include <gtest/gtest.h>
+
+using namespace Varneth::Tools::q5t;
+
+TEST(CommandLineTest, SplitsCommandArgumentsAndOptions) {
+    const CommandLine line = CommandLine::Parse(
+        {"--verbose", "move", "-12.5", "--unit=in", "-.5", "--library", "/x/lib.so", "-h"});
+    EXPECT_EQ(line.Command(), "move");
+    EXPECT_EQ(line.Positionals(), (std::vector<std::string>{"-12.5", "-.5"}));
+    EXPECT_EQ(line.Value("unit", "mm"), "in");
+    EXPECT_EQ(line.Value("library", ""), "/x/lib.so");
+    EXPECT_EQ(line.Value("cgats", "fallback"), "fallback");
+    EXPECT_TRUE(line.Has("verbose"));
+    EXPECT_TRUE(line.WantsHelp());
+    EXPECT_FALSE(line.Has("usb"));
+}
+
+TEST(CommandLineTest, RefusesWhatItDoesNotKnow) {
+    const std::vector<std::vector<std::string>> lines = {
+        {"info", "--colour"},
+        {"info", "-x"},
+        {"move", "1", "2", "--unit"},
+        {"info", "--usb=1"},
+        {"info", "--library=a", "--verbose=yes"},
+    };
+    for (const auto& args : lines) {
+        SCOPED_TRACE(args.back());
+        try {
+            CommandLine::Parse(args);
+            ADD_FAILURE() << "accepted";
+        } catch (const HostError& error) {
+            EXPECT_EQ(error.GetExitCode(), ExitUsage);
+        }
+    }
+}
+
+TEST(CommandLineTest, NumbersAreWholeAndClassic) {
+    EXPECT_DOUBLE_EQ(ParseDecimal("-12.25", "X"), -12.25);
+    EXPECT_DOUBLE_EQ(ParseDecimal("1e2", "X"), 100.0);
+    for (const char* bad : {"", "1,5", "12mm", "nan", "inf"}) {
+        EXPECT_THROW(ParseDecimal(bad, "X"), HostError) << "'" << bad << "'";
+    }
+    EXPECT_EQ(ParseCount("8", "N", 1), 8);
+    for (const char* bad : {"0", "-1", "2.5", "x", "1000001"}) {
+        EXPECT_THROW(ParseCount(bad, "N", 1), HostError) << bad;
+    }
+    EXPECT_EQ(FormatFixed(-0.125, 2), "-0.12");
+    EXPECT_EQ(FormatFixed(1234.5, 1), "1234.5");
+}
