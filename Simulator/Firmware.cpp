@@ -1,6 +1,8 @@
 // The controller's line protocol: frames in, answers out, the queries and switches, reset.
 #include "Firmware.h"
 
+#include "Converter.h"
+
 #include "World.h"
 
 #include <algorithm>
@@ -16,7 +18,6 @@ namespace {
 
 // The longest frame the controller buffers: a RAM write of 256 bytes and its framing.
 constexpr size_t MaximumFrame = 600;
-constexpr size_t MaximumSegments = 64;
 
 // Lifetime counters at delivery from the factory; the relative ones start at 0.
 constexpr uint32_t FactoryCounters[7] = {1523, 48211, 9123456, 311, 0, 0, 0};
@@ -155,16 +156,18 @@ size_t Firmware::DataLength(const Frame& frame) {
 
 void Firmware::Send(const std::string& letters, const Answer& answer, uint64_t us,
                     bool completion) {
-    if (faults_.lost > 0) {
+    const bool hit = faults_.Targets(letters);
+    if (hit && faults_.lost > 0) {
         --faults_.lost;
         return;
     }
-    us += uint64_t(faults_.lateMs) * 1000u;
-    faults_.lateMs = 0;
-
     std::string bytes;
-    bytes.swap(faults_.stray);
-    if (faults_.foreign > 0) {
+    if (hit) {
+        us += uint64_t(faults_.lateMs) * 1000u;
+        faults_.lateMs = 0;
+        bytes.swap(faults_.stray);
+    }
+    if (hit && faults_.foreign > 0) {
         --faults_.foreign;
         // A late answer to some earlier query: complete and well-formed, only not ours.
         const std::string other = letters == "a5" ? "a4" : "a5";
@@ -174,11 +177,15 @@ void Firmware::Send(const std::string& letters, const Answer& answer, uint64_t u
     std::string frame = ":";
     frame += answer.acknowledge;
     frame += letters;
-    if (answer.withCode)
+    if (answer.withCode && hit && faults_.invalidErrorCharacter > 0) {
+        --faults_.invalidErrorCharacter;
+        frame += '-';
+    } else if (answer.withCode) {
         frame += Base36(answer.code);
+    }
     frame += answer.data;
     uint8_t checksum = Checksum(frame);
-    if (faults_.corruptChecksum > 0) {
+    if (hit && faults_.corruptChecksum > 0) {
         --faults_.corruptChecksum;
         checksum ^= 0x01;
     }
@@ -208,11 +215,16 @@ void Firmware::HandleFrame(const std::string& frame, uint64_t us) {
                         sent == Checksum(frame.substr(0, frame.size() - 3));
     if (!intact || !Known(f.letters))
         return Reply(f, {Rejected, false, 0, ""}, us);
-    if (faults_.busy > 0) {
+    const bool hit = faults_.Targets(f.letters);
+    if (hit && faults_.unplugAtCommand) {
+        faults_.unplugAtCommand = false;
+        world_.GetConverter(tableIndex_).SetUnplugged(true);
+    }
+    if (hit && faults_.busy > 0) {
         --faults_.busy;
         return Reply(f, {Busy, false, 0, ""}, us);
     }
-    if (faults_.rejected > 0) {
+    if (hit && faults_.rejected > 0) {
         --faults_.rejected;
         return Reply(f, {Rejected, false, 0, ""}, us);
     }

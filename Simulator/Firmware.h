@@ -32,6 +32,16 @@ struct FirmwareFaults {
     /// Letters ("m0", or one letter for every sub-command) → error code of the next command of
     /// that kind; the command is not carried out.
     std::map<std::string, uint8_t> forcedError;
+    /// The next answer frames that carry an error character carry '-', which is none.
+    int invalidErrorCharacter = 0;
+    /// The converter is pulled out as the next command arrives, before it is answered.
+    bool unplugAtCommand = false;
+    /// Letters ("m0", or one letter for all its sub-commands) that the faults above strike;
+    /// empty: every command and answer.
+    std::string target;
+    bool Targets(const std::string& letters) const {
+        return target.empty() || letters == target || letters.substr(0, 1) == target;
+    }
     /// The n-th flash write command from now (u9 or u1; 1 = the next) fails with this code.
     int flashWriteFailsAt = 0;
     uint8_t flashWriteFailCode = 6;

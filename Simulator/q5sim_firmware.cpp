@@ -96,6 +96,24 @@ int q5sim_firmware_clear_white_base(int table) {
     });
 }
 
+int q5sim_firmware_invalid_error_chars(int table, int count) {
+    return SetFault(table, &q5sim::FirmwareFaults::invalidErrorCharacter, count);
+}
+
+int q5sim_firmware_unplug_at_command(int table) {
+    return WithFirmware(table, [](q5sim::Firmware& f) {
+        f.Faults().unplugAtCommand = true;
+        return 0;
+    });
+}
+
+int q5sim_firmware_target(int table, const char* letters) {
+    return WithFirmware(table, [&](q5sim::Firmware& f) {
+        f.Faults().target = letters ? letters : "";
+        return 0;
+    });
+}
+
 int q5sim_firmware_clear_faults(int table) {
     return WithFirmware(table, [](q5sim::Firmware& f) {
         f.Faults() = q5sim::FirmwareFaults();

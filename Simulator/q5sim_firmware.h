@@ -33,6 +33,15 @@ Q5SIM_API int q5sim_firmware_fail_flash_write(int table, int nth, int code);
 Q5SIM_API int q5sim_firmware_remove_config_block(int table);
 /* The configuration block's white base becomes zeros (never synchronised). */
 Q5SIM_API int q5sim_firmware_clear_white_base(int table);
+/* The next `count` answer frames that carry an error character carry '-' instead. */
+Q5SIM_API int q5sim_firmware_invalid_error_chars(int table, int count);
+/* The converter is pulled out as the next command arrives, before it is answered: an
+   unplug in the middle of an exchange. Plug it in again with q5sim_converter_unplug. */
+Q5SIM_API int q5sim_firmware_unplug_at_command(int table);
+/* The faults above (busy to stray bytes, invalid error characters, the unplug) strike only
+   commands with these letters ("m0"; one letter for all of its kind) and their answers;
+   NULL or "" for every command. Kept until q5sim_firmware_clear_faults. */
+Q5SIM_API int q5sim_firmware_target(int table, const char* letters);
 /* Removes every fault not yet used. */
 Q5SIM_API int q5sim_firmware_clear_faults(int table);
 

@@ -183,12 +183,17 @@ void q5Table::SynchronizeWhitebases(const std::vector<float>& whiteBase) {
         flashDataHandle_->SynchronizeWhitebases(whiteBase);
     } catch (...) {
         // The table is reopened whatever happened to the flash; the synchronisation's own
-        // failure is the one to report.
+        // failure is the one to report. A write cut short leaves the only sound copy of the
+        // block in the handle: the new handle keeps it for the next synchronisation, even
+        // when the damaged block keeps the table from opening whole.
+        const auto interrupted = flashDataHandle_->InterruptedWrite();
         try {
             UnInitialize();
             Initialize();
         } catch (...) {
         }
+        if (!flashDataHandle_.IsNull())
+            flashDataHandle_->ResumeInterruptedWrite(interrupted);
         throw;
     }
     UnInitialize();

@@ -120,8 +120,10 @@ void q5TableFlashDataHandle::WriteToFlash(q5TableFlashData& data) {
             "Config data are not in one sector.",
             Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableFlashDataHandle::WriteToFlash"));
 
-    // From here on the flash may change, so the next read must go to the table.
+    // From here on the flash may change, so the next read must go to the table; and until
+    // the block is written whole, this copy is the only sound one left.
     cache_ = nullptr;
+    interrupted_ = SmartPointer<q5TableFlashData>(new q5TableFlashData(data));
     connection_->GetMisc()->Reset(true);
     flash->Unlock(ConfigurationUnlockBlock);
     const auto sector = static_cast<uint16_t>(address / SectorSize);
@@ -129,6 +131,7 @@ void q5TableFlashDataHandle::WriteToFlash(q5TableFlashData& data) {
     flash->EraseSector(sector, sector);
     flash->WriteToFlash(bytes, address, Retries);
     flash->Lock();
+    interrupted_ = nullptr;
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableFlashDataHandle::WriteToFlash")
 }
 
@@ -160,7 +163,7 @@ void q5TableFlashDataHandle::SynchronizeWhitebases(const std::vector<float>& val
     Q5_TRY
     const DateTime now;
     CheckWhiteData(values);
-    q5TableFlashData data = GetCachedFlashData();
+    q5TableFlashData data = interrupted_.IsNull() ? GetCachedFlashData() : *interrupted_;
     data.SetProperty(WhiteBaseId, Property(values));
     data.SetProperty(WhiteBaseTimeId, Property(static_cast<int32_t>(now.GetTime())));
     WriteToFlash(data);

@@ -26,10 +26,23 @@ public:
     /// WhiteBaseException unless 36 non-zero values.
     static void CheckWhiteData(const std::vector<float>& values);
     void GetWhitebaseCorrection(std::vector<float>& values, uint32_t& time);
+    /// Takes the block of an interrupted write as its base when there is one: the block in
+    /// flash is then damaged or gone, and loading it would only report that.
     void SynchronizeWhitebases(const std::vector<float>& values);
+
+    /// The block whose write failed once the flash could have changed; null when the last
+    /// write succeeded or never reached the flash. A later synchronisation writes it anew.
+    Utilities::Tools::SmartPointer<q5TableFlashData> InterruptedWrite() const {
+        return interrupted_;
+    }
+    /// Hands over the interrupted write of an earlier handle on the same table.
+    void ResumeInterruptedWrite(Utilities::Tools::SmartPointer<q5TableFlashData> block) {
+        interrupted_ = block;
+    }
 
 private:
     Utilities::Tools::SmartPointer<q5TableFlashData> cache_;
+    Utilities::Tools::SmartPointer<q5TableFlashData> interrupted_;
     Utilities::Tools::SmartPointer<Communication::q5TableComManager> connection_;
 };
 

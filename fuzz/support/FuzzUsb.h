@@ -1,0 +1,63 @@
+#pragma once
+// A converter that delivers what a fuzzer chose: a fixed list of bulk-in transfers, each in
+// a buffer of exactly its own size so that any read past a transfer is caught, then idle
+// polls. It records what was written and nothing else; it never fails on its own.
+#include "SerialUSB/Usb.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace q5fuzz {
+
+class FuzzUsb : public Varneth::DeviceDriver::Q5T::LowLevel::Usb {
+public:
+    using Transfer = std::vector<uint8_t>;
+
+    /// Converter packets carrying `payload`: 64-byte packets led by two status bytes (modem
+    /// status bit 0 set), the last one short, as the converter ends every transfer.
+    static Transfer Pack(const std::string& payload);
+
+    void Queue(Transfer transfer) { transfers_.push_back(std::move(transfer)); }
+    size_t Pending() const { return transfers_.size(); }
+    /// Transfers delivered, idle polls included.
+    size_t Reads() const { return reads_; }
+    const std::string& Written() const { return written_; }
+
+    void Scan(uint16_t& count) override { count = 1; }
+    void Open(uint16_t) override {}
+    void Close() override {}
+    void DeviceIo(uint8_t, uint16_t, uint16_t, bool, uint8_t*, int16_t) override {}
+    void DeviceIoSpecial(uint32_t, uint8_t, uint16_t, uint16_t, bool, uint8_t*, int16_t) override {}
+    /// The next queued transfer, or an idle poll that lets the converter's latency pass on
+    /// the simulated clock.
+    void Read(uint32_t pipe, uint8_t* buffer, uint32_t& length) override;
+    void Write(uint32_t pipe, const uint8_t* buffer, uint32_t length) override;
+    int32_t Abort(int16_t) override { return 0; }
+    void GetSerialNumber(char* buffer, size_t size) override;
+
+private:
+    std::deque<Transfer> transfers_;
+    std::string written_;
+    size_t reads_ = 0;
+};
+
+/// Splits `stream` into bulk-in transfers of lengths taken from `sizes` (one byte per
+/// transfer, cycled; a zero byte stands for an idle poll) and queues them on `usb`.
+void QueueStream(FuzzUsb& usb, const std::string& stream, const std::string& sizes);
+
+/// Puts the right checksum digits before the CR of every frame in `text` (a frame runs from
+/// a start character ';' or ':' to the next CR, at least three characters long), so that a
+/// fuzzer reaches past the checksum test without computing sums itself.
+std::string RepairChecksums(std::string text);
+
+/// Loads the simulated instrument SDK for good: the library unloads it on every reset, and
+/// the fuzzer keeps counters inside every instrumented module it has seen.
+void KeepInstrumentLibraryLoaded();
+
+/// Aborts the process with `what` when `condition` is false: a property a target asserts.
+void Require(bool condition, const char* what);
+
+} // namespace q5fuzz
