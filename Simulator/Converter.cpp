@@ -389,4 +389,10 @@ void Converter::WithholdEnd(uint32_t transfers) {
     withholdEnd_ = transfers;
 }
 
+void Converter::ClearFaults() {
+    drop_[0] = drop_[1] = 0;
+    corrupt_[0] = corrupt_[1] = 0;
+    oneByteTail_ = clearStatusBit_ = withholdEnd_ = 0;
+}
+
 } // namespace q5sim

@@ -68,7 +68,7 @@ void OpenTableOnce() {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    q5fuzz::KeepInstrumentLibraryLoaded();
+    q5fuzz::PinInstrumentLibrary(true);
     return 0;
 }
 
