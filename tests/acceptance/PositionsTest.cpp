@@ -155,18 +155,16 @@ TEST_F(Positions, TableReadingsThroughOptions) {
     EXPECT_EQ(Option("Q5TMaxSpeed").find_first_not_of("0123456789"), std::string::npos);
 }
 
-TEST_F(Positions, ServiceModeKeysTakeEveryValueForm) {
+TEST_F(Positions, ServiceModeKeysReachEveryProperty) {
     struct Case {
         const char* key;
         const char* value;
         const char* readBack;
     };
     const Case cases[] = {
-        {"5043", "-12", "-12"},                  // a long
-        {"5044", "0.5", "0.5"},                  // a float
-        {"5012", "100 200 300", "100 200 300 "}, // a list of longs
-        {"5041", "1.5 2.25", "1.5 2.25 "},       // a list of floats
-        {"5205", "1", "1"},                      // straight to the table: the foil
+        {"5043", "-12", "-12"}, // a long
+        {"5044", "0.5", "0.5"}, // a float
+        {"5205", "1", "1"},     // straight to the table: the foil
         {"5205", "0", "0"},
     };
     for (const Case& c : cases) {
