@@ -349,12 +349,8 @@ std::vector<Fault> AllFaults(const Operation& op) {
         for (int code = 1; code <= 35; ++code) {
             faults.push_back({"error code " + Decimal(code),
                               [code](const Operation& o, int times) {
-                                  // One pending error per letters: the exact letters and their kind
-                                  // together strike twice.
-                                  q5sim_firmware_force_error(0, o.letters.c_str(), code);
-                                  if (times > 1 && o.letters.size() == 2)
-                                      q5sim_firmware_force_error(0, o.letters.substr(0, 1).c_str(),
-                                                                 code);
+                                  for (int i = 0; i < times; ++i)
+                                      q5sim_firmware_force_error(0, o.letters.c_str(), code);
                               },
                               [code](const Operation& o) { return o.errorCode(code); }});
         }
