@@ -78,7 +78,7 @@ TEST_F(Scanning, EndOffTheTableFailsAtOnceWithTheControllersReason) {
     const uint64_t start = q5sim_now_us();
     EXPECT_EQ(Q5_Scan(100.0f, 100.0f, 700.0f, 100.0f), 102);
     EXPECT_EQ(LastError(), "Position out of range.");
-    // Well within one reply time-out (2 s), where the wait for the move's end took 15 s.
+    // Well within one reply time-out (2 s), not after the wait for the move's end ran out.
     EXPECT_LT(q5sim_now_us() - start, 500000u);
     EXPECT_EQ(q5sim_instruments_calls("Q5_TriggerCountedScan"), 0);
     EXPECT_EQ(Q5_GetNumberOfAvailableSamples(), 0);
