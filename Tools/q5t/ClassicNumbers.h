@@ -1,11 +1,13 @@
 #pragma once
+#include <memory>
 
 namespace Varneth::Tools::q5t {
 
 /// Numbers in the classic "C" notation on this thread for the object's lifetime, whatever
 /// locale the process runs in. Little CMS formats and parses CGATS numbers with the C
 /// library's printf and scanf, which follow the locale: without this a decimal comma would
-/// end up in a file, or in the texts read back from one.
+/// end up in a file, or in the texts read back from one. One implementation per operating
+/// system (Posix/, Win32/).
 class ClassicNumbers {
 public:
     ClassicNumbers();
@@ -14,8 +16,8 @@ public:
     ClassicNumbers& operator=(const ClassicNumbers&) = delete;
 
 private:
-    void* classic_ = nullptr;
-    void* previous_ = nullptr;
+    struct Saved;
+    std::unique_ptr<Saved> saved_;
 };
 
 } // namespace Varneth::Tools::q5t
