@@ -1,10 +1,11 @@
 #include "CgatsFile.h"
 
+#include "ClassicNumbers.h"
 #include "HostError.h"
+#include "HostSystem.h"
 #include "Numbers.h"
 #include "Utilities/Tools/LexicalCast.h"
 
-#include <clocale>
 #include <ctime>
 #include <lcms2.h>
 #include <memory>
@@ -28,42 +29,11 @@ std::string SpectralField(int band) {
 
 std::string NowIso8601() {
     std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
+    const std::tm utc = HostSystem::UtcTime(now);
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
     return text;
 }
-
-// Little CMS formats and re-formats numbers with the C library's printf and scanf, which
-// follow the process's locale: a decimal comma would end up in the file, or in the texts
-// read back from it. Its calls run under the classic numeric locale, on this thread only.
-class ClassicNumbers {
-public:
-    ClassicNumbers() {
-        // A copy of the process's locale with classic numbers; newlocale takes over the copy.
-        locale_t copy = duplocale(LC_GLOBAL_LOCALE);
-        classic_ = copy != nullptr ? newlocale(LC_NUMERIC_MASK, "C", copy) : nullptr;
-        if (classic_ == nullptr && copy != nullptr) {
-            freelocale(copy);
-        }
-        if (classic_ != nullptr) {
-            previous_ = uselocale(classic_);
-        }
-    }
-    ~ClassicNumbers() {
-        if (classic_ != nullptr) {
-            uselocale(previous_);
-            freelocale(classic_);
-        }
-    }
-    ClassicNumbers(const ClassicNumbers&) = delete;
-    ClassicNumbers& operator=(const ClassicNumbers&) = delete;
-
-private:
-    locale_t classic_ = nullptr;
-    locale_t previous_ = nullptr;
-};
 
 double ParseNumber(const char* text, const std::string& path) {
     ClassicStringStream stream(text ? text : "");
