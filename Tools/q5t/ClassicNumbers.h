@@ -3,12 +3,11 @@
 
 namespace Varneth::Tools::q5t {
 
-/// While it lives, the C library formats and reads numbers in this thread with the classic
-/// "C" locale's decimal point, whatever locale the process has set. Little CMS formats and
-/// re-formats numbers with printf and scanf, which follow the process's locale: a decimal
-/// comma would end up in the file, or in the texts read back from it. One implementation per
-/// operating system (Posix/, Win32/); where the C runtime has no locale per thread, the
-/// process's numbers change for that time. If the system refuses, nothing is changed.
+/// Numbers in the classic "C" notation on this thread for the object's lifetime, whatever
+/// locale the process runs in. Little CMS formats and parses CGATS numbers with the C
+/// library's printf and scanf, which follow the locale: without this a decimal comma would
+/// end up in a file, or in the texts read back from one. One implementation per operating
+/// system (Posix/, Win32/).
 class ClassicNumbers {
 public:
     ClassicNumbers();

@@ -1,11 +1,10 @@
 #pragma once
-#include <ctime>
 #include <string>
 
 namespace Varneth::Tools::q5t {
 
 /// What q5t asks of the operating system besides loading libraries: where its own
-/// executable lies, whether a standard stream is a terminal, the calendar in UTC. One
+/// executable lies, and whether a standard stream is a terminal. One
 /// implementation per operating system (Posix/, Win32/), chosen at link time.
 class HostSystem {
 public:
@@ -17,9 +16,6 @@ public:
 
     /// Whether the stream goes to an interactive terminal (or console), not a file or pipe.
     static bool IsTerminal(Stream stream);
-
-    /// `time` as a UTC calendar time, safely from any thread.
-    static std::tm UtcTime(std::time_t time);
 };
 
 } // namespace Varneth::Tools::q5t

@@ -1,6 +1,7 @@
 #include "ClassicNumbers.h"
 
 #include <clocale>
+#include <locale.h>
 
 namespace Varneth::Tools::q5t {
 

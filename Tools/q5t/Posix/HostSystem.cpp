@@ -18,10 +18,4 @@ bool HostSystem::IsTerminal(Stream stream) {
     return isatty(stream == Stream::Output ? STDOUT_FILENO : STDERR_FILENO) != 0;
 }
 
-std::tm HostSystem::UtcTime(std::time_t time) {
-    std::tm utc{};
-    gmtime_r(&time, &utc);
-    return utc;
-}
-
 } // namespace Varneth::Tools::q5t

@@ -34,10 +34,4 @@ bool HostSystem::IsTerminal(Stream stream) {
            GetConsoleMode(handle, &mode) != 0;
 }
 
-std::tm HostSystem::UtcTime(std::time_t time) {
-    std::tm utc{};
-    gmtime_s(&utc, &time);
-    return utc;
-}
-
 } // namespace Varneth::Tools::q5t

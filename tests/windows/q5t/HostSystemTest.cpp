@@ -11,17 +11,9 @@
 using Varneth::Tools::q5t::ClassicNumbers;
 using Varneth::Tools::q5t::HostSystem;
 
-TEST(HostSystemWin32, ExecutableFolderAndUtcCalendar) {
+TEST(HostSystemWin32, ExecutableFolder) {
     const std::string folder = HostSystem::ExecutableFolder(nullptr);
     EXPECT_EQ(folder.substr(folder.find_last_of("\\/") + 1), "tests-q5t") << folder;
-    // 2024-02-29 23:59:58 UTC, a leap day.
-    const std::tm utc = HostSystem::UtcTime(1709251198);
-    EXPECT_EQ(utc.tm_year, 124);
-    EXPECT_EQ(utc.tm_mon, 1);
-    EXPECT_EQ(utc.tm_mday, 29);
-    EXPECT_EQ(utc.tm_hour, 23);
-    EXPECT_EQ(utc.tm_min, 59);
-    EXPECT_EQ(utc.tm_sec, 58);
 }
 
 TEST(ClassicNumbersWin32, DecimalPointUnderAProcessLocaleWithACommaAndBackAfter) {
