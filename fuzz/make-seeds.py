@@ -91,12 +91,25 @@ def hex_codec():
 
 
 def option_values():
-    for name, (pick, key, value) in {
-            "long": (0, b"", b"-12"), "float": (0, b"", b"0.5"), "longs": (0, b"", b"1 2 3"),
-            "floats": (0, b"", b"0.5 1.5"), "bad": (0, b"", b"12abc"),
-            "service_key": (1, b"5044\\x", b"0.25"), "not_a_key": (1, b"+5043\\x", b"1")}.items():
-        tail = bytes([pick]) if pick else bytes([0, pick])
-        write("fuzz_option_values", name, key + value + tail[::-1])
+    # Read from the end: how the key is chosen (0 a typed key, 1 a setting's id after leading
+    # zeros, 2 another named key, 3 any text), then its index or zeros; the rest is the value.
+    # A text key comes from the front, ended by a backslash pair.
+    typed = {"Q5TMoveSpeed": 0, "Q5TIsVisorCoordinate": 3, "Q5THoldPosition": 5}
+    settings = {"5043": 8, "5044": 9}
+    seeds = {
+        "long_with_blanks": b" 250 " + bytes([typed["Q5TMoveSpeed"], 0]),
+        "long_as_hex": b"0x10" + bytes([typed["Q5TMoveSpeed"], 0]),
+        "boolean_word": b"yes" + bytes([typed["Q5TIsVisorCoordinate"], 0]),
+        "boolean_guess": b"maybe" + bytes([typed["Q5THoldPosition"], 0]),
+        "setting_float": b"0.5e-3" + bytes([settings["5044"], 0, 1]),
+        "setting_float_too_large": b"1e999" + bytes([settings["5044"], 0, 1]),
+        "setting_zeros_list": b"-12 3" + bytes([settings["5043"], 7, 1]),
+        "device_type": b"Q5TOstrelTable1x" + bytes([0, 2]),
+        "long_key": b"Q5TMoveSpeed" + b"x" * 3000 + b"\\x" + b"1" + bytes([3]),
+        "long_value": b"5" * 2000 + b"\xc3\xa9" * 40 + bytes([settings["5043"], 0, 1]),
+    }
+    for name, data in seeds.items():
+        write("fuzz_option_values", name, data)
 
 
 def capi_sequence():
