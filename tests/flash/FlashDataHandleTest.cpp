@@ -1,3 +1,4 @@
+#include "../support/TemporaryStateFolder.h"
 #include "Communication/q5TableComManager.h"
 #include "Firmware.h"
 #include "Flash/q5TableFlashDataHandle.h"
@@ -9,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <typeinfo>
 
@@ -85,6 +88,7 @@ protected:
         handle->WriteToFlash(data);
     }
 
+    TemporaryStateFolder state;
     SmartPointer<q5TableComManager> connection;
     SmartPointer<q5TableFlashDataHandle> handle;
 };
@@ -372,6 +376,15 @@ TEST(FlashWhiteData, Check) {
     oneZero[17] = 0.0f;
     std::vector<float> negativeZero = White(0.8f);
     negativeZero[35] = -0.0f;
+    const auto with = [](size_t index, float value) {
+        std::vector<float> values = White(0.8f);
+        values[index] = value;
+        return values;
+    };
+    // A zero anywhere is told as a zero, even after another invalid value.
+    std::vector<float> nanThenZero = with(3, std::nanf(""));
+    nanThenZero[30] = 0.0f;
+    const std::string invalid = "WhiteBaseException: White data contains invalid values.";
     const Case cases[] = {
         {std::vector<float>(35, 1.0f), "WhiteBaseException: Invalid white data length."},
         {std::vector<float>(37, 1.0f), "WhiteBaseException: Invalid white data length."},
@@ -379,7 +392,17 @@ TEST(FlashWhiteData, Check) {
         {std::vector<float>(35, 0.0f), "WhiteBaseException: Invalid white data length."},
         {oneZero, "WhiteBaseException: White data contains zero values."},
         {negativeZero, "WhiteBaseException: White data contains zero values."},
-        {std::vector<float>(36, -1.0f), "none"},
+        {nanThenZero, "WhiteBaseException: White data contains zero values."},
+        {std::vector<float>(36, -1.0f), invalid},
+        {with(0, -0.5f), invalid},
+        {with(35, std::nanf("")), invalid},
+        {with(12, -std::nanf("")), invalid},
+        {with(7, std::numeric_limits<float>::infinity()), invalid},
+        {with(8, -std::numeric_limits<float>::infinity()), invalid},
+        {with(9, -std::numeric_limits<float>::denorm_min()), invalid},
+        // Any finite value above zero passes: the smallest and the largest there are.
+        {with(9, std::numeric_limits<float>::denorm_min()), "none"},
+        {with(9, std::numeric_limits<float>::max()), "none"},
         {White(0.8f), "none"},
     };
     for (const Case& c : cases) {
@@ -448,14 +471,32 @@ TEST_F(FlashHandle, SynchronisationReadsTheTableAgainAfterwards) {
 }
 
 TEST_F(FlashHandle, InvalidWhiteBaseSendsNothing) {
-    for (const std::vector<float>& values : {std::vector<float>(35, 1.0f), [] {
-                                                 std::vector<float> v = White(0.9f);
-                                                 v[0] = 0.0f;
-                                                 return v;
-                                             }()}) {
+    const auto with = [](float value) {
+        std::vector<float> v = White(0.9f);
+        v[20] = value;
+        return v;
+    };
+    for (const std::vector<float>& values :
+         {std::vector<float>(35, 1.0f), with(0.0f), with(-0.9f), with(std::nanf("")),
+          with(std::numeric_limits<float>::infinity())}) {
         const int before = SentToFlash();
         EXPECT_NE(Failure([&] { handle->SynchronizeWhitebases(values); }), "none");
         EXPECT_EQ(SentToFlash(), before);
     }
     EXPECT_EQ(Stored(FullSize), q5sim::Firmware::FactoryBlock());
+}
+
+TEST_F(FlashHandle, StoredWhiteBaseOfInvalidValuesIsReportedNotApplied) {
+    // Written by a writer that did not check it: the checksum is right, the values are not.
+    q5TableFlashData data = handle->GetCachedFlashData();
+    std::vector<float> poisoned = White(0.9f);
+    poisoned[4] = -std::numeric_limits<float>::infinity();
+    data.SetProperty(3000, Property(poisoned));
+    handle->WriteToFlash(data);
+    std::vector<float> values(36, 1.0f);
+    uint32_t time = 77;
+    EXPECT_EQ(Failure([&] { handle->GetWhitebaseCorrection(values, time); }),
+              "WhiteBaseException: White data contains invalid values.");
+    EXPECT_EQ(values, std::vector<float>(36, 1.0f));
+    EXPECT_EQ(time, 77u);
 }
