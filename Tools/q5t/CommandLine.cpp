@@ -10,9 +10,10 @@ namespace {
 
 // Options and whether each takes a value.
 const std::map<std::string, bool> KnownOptions = {
-    {"help", false},      {"library", true},   {"usb", false},      {"verbose", false},
-    {"unit", true},       {"cgats", true},     {"png", true},       {"out", true},
-    {"real-time", false}, {"tolerance", true}, {"calibrate", false}};
+    {"help", false},      {"library", true},   {"usb", false},       {"verbose", false},
+    {"unit", true},       {"cgats", true},     {"png", true},        {"out", true},
+    {"real-time", false}, {"tolerance", true}, {"calibrate", false}, {"force", false},
+    {"yes", false},       {"backup", true},    {"no-backup", false}};
 
 bool LooksNumeric(const std::string& arg) {
     return arg.size() > 1 && arg[0] == '-' &&

@@ -13,7 +13,8 @@ int main(int argc, char** argv) {
     if (error) {
         self = std::filesystem::absolute(argv[0], error);
     }
-    Varneth::Tools::q5t::Console console{std::cout, std::cerr, isatty(STDERR_FILENO) != 0};
+    Varneth::Tools::q5t::Console console{std::cout, std::cerr, isatty(STDERR_FILENO) != 0,
+                                         &std::cin};
     Varneth::Tools::q5t::Application application(self.parent_path().string(), console);
     return application.Run(std::vector<std::string>(argv + 1, argv + argc));
 }

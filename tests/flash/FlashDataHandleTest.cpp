@@ -1,6 +1,7 @@
 #include "../support/TemporaryStateFolder.h"
 #include "Communication/q5TableComManager.h"
 #include "Firmware.h"
+#include "Flash/q5TableFlashBackup.h"
 #include "Flash/q5TableFlashDataHandle.h"
 #include "FlashBlocks.h"
 #include "Utilities/Tools/DateTime.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <string>
@@ -18,6 +20,7 @@
 
 using namespace FlashBlocks;
 using Varneth::DeviceDriver::Generic::Configuration::Property;
+using Varneth::DeviceDriver::Q5T::q5TableFlashBackup;
 using Varneth::DeviceDriver::Q5T::q5TableFlashData;
 using Varneth::DeviceDriver::Q5T::q5TableFlashDataHandle;
 using Varneth::DeviceDriver::Q5T::Communication::q5TableComManager;
@@ -42,6 +45,8 @@ std::string Failure(const std::function<void()>& operation) {
         return std::string("WhiteBaseException: ") + e.what();
     } catch (const FirmwareException& e) {
         return std::string("FirmwareException: ") + e.what();
+    } catch (const Varneth::Utilities::Exceptions::ResourceException& e) {
+        return std::string("ResourceException: ") + e.what();
     } catch (const TableException& e) {
         return std::string("TableException: ") + e.what();
     } catch (const std::exception& e) {
@@ -499,4 +504,51 @@ TEST_F(FlashHandle, StoredWhiteBaseOfInvalidValuesIsReportedNotApplied) {
               "WhiteBaseException: White data contains invalid values.");
     EXPECT_EQ(values, std::vector<float>(36, 1.0f));
     EXPECT_EQ(time, 77u);
+}
+
+TEST_F(FlashHandle, WriteKeepsTheCurrentBlockOnTheHostFirstAndTheNewOneOnceWritten) {
+    const Bytes factory = q5sim::Firmware::FactoryBlock();
+    const q5TableFlashBackup backup(connection->GetSerialNumber());
+    q5TableFlashData data = handle->GetCachedFlashData();
+    data.SetProperty(1013, Property(int32_t{450}));
+
+    // Refused after the erase: the table has no block, the host the one before the write.
+    q5sim_firmware_fail_flash_write(0, 1, 6);
+    EXPECT_EQ(Failure([&] { handle->WriteToFlash(data); }),
+              "FirmwareException: Can't write to ram: FLASH busy (6).");
+    EXPECT_EQ(Stored(4), Bytes(4, 0xFF));
+    EXPECT_EQ(backup.Load().Dump(true), factory);
+
+    // Writing the copy back needs no block in the table; the copy stays what it was.
+    q5TableFlashData copy = backup.Load();
+    handle->WriteToFlash(copy);
+    EXPECT_EQ(Stored(FullSize), factory);
+    EXPECT_EQ(backup.Load().Dump(true), factory);
+
+    // A write that goes through leaves its block on the host.
+    data = handle->GetCachedFlashData();
+    data.SetProperty(1013, Property(int32_t{450}));
+    handle->WriteToFlash(data);
+    EXPECT_EQ(backup.Load().Dump(true), data.Dump(true));
+    EXPECT_EQ(Stored(FullSize), data.Dump(true));
+}
+
+TEST_F(FlashHandle, WriteIsRefusedBeforeTheFlashChangesWhenNoCopyCanBeKept) {
+    const std::filesystem::path file = state.Path() / "a-file";
+    std::ofstream(file) << "x";
+    TemporaryStateFolder::Set(file.string());
+    q5TableFlashData data = handle->GetCachedFlashData();
+    data.SetProperty(1013, Property(int32_t{450}));
+    const int before = SentToFlash();
+    EXPECT_EQ(Failure([&] {
+                  handle->WriteToFlash(data);
+              }).rfind("ResourceException: Can't keep a copy of the configuration block in ", 0),
+              0u);
+    // Only where the new block would go was asked; the controller was not even reset.
+    EXPECT_EQ(SentToFlash(), before + 1);
+    EXPECT_EQ(Sent("r"), 0);
+    EXPECT_EQ(Stored(FullSize), q5sim::Firmware::FactoryBlock());
+    // The cache still serves the block.
+    EXPECT_EQ(handle->GetCachedFlashData().GetProperty(1013).AsLong(),
+              q5sim::Firmware::FactoryMaxSpeed);
 }
