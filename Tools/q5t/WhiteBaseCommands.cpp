@@ -22,21 +22,15 @@ struct StoredWhiteBase {
     std::string transferred;
 };
 
-// Seconds since 1970 as the library reports them, in UTC; the block's default (-1) and
-// other values before 1970 mean it was never transferred.
+// Seconds since 1970 as the library reports them; the block's default (-1) and other values
+// before 1970 mean it was never transferred.
 std::string TransferTimeText(const std::string& seconds) {
     long long value = -1;
     std::istringstream(seconds) >> value;
     if (value <= 0) {
         return "never transferred";
     }
-    const std::time_t time = static_cast<std::time_t>(value);
-    const std::tm* utc = std::gmtime(&time);
-    char text[64] = "";
-    if (utc == nullptr || std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", utc) == 0) {
-        return seconds;
-    }
-    return std::string("transferred ") + text;
+    return "transferred " + FormatIsoTime(static_cast<std::time_t>(value));
 }
 
 StoredWhiteBase ReadStored(TableSession& session) {

@@ -70,7 +70,7 @@ TEST_F(WhiteAndFlashCommandTest, WhiteShowPrintsTheStoredWhiteBaseAndWhenItCame)
     ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
     // The factory's white base, measured on 2025-07-01.
     EXPECT_EQ(outcome.out.rfind("# white base of table 10000001\n"
-                                "# transferred 2025-07-01 00:00:00 UTC\n"
+                                "# transferred 2025-07-01T00:00:00Z\n"
                                 "0.862\t# 380 nm\n"
                                 "0.8635\t# 390 nm\n",
                                 0),
@@ -91,8 +91,8 @@ TEST_F(WhiteAndFlashCommandTest, SyncWhiteShowsBothSavesTheOldOneAndStoresTheNew
     WriteValues(first, Ramp(0.8));
     const Outcome outcome = Run({"sync-white", first});
     ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
-    EXPECT_NE(outcome.out.find("white base of table 10000001: stored (transferred 2025-07-01 "
-                               "00:00:00 UTC) and new\n"),
+    EXPECT_NE(outcome.out.find("white base of table 10000001: stored (transferred "
+                               "2025-07-01T00:00:00Z) and new\n"),
               std::string::npos)
         << outcome.out;
     EXPECT_NE(outcome.out.find("  380   0.8620    0.8000\n"), std::string::npos) << outcome.out;
