@@ -363,6 +363,44 @@ std::vector<Fault> AllFaults(const Operation& op) {
                               },
                               same(FlashRefused(code)), false, false, true});
         }
+        // Each command of the write refused, or cut off by the converter going away as it
+        // arrives (the controller still carries it out). Cut after the erase and before the
+        // block is whole, the old block must come back.
+        const struct {
+            const char* letters;
+            const char* prefix;
+            const char* className;
+            bool refusedDamages;
+            bool cutDamages;
+        } steps[] = {
+            {"k3", "Can't get config block (6)", "FirmwareException", false, false},
+            {"r", "Can't reset table (6).", "TableException", false, false},
+            {"uA", "Can't unlock: ", "FirmwareException", false, false},
+            {"u0", "Can't prepare sector: ", "FirmwareException", false, false},
+            {"u2", "Can't erase sector: ", "FirmwareException", false, true},
+            {"u9", "Can't write to ram: ", "FirmwareException", true, true},
+            {"u1", "Can't copy ram to flash: ", "FirmwareException", true, false},
+            {"uB", "Can't Lock: ", "FirmwareException", false, false},
+        };
+        for (const auto& step : steps) {
+            const std::string letters = step.letters;
+            const std::string text = step.prefix[std::string(step.prefix).size() - 1] == ' '
+                                         ? step.prefix + FlashText(6) + "."
+                                         : step.prefix;
+            faults.push_back({"write refused at " + letters,
+                              [letters](const Operation&, int) {
+                                  q5sim_firmware_target(0, "");
+                                  q5sim_firmware_force_error(0, letters.c_str(), 6);
+                              },
+                              same(Unlisted(text, step.className)), false, false,
+                              step.refusedDamages});
+            faults.push_back({"write cut at " + letters,
+                              [letters](const Operation&, int) {
+                                  q5sim_firmware_target(0, letters.c_str());
+                                  q5sim_firmware_unplug_at_command(0);
+                              },
+                              same(UnpluggedAt("ReadSync")), false, true, step.cutDamages});
+        }
         // The repair at the reopening fails too (its copy into flash, which the refused
         // write never reached): the table is left closed, and the next call opens it from
         // the start, repairing the block then.
