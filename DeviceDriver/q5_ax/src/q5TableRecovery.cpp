@@ -75,16 +75,16 @@ bool q5Table::RepairConfigurationBlock(const std::exception_ptr& failure) {
         try {
             flashDataHandle_->WriteToFlash(block);
         } catch (const std::exception& e) {
-            FlashRepairNote() = table + "; writing back its copy " + backup.File().string() +
+            FlashRepairNote() = table + "; writing back its copy " + backup.File().u8string() +
                                 " failed: " + e.what();
             return false;
         }
     } catch (const std::exception& e) {
         FlashRepairNote() =
-            table + "; its copy " + backup.File().string() + " was not used: " + e.what();
+            table + "; its copy " + backup.File().u8string() + " was not used: " + e.what();
         return false;
     }
-    FlashRepairNote() = table + " and was restored from " + backup.File().string() + ".";
+    FlashRepairNote() = table + " and was restored from " + backup.File().u8string() + ".";
     return true;
 }
 

@@ -74,7 +74,7 @@ void q5TableFlashBackup::Save(const q5TableFlashData& block) const {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error)
-        throw ResourceException(std::string(NoCopy) + " in " + folder.string() + ": " +
+        throw ResourceException(std::string(NoCopy) + " in " + folder.u8string() + ": " +
                                     error.message() + ".",
                                 Q5_HERE(name));
     std::filesystem::path aside = file_;
@@ -86,7 +86,7 @@ void q5TableFlashBackup::Save(const q5TableFlashData& block) const {
         out.close();
         if (!out) {
             std::filesystem::remove(aside, error);
-            throw ResourceException(std::string(NoCopy) + ": can't write " + aside.string() + ".",
+            throw ResourceException(std::string(NoCopy) + ": can't write " + aside.u8string() + ".",
                                     Q5_HERE(name));
         }
     }
@@ -94,7 +94,7 @@ void q5TableFlashBackup::Save(const q5TableFlashData& block) const {
     if (error) {
         const std::string why = error.message();
         std::filesystem::remove(aside, error);
-        throw ResourceException(std::string(NoCopy) + ": can't replace " + file_.string() + ": " +
+        throw ResourceException(std::string(NoCopy) + ": can't replace " + file_.u8string() + ": " +
                                     why + ".",
                                 Q5_HERE(name));
     }
@@ -107,8 +107,8 @@ q5TableFlashData q5TableFlashBackup::Load() const {
     if (!file_.empty())
         in.open(file_, std::ios::binary);
     if (!in)
-        throw ResourceException("Can't read the copy of the configuration block " + file_.string() +
-                                    ".",
+        throw ResourceException("Can't read the copy of the configuration block " +
+                                    file_.u8string() + ".",
                                 Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableFlashBackup::Load"));
     // One byte more than the largest block shows a file too long to be one.
     q5TableFlashData::Bytes bytes(LargestBlock + 1);

@@ -11,7 +11,7 @@ namespace Varneth::DeviceDriver::Q5T {
 /// in the state folder (Utilities::Tools::StateFolder), named after the serial number of
 /// the table's converter, which is readable while the controller is not: the block's own
 /// bytes, as the controller stores them. Only blocks that pass their size and checksum
-/// checks are kept or handed out.
+/// checks are kept or handed out. Paths in its failures are UTF-8.
 class q5TableFlashBackup {
 public:
     /// The copy of the table whose converter reports `serialNumber`; the state folder is
