@@ -44,6 +44,8 @@ void Seal(Bytes& block) {
 
 // Id 1013, the maximum speed, lies after the size, ids 2, 3 and 1001 to 1012.
 constexpr size_t MaxSpeedOffset = 4 * 15;
+// Id 3000, the white base: 36 floats.
+constexpr size_t WhiteOffset = 88;
 
 int Erases() {
     return q5sim_firmware_commands_received(0, "u2");
@@ -178,4 +180,22 @@ TEST_F(ConfigurationBlock, ACalibrationWhoseRecordWriteFailsLeavesAWorkingTable)
     EXPECT_EQ(Option("Q5TFlashBlock"), before);
     EXPECT_EQ(Q5_SetPosition(20.0f, 20.0f), 0) << LastError();
     EXPECT_EQ(Q5_Calibrate(), 0) << LastError();
+}
+
+TEST_F(ConfigurationBlock, AStoredWhiteBaseOfInvalidValuesIsReportedNeverApplied) {
+    Bytes block = FromHex(Option("Q5TFlashBlock"));
+    ASSERT_EQ(block.size(), 360u) << LastError();
+    // Written by a program that did not check it: a NaN at 450 nm, the checksum right.
+    const uint32_t nan = 0x7FC00000u;
+    for (size_t i = 0; i < 4; ++i)
+        block[WhiteOffset + 4 * 7 + i] = static_cast<uint8_t>(nan >> (8 * i));
+    Seal(block);
+    ASSERT_EQ(SetOption("Q5TFlashBlock", ToHex(block)), 0) << LastError();
+    EXPECT_EQ(Q5_SetPosition(20.0f, 20.0f), 103);
+    EXPECT_EQ(FirstLine(LastError()), "White data contains invalid values.");
+    EXPECT_EQ(Q5_IsTableConnected(), 2);
+    EXPECT_EQ(Q5_Calibrate(), 103);
+    // A host without an instrument needs no white base.
+    ASSERT_EQ(Q5_SetOption("Q5TUseableWithoutQ5", "yes"), 0);
+    EXPECT_EQ(Q5_SetPosition(20.0f, 20.0f), 0) << LastError();
 }

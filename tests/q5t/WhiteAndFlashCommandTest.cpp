@@ -6,6 +6,7 @@
 #include "WhiteBaseFile.h"
 #include "q5sim.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -309,4 +310,80 @@ TEST_F(WhiteAndFlashCommandTest, BadCommandLinesNeverReachTheTable) {
         EXPECT_EQ(outcome.out, "");
         EXPECT_EQ(outcome.err.rfind("q5t: ", 0), 0u) << outcome.err;
     }
+}
+
+// The q5t executable itself, each run a process of its own and so a fresh simulated world
+// with the factory's block: what the commands answer with, and the files they leave behind.
+TEST_F(WhiteAndFlashCommandTest, AsProcessesTheCommandsAnswerByExitCodeAndLeaveTheirFiles) {
+    const auto q5t = [](std::vector<std::string> args) {
+        args.insert(args.begin(), Q5tExecutable());
+        return RunProcess(args);
+    };
+    const std::filesystem::path copy = stateFolder_.Path() / "table-10000001.block";
+    const ProcessResult shown = q5t({"white", "show"});
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_EQ(shown.out.rfind("# white base of table 10000001\n"
+                              "# transferred 2025-07-01T00:00:00Z\n0.862\t# 380 nm\n",
+                              0),
+              0u)
+        << shown.out;
+    EXPECT_EQ(shown.err, "");
+    const std::string factoryWhite = folder_.File("factory.txt");
+    std::ofstream(factoryWhite) << shown.out;
+
+    // A refused file: nothing saved beside it, nothing kept by the library.
+    const std::string white = folder_.File("white.txt");
+    std::ofstream(white) << "CGATS.17\nBEGIN_DATA\n0.9\nEND_DATA\n";
+    const ProcessResult refused = q5t({"sync-white", white});
+    EXPECT_EQ(refused.exitCode, 3);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err.rfind("q5t: '" + white + "' is a CGATS file; ", 0), 0u) << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(folder_.File("white.previous.txt")));
+    EXPECT_TRUE(std::filesystem::is_empty(stateFolder_.Path()));
+
+    WriteValues(white, Ramp(0.8));
+    const ProcessResult synced = q5t({"sync-white", white});
+    ASSERT_EQ(synced.exitCode, 0) << synced.err;
+    EXPECT_EQ(synced.err, "");
+    const std::string tail = "previous white base saved to " + folder_.File("white.previous.txt") +
+                             " (q5t sync-white puts it back)\nwhite base: stored in the table\n";
+    ASSERT_GE(synced.out.size(), tail.size());
+    EXPECT_EQ(synced.out.substr(synced.out.size() - tail.size()), tail) << synced.out;
+    EXPECT_EQ(WhiteBaseFile::Read(folder_.File("white.previous.txt")),
+              WhiteBaseFile::Read(factoryWhite));
+    // The library kept the new block, whole.
+    const Bytes kept = ReadBytes(copy.string());
+    EXPECT_EQ(FlashBlockFile::Problem(kept), "");
+
+    // This process's table holds the factory's block: not the one kept.
+    const std::string block = folder_.File("table.block");
+    const ProcessResult saved = q5t({"flash", "backup", block});
+    ASSERT_EQ(saved.exitCode, 0) << saved.err;
+    EXPECT_EQ(saved.err, "");
+    const Bytes factory = ReadBytes(block);
+    EXPECT_EQ(FlashBlockFile::Problem(factory), "");
+    EXPECT_NE(factory, kept);
+    const ProcessResult twice = q5t({"flash", "backup", block});
+    EXPECT_EQ(twice.exitCode, 3);
+    EXPECT_EQ(twice.err, "q5t: '" + block + "' exists already (--force replaces it)\n");
+    EXPECT_EQ(ReadBytes(block), factory);
+
+    // Restoring asks; no answer (the input is empty) writes nothing.
+    const ProcessResult unasked = q5t({"flash", "restore", copy.string()});
+    EXPECT_EQ(unasked.exitCode, 2);
+    EXPECT_EQ(unasked.out, copy.string() +
+                               ": configuration block of 360 bytes, version V2.1\n"
+                               "the table holds another configuration block of 360 bytes, "
+                               "version V2.1\nWrite it into the table's flash memory? [y/N] \n");
+    EXPECT_EQ(unasked.err, "q5t: nothing written: not confirmed (--yes writes without asking)\n");
+    EXPECT_EQ(ReadBytes(copy.string()), kept);
+    // With --yes it writes; the library's copy follows the table's block.
+    const ProcessResult restored = q5t({"flash", "restore", block, "--yes"});
+    ASSERT_EQ(restored.exitCode, 0) << restored.err;
+    EXPECT_EQ(restored.out, block +
+                                ": configuration block of 360 bytes, version V2.1\n"
+                                "the table holds this very block\n"
+                                "configuration block written; the table opened with it\n");
+    EXPECT_EQ(restored.err, "");
+    EXPECT_EQ(ReadBytes(copy.string()), factory);
 }
