@@ -199,3 +199,38 @@ TEST_F(ConfigurationBlock, AStoredWhiteBaseOfInvalidValuesIsReportedNeverApplied
     ASSERT_EQ(Q5_SetOption("Q5TUseableWithoutQ5", "yes"), 0);
     EXPECT_EQ(Q5_SetPosition(20.0f, 20.0f), 0) << LastError();
 }
+
+TEST_F(ConfigurationBlock, ACopyThatFailsItsOwnChecksIsNeverWrittenToTheTable) {
+    std::vector<float> white(36, 0.85f);
+    ASSERT_EQ(Q5_SynchronizeWhitebases(white.data()), 0) << LastError();
+    const std::string serial = Option("Q5TSerialNumber");
+    const std::filesystem::path copy = stateFolder_.Path() / ("table-" + serial + ".block");
+    std::ifstream in(copy, std::ios::binary);
+    const Bytes kept{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(kept.size(), 360u);
+    Bytes changed = kept;
+    ++changed[100];
+    const struct {
+        Bytes bytes;
+        std::string problem;
+    } cases[] = {
+        {changed, "Checksum error in flash."},
+        {Bytes(kept.begin(), kept.end() - 4), "Flash data does not match its block size."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.problem);
+        ASSERT_EQ(Q5_SetOption("Reset", "All"), 0);
+        std::ofstream(copy, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(c.bytes.data()), std::streamsize(c.bytes.size()));
+        ASSERT_EQ(q5sim_firmware_remove_config_block(0), 0);
+        const int erases = Erases();
+        // The opening fails with its own reason, and the host learns why no repair came.
+        EXPECT_EQ(Q5_SetPosition(20.0f, 20.0f), 9);
+        EXPECT_EQ(FirstLine(LastError()), "Invalid configuration data (No config block.).");
+        EXPECT_EQ(Erases(), erases);
+        EXPECT_EQ(Option("Q5TFlashRepair"),
+                  "The configuration block of table " + serial +
+                      " was unusable (Invalid configuration data (No config block.).); its copy " +
+                      copy.string() + " was not used: " + c.problem);
+    }
+}
