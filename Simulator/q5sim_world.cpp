@@ -14,7 +14,7 @@ using q5sim::World;
 namespace {
 
 // The C API speaks millimetres; the world keeps table units.
-constexpr double UnitsPerMm = 10.0;
+constexpr double UnitsPerMm = q5sim::TableGeometry::UnitsPerMm;
 
 Surface* SurfaceOf(int table) {
     World& world = World::Get();
