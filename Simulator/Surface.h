@@ -47,6 +47,9 @@ public:
     /// (0 clean to 1 black) less. A darkening of 0 removes it.
     void SetTileDirt(double x, double y, double radius, double darkening);
     double TileDirt() const { return dirtDarkening_; }
+    void TileDirtSpot(double& x, double& y, double& radius, double& darkening) const {
+        x = dirtX_, y = dirtY_, radius = dirtRadius_, darkening = dirtDarkening_;
+    }
 
     const ChartLayout& Chart() const { return chart_; }
     /// Replaces the chart; `spectra` holds rows x columns spectra, row by row. False (and

@@ -4,8 +4,10 @@
 #include "Firmware.h"
 #include "Surface.h"
 #include "World.h"
+#include "WorldState.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 using q5sim::Surface;
@@ -49,6 +51,11 @@ int q5sim_reset_tables(int count) {
 
 int q5sim_table_count(void) {
     return static_cast<int>(World::Get().TableCount());
+}
+
+int q5sim_state_save(void) {
+    std::string error;
+    return q5sim::WorldState::KeepNow(World::Get(), error) ? 0 : -1;
 }
 
 void q5sim_set_real_time(int on) {
