@@ -16,28 +16,7 @@ constexpr double Slack = 1e-6;
 constexpr double MaximumCells = 65536.0;
 constexpr double Pi = 3.14159265358979323846;
 
-struct Box {
-    double left, top, right, bottom;
-    int item;
-};
-
-Box PatchBox(const PrintedChart::Description& d, const PrintedChart::Patch& p, int item) {
-    return {p.x - d.patchWidth / 2, p.y - d.patchHeight / 2, p.x + d.patchWidth / 2,
-            p.y + d.patchHeight / 2, item};
-}
-
-Box MarkBox(const PrintedChart::Mark& m, int item) {
-    return {m.x - m.size / 2, m.y - m.size / 2, m.x + m.size / 2, m.y + m.size / 2, item};
-}
-
-std::vector<Box> Boxes(const PrintedChart::Description& d) {
-    std::vector<Box> boxes;
-    for (size_t i = 0; i < d.patches.size(); ++i)
-        boxes.push_back(PatchBox(d, d.patches[i], int(i)));
-    for (size_t i = 0; i < d.marks.size(); ++i)
-        boxes.push_back(MarkBox(d.marks[i], int(d.patches.size() + i)));
-    return boxes;
-}
+using Box = PrintedChart::Box;
 
 bool Positive(double v) {
     return std::isfinite(v) && v > 0.0;
@@ -84,6 +63,24 @@ bool Overlap(const std::array<std::array<double, 2>, 4>& a,
 
 } // namespace
 
+std::vector<Box> PrintedChart::Boxes(const Description& d) {
+    std::vector<Box> boxes;
+    for (size_t i = 0; i < d.patches.size(); ++i) {
+        const Patch& p = d.patches[i];
+        boxes.push_back({p.x - d.patchWidth / 2, p.y - d.patchHeight / 2, p.x + d.patchWidth / 2,
+                         p.y + d.patchHeight / 2, int(i)});
+    }
+    for (size_t i = 0; i < d.marks.size(); ++i) {
+        const Mark& m = d.marks[i];
+        const int item = int(d.patches.size() + i);
+        boxes.push_back({m.x - m.size / 2, m.y - m.line / 2, m.x + m.size / 2, m.y + m.line / 2,
+                         item});
+        boxes.push_back({m.x - m.line / 2, m.y - m.size / 2, m.x + m.line / 2, m.y + m.size / 2,
+                         item});
+    }
+    return boxes;
+}
+
 bool PrintedChart::Check(const Description& d, std::string& why) {
     if (!Printer::IsSpace(int(d.space))) {
         why = "no such device space";
@@ -108,8 +105,10 @@ bool PrintedChart::Check(const Description& d, std::string& why) {
         }
     }
     for (size_t i = 0; i < d.marks.size(); ++i) {
-        if (!Positive(d.marks[i].size)) {
-            why = "mark " + std::to_string(i) + ": its size must be positive";
+        if (!Positive(d.marks[i].size) || !Positive(d.marks[i].line) ||
+            d.marks[i].line > d.marks[i].size) {
+            why = "mark " + std::to_string(i) +
+                  ": its bars must have a positive length and be no thicker than long";
             return false;
         }
     }
@@ -133,7 +132,7 @@ bool PrintedChart::Check(const Description& d, std::string& why) {
                                   [&](const Box* o) { return o->right <= b.left + Slack; }),
                    open.end());
         for (const Box* o : open) {
-            if (o->top < b.bottom - Slack && b.top < o->bottom - Slack) {
+            if (o->item != b.item && o->top < b.bottom - Slack && b.top < o->bottom - Slack) {
                 const int first = std::min(o->item, b.item);
                 const int second = std::max(o->item, b.item);
                 why = Name(d, first) + " and " + Name(d, second) + " overlap";
@@ -162,27 +161,26 @@ void PrintedChart::BuildIndex() {
     cellsX_ = std::max(1, int(std::ceil(d.paperWidth / cellSize_)));
     cellsY_ = std::max(1, int(std::ceil(d.paperHeight / cellSize_)));
     cells_.assign(size_t(cellsX_) * size_t(cellsY_), {});
-    for (const Box& b : Boxes(d)) {
+    boxes_ = Boxes(d);
+    for (size_t i = 0; i < boxes_.size(); ++i) {
+        const Box& b = boxes_[i];
         const int x0 = std::clamp(int(std::floor(b.left / cellSize_)), 0, cellsX_ - 1);
         const int x1 = std::clamp(int(std::floor(b.right / cellSize_)), 0, cellsX_ - 1);
         const int y0 = std::clamp(int(std::floor(b.top / cellSize_)), 0, cellsY_ - 1);
         const int y1 = std::clamp(int(std::floor(b.bottom / cellSize_)), 0, cellsY_ - 1);
         for (int y = y0; y <= y1; ++y)
             for (int x = x0; x <= x1; ++x)
-                cells_[size_t(y) * size_t(cellsX_) + size_t(x)].push_back(b.item);
+                cells_[size_t(y) * size_t(cellsX_) + size_t(x)].push_back(int(i));
     }
 }
 
 int PrintedChart::ItemAt(double cx, double cy) const {
     const int x = std::clamp(int(std::floor(cx / cellSize_)), 0, cellsX_ - 1);
     const int y = std::clamp(int(std::floor(cy / cellSize_)), 0, cellsY_ - 1);
-    const size_t patches = description_.patches.size();
-    for (int item : cells_[size_t(y) * size_t(cellsX_) + size_t(x)]) {
-        const Box b = size_t(item) < patches
-                          ? PatchBox(description_, description_.patches[size_t(item)], item)
-                          : MarkBox(description_.marks[size_t(item) - patches], item);
+    for (int index : cells_[size_t(y) * size_t(cellsX_) + size_t(x)]) {
+        const Box& b = boxes_[size_t(index)];
         if (cx >= b.left && cx < b.right && cy >= b.top && cy < b.bottom)
-            return item;
+            return b.item;
     }
     return -1;
 }
@@ -255,14 +253,15 @@ bool PrintedChart::Fits(const Placement& placement, std::string& why) const {
         why = "the paper would cover the white tile";
         return false;
     }
-    for (size_t i = 0; i < d.patches.size(); ++i) {
-        const Box b = PatchBox(d, d.patches[i], int(i));
+    for (const Box& b : boxes_) {
+        if (size_t(b.item) >= d.patches.size())
+            break;
         for (const auto& p : corners(b.left, b.top, b.right, b.bottom)) {
             if (p[0] < TableGeometry::MinX / UnitsPerMm - Slack ||
                 p[0] > TableGeometry::MaxX / UnitsPerMm + Slack ||
                 p[1] < TableGeometry::MinY / UnitsPerMm - Slack ||
                 p[1] > TableGeometry::MaxY / UnitsPerMm + Slack) {
-                why = "patch " + std::to_string(i) + " would lie at " + Millimetres(p[0], p[1]) +
+                why = "patch " + std::to_string(b.item) + " would lie at " + Millimetres(p[0], p[1]) +
                       ", outside the table's travel";
                 return false;
             }

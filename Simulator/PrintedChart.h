@@ -11,9 +11,10 @@ namespace q5sim {
 ///
 /// Chart coordinates are millimetres on the sheet: the origin at the paper's top-left
 /// corner, x along a strip, y across strips. Every patch is a rectangle of the chart's
-/// patch size around its centre, its colour printed from its device values; corner marks
-/// are squares printed with the device space's black; everything else on the sheet is bare
-/// paper. A patch owns its left and top edges, so patches that abut share no point.
+/// patch size around its centre, its colour printed from its device values; a corner mark
+/// is a cross of two bars (a square when they are as thick as long) printed with the device
+/// space's black; everything else on the sheet is bare paper. A patch owns its left and top
+/// edges, so patches that abut share no point.
 ///
 /// The sheet lies on the table at a placement: the chart's origin at (x, y) in table
 /// millimetres, its x axis turned by `degrees` towards the table's y axis, and every chart
@@ -28,7 +29,8 @@ public:
     struct Mark {
         double x = 0.0; ///< centre, chart millimetres
         double y = 0.0;
-        double size = 0.0; ///< side of the square
+        double size = 0.0; ///< length of each bar
+        double line = 0.0; ///< thickness of each bar, at most the length
     };
     struct Description {
         Printer::Space space = Printer::Space::Rgb;
@@ -47,8 +49,8 @@ public:
     };
 
     /// False, with the reason, for a description that cannot be printed:
-    /// sizes not positive, a patch or mark not wholly on the paper, patches or marks that
-    /// overlap, device values outside 0 to 100.
+    /// sizes not positive (or a mark thicker than long), a patch or mark not wholly on the
+    /// paper, patches or marks that overlap, device values outside 0 to 100.
     static bool Check(const Description& description, std::string& why);
     /// Prints the chart; `description` must pass Check. Until placed, it lies at the
     /// default placement (origin at (100, 100), square, true to size).
@@ -69,18 +71,26 @@ public:
     /// off the sheet.
     const Spectrum* SpectrumAt(double x, double y) const;
 
+    /// What is printed where: a rectangle of a patch, or one bar of a mark.
+    struct Box {
+        double left, top, right, bottom;
+        int item; ///< index of the patch, or past the patches that of the mark
+    };
+
 private:
     /// Index of the patch (or, past the patches, the mark) at a chart point; -1 for paper.
     int ItemAt(double chartX, double chartY) const;
     bool Fits(const Placement& placement, std::string& why) const;
     static void Map(const Placement& at, double chartX, double chartY, double& x, double& y);
+    static std::vector<Box> Boxes(const Description& description);
     void BuildIndex();
 
     Description description_;
     std::vector<Spectrum> spectra_;
     Spectrum markSpectrum_{};
     Placement placement_;
-    // Patches and marks by cell of a grid over the sheet, for the lookup under a moving head.
+    std::vector<Box> boxes_;
+    // Boxes by cell of a grid over the sheet, for the lookup under a moving head.
     double cellSize_ = 1.0;
     int cellsX_ = 1;
     int cellsY_ = 1;

@@ -79,7 +79,7 @@ void SaveSurface(const Surface& surface, StateArchive& a, size_t t) {
         patches.insert(patches.end(),
                        {p.x, p.y, p.values[0], p.values[1], p.values[2], p.values[3]});
     for (const PrintedChart::Mark& m : d.marks)
-        marks.insert(marks.end(), {m.x, m.y, m.size});
+        marks.insert(marks.end(), {m.x, m.y, m.size, m.line});
     a.SetNumbers(TableKey(t, "printed.patches"), patches);
     a.SetNumbers(TableKey(t, "printed.marks"), marks);
     const PrintedChart::Placement& at = printed->Where();
@@ -118,7 +118,7 @@ bool LoadSurface(Surface& surface, const StateArchive& a, size_t t, std::string&
     std::vector<double> sheet, patches, marks, placement;
     if (!a.GetNumbers(TableKey(t, "printed.sheet"), sheet, 5) ||
         !a.GetNumbers(TableKey(t, "printed.patches"), patches, 6, true) ||
-        !a.GetNumbers(TableKey(t, "printed.marks"), marks, 3, true) ||
+        !a.GetNumbers(TableKey(t, "printed.marks"), marks, 4, true) ||
         !a.GetNumbers(TableKey(t, "printed.placement"), placement, 4))
         return false;
     PrintedChart::Description d;
@@ -131,8 +131,8 @@ bool LoadSurface(Surface& surface, const StateArchive& a, size_t t, std::string&
         d.patches.push_back({patches[i],
                              patches[i + 1],
                              {patches[i + 2], patches[i + 3], patches[i + 4], patches[i + 5]}});
-    for (size_t i = 0; i < marks.size(); i += 3)
-        d.marks.push_back({marks[i], marks[i + 1], marks[i + 2]});
+    for (size_t i = 0; i < marks.size(); i += 4)
+        d.marks.push_back({marks[i], marks[i + 1], marks[i + 2], marks[i + 3]});
     std::string why;
     if (!PrintedChart::Check(d, why)) {
         error = TableKey(t, "printed") + ": " + why;

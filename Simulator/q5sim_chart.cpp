@@ -89,7 +89,7 @@ int q5sim_print_chart(int table, int space, double paperWidth, double paperHeigh
         d.patches.push_back(patch);
     }
     for (int i = 0; i < markCount; ++i)
-        d.marks.push_back({marks[3 * i], marks[3 * i + 1], marks[3 * i + 2]});
+        d.marks.push_back({marks[4 * i], marks[4 * i + 1], marks[4 * i + 2], marks[4 * i + 3]});
     std::string why;
     if (!PrintedChart::Check(d, why))
         return -1;

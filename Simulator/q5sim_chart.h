@@ -34,7 +34,8 @@ Q5SIM_API void q5sim_printer_paper(float spectrum[36]);
 /* Prints a chart for a table: paper and patch sizes in millimetres (patch width along a
  * strip), `patchCount` patches given as `patches`, each its centre (x, y) followed by its
  * device values (2 + channels doubles per patch), and `markCount` corner marks given as
- * `marks`, each its centre and side (3 doubles), printed as squares of the space's black.
+ * `marks`, each its centre, length and thickness (4 doubles): a cross of two bars (a square
+ * when as thick as long), printed with the space's black.
  * Bare paper lies between and around them. -1 when a patch or mark is not wholly on the
  * paper, two of them overlap, or a value lies outside 0 to 100. The sheet is not on the
  * table until placed; printing takes an earlier sheet off the table. */

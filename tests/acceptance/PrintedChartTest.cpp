@@ -25,7 +25,7 @@ std::vector<std::vector<std::vector<float>>> Lay(const std::vector<Strip>& strip
         for (size_t i = 0; i < strip.greyInk.size(); ++i)
             patches.insert(patches.end(),
                            {strip.firstX + strip.pitch * double(i), strip.y, strip.greyInk[i]});
-    const double marks[] = {5, 5, 4, 185, 5, 4, 5, 95, 4};
+    const double marks[] = {5, 5, 4, 0.5, 185, 5, 4, 0.5, 5, 95, 4, 0.5};
     EXPECT_EQ(q5sim_print_chart(0, Q5SIM_SPACE_K, 190, 100, PatchWidth, PatchHeight,
                                 int(patches.size() / 3), patches.data(), 3, marks),
               0);

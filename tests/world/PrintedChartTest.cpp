@@ -35,17 +35,17 @@ std::vector<float> Under(double x, double y) {
 }
 
 // A strip of four RGB patches of 10 x 8 mm side by side and a second strip 12 mm further,
-// on a sheet of 100 x 60 mm with three corner marks.
+// on a sheet of 100 x 60 mm with three corner marks (crosses of bars 4 mm long, 1 mm thick).
 struct Sheet {
     double paperWidth = 100.0, paperHeight = 60.0, patchWidth = 10.0, patchHeight = 8.0;
     std::vector<double> patches = {15,  10, 100, 0,  0,  25,  10,  0,  100, 0,   35, 10, 0,  0,
                                    100, 45, 10,  50, 50, 50,  15,  22, 0,   0,   0,  25, 22, 100,
                                    100, 0,  35,  22, 0,  100, 100, 45, 22,  100, 0,  100};
-    std::vector<double> marks = {5, 5, 4, 95, 5, 4, 5, 55, 4};
+    std::vector<double> marks = {5, 5, 4, 1, 95, 5, 4, 1, 5, 55, 4, 1};
     int Print() const {
         return q5sim_print_chart(0, Q5SIM_SPACE_RGB, paperWidth, paperHeight, patchWidth,
                                  patchHeight, int(patches.size() / 5), patches.data(),
-                                 int(marks.size() / 3), marks.data());
+                                 int(marks.size() / 4), marks.data());
     }
 };
 
@@ -144,7 +144,8 @@ TEST_F(PrintedChart, PrintingRefusesSheetsThatCannotBePrinted) {
         {"patch over the top edge", [](Sheet& s) { s.patches[1] = 3.9; }},
         {"patches overlapping", [](Sheet& s) { s.patches[5] = 24.0; }},
         {"mark on a patch", [](Sheet& s) { s.marks[0] = 12.0, s.marks[1] = 10.0; }},
-        {"mark off the paper", [](Sheet& s) { s.marks[6] = 1.0; }},
+        {"mark off the paper", [](Sheet& s) { s.marks[8] = 1.0; }},
+        {"mark thicker than long", [](Sheet& s) { s.marks[3] = 5.0; }},
         {"device value above 100", [](Sheet& s) { s.patches[2] = 100.5; }},
         {"device value not a number", [](Sheet& s) { s.patches[3] = NAN; }},
         {"no patch size", [](Sheet& s) { s.patchHeight = 0.0; }},
@@ -218,8 +219,13 @@ TEST_F(PrintedChart, SheetLiesOnTheTableWhereItWasPlaced) {
         q5sim_chart_to_table(0, point.first, point.second, &x, &y);
         EXPECT_EQ(Under(x, y), paper) << point.first << "," << point.second;
     }
-    q5sim_chart_to_table(0, 95.0, 5.0, &x, &y);
-    EXPECT_EQ(Under(x, y), Printed(Q5SIM_SPACE_RGB, {0, 0, 0})) << "a corner mark";
+    for (const auto& point : {std::pair<double, double>{95.0, 5.0}, {93.2, 5.4}, {95.4, 6.8}}) {
+        q5sim_chart_to_table(0, point.first, point.second, &x, &y);
+        EXPECT_EQ(Under(x, y), Printed(Q5SIM_SPACE_RGB, {0, 0, 0}))
+            << "a corner mark's bar at " << point.first << "," << point.second;
+    }
+    q5sim_chart_to_table(0, 96.0, 6.0, &x, &y);
+    EXPECT_EQ(Under(x, y), paper) << "between the arms of the cross";
     q5sim_chart_to_table(0, 101.0, 30.0, &x, &y);
     EXPECT_LT(Under(x, y)[20], 0.1f) << "off the sheet: bare table";
 

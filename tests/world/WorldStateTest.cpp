@@ -55,7 +55,7 @@ void Shape() {
     const float grey[2 * 36] = {0.25f, 0.5f};
     ASSERT_EQ(q5sim_chart_set(0, 1, 2, 50.0, 60.0, 10.0, 10.0, 10.0, grey), 0);
     const double patches[] = {10, 10, 0, 20, 40, 5, 20, 10, 100, 0, 0, 100};
-    const double marks[] = {3, 3, 2};
+    const double marks[] = {3, 3, 2, 0.5};
     ASSERT_EQ(q5sim_print_chart(1, Q5SIM_SPACE_CMYK, 60, 30, 10, 8, 2, patches, 1, marks), 0);
     ASSERT_EQ(q5sim_place_chart(1, 120.5, 80.25, -2.5, 0.998), 0);
     ASSERT_EQ(q5sim_instruments_set_serial_number(1, "80017"), 0);
