@@ -73,10 +73,10 @@ std::vector<Box> PrintedChart::Boxes(const Description& d) {
     for (size_t i = 0; i < d.marks.size(); ++i) {
         const Mark& m = d.marks[i];
         const int item = int(d.patches.size() + i);
-        boxes.push_back({m.x - m.size / 2, m.y - m.line / 2, m.x + m.size / 2, m.y + m.line / 2,
-                         item});
-        boxes.push_back({m.x - m.line / 2, m.y - m.size / 2, m.x + m.line / 2, m.y + m.size / 2,
-                         item});
+        boxes.push_back(
+            {m.x - m.size / 2, m.y - m.line / 2, m.x + m.size / 2, m.y + m.line / 2, item});
+        boxes.push_back(
+            {m.x - m.line / 2, m.y - m.size / 2, m.x + m.line / 2, m.y + m.size / 2, item});
     }
     return boxes;
 }
@@ -261,8 +261,8 @@ bool PrintedChart::Fits(const Placement& placement, std::string& why) const {
                 p[0] > TableGeometry::MaxX / UnitsPerMm + Slack ||
                 p[1] < TableGeometry::MinY / UnitsPerMm - Slack ||
                 p[1] > TableGeometry::MaxY / UnitsPerMm + Slack) {
-                why = "patch " + std::to_string(b.item) + " would lie at " + Millimetres(p[0], p[1]) +
-                      ", outside the table's travel";
+                why = "patch " + std::to_string(b.item) + " would lie at " +
+                      Millimetres(p[0], p[1]) + ", outside the table's travel";
                 return false;
             }
         }

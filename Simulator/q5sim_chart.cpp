@@ -18,6 +18,17 @@ namespace {
 // Far beyond any chart a table holds; keeps a wild count from allocating without end.
 constexpr int MaximumItems = 100000;
 
+// Why the last printing or placing was refused.
+std::string& Refusal() {
+    static std::string refusal;
+    return refusal;
+}
+
+int Refuse(const std::string& why) {
+    Refusal() = why;
+    return -1;
+}
+
 Surface* SurfaceOf(int table) {
     World& world = World::Get();
     if (table < 0 || size_t(table) >= world.TableCount())
@@ -69,10 +80,13 @@ int q5sim_print_chart(int table, int space, double paperWidth, double paperHeigh
                       double patchWidth, double patchHeight, int patchCount, const double* patches,
                       int markCount, const double* marks) {
     Surface* surface = SurfaceOf(table);
-    if (!surface || !Printer::IsSpace(space) || patchCount < 0 || markCount < 0 ||
-        patchCount > MaximumItems || markCount > MaximumItems || (patchCount > 0 && !patches) ||
-        (markCount > 0 && !marks))
-        return -1;
+    if (!surface)
+        return Refuse("no such table");
+    if (!Printer::IsSpace(space))
+        return Refuse("no such device space");
+    if (patchCount < 0 || markCount < 0 || patchCount > MaximumItems || markCount > MaximumItems ||
+        (patchCount > 0 && !patches) || (markCount > 0 && !marks))
+        return Refuse("the counts of patches and marks must be 0 to 100000, with their values");
     PrintedChart::Description d;
     d.space = Printer::Space(space);
     d.paperWidth = paperWidth;
@@ -92,15 +106,25 @@ int q5sim_print_chart(int table, int space, double paperWidth, double paperHeigh
         d.marks.push_back({marks[4 * i], marks[4 * i + 1], marks[4 * i + 2], marks[4 * i + 3]});
     std::string why;
     if (!PrintedChart::Check(d, why))
-        return -1;
+        return Refuse(why);
     surface->Print(std::move(d));
+    Refusal().clear();
     return 0;
 }
 
 int q5sim_place_chart(int table, double x, double y, double degrees, double scale) {
     Surface* surface = SurfaceOf(table);
+    if (!surface)
+        return Refuse("no such table");
     std::string why;
-    return surface && surface->Place({x, y, degrees, scale}, why) ? 0 : -1;
+    if (!surface->Place({x, y, degrees, scale}, why))
+        return Refuse(why);
+    Refusal().clear();
+    return 0;
+}
+
+const char* q5sim_chart_error(void) {
+    return Refusal().c_str();
 }
 
 int q5sim_printed_chart_on_table(int table) {

@@ -47,6 +47,9 @@ Q5SIM_API int q5sim_print_chart(int table, int space, double paperWidth, double 
  * `scale` (0.5 to 2). -1 without a printed sheet, or when the paper would cover the white
  * tile or a patch would lie outside the table's travel. */
 Q5SIM_API int q5sim_place_chart(int table, double x, double y, double degrees, double scale);
+/* Why the last q5sim_print_chart or q5sim_place_chart that failed refused, as a sentence
+ * ("patch 3 and patch 4 overlap"); "" after one that succeeded. */
+Q5SIM_API const char* q5sim_chart_error(void);
 /* 1 when the printed sheet lies on the table, 0 when not (none printed, or not yet
  * placed); -1 for no such table. */
 Q5SIM_API int q5sim_printed_chart_on_table(int table);

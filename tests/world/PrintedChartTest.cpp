@@ -137,24 +137,28 @@ TEST_F(PrintedChart, PrinterInksOnPaperWhite) {
 TEST_F(PrintedChart, PrintingRefusesSheetsThatCannotBePrinted) {
     ASSERT_EQ(Sheet().Print(), 0);
     const struct {
-        const char* what;
+        const char* says;
         void (*spoil)(Sheet&);
     } cases[] = {
-        {"patch over the right edge", [](Sheet& s) { s.patches[15] = 96.0; }},
-        {"patch over the top edge", [](Sheet& s) { s.patches[1] = 3.9; }},
-        {"patches overlapping", [](Sheet& s) { s.patches[5] = 24.0; }},
-        {"mark on a patch", [](Sheet& s) { s.marks[0] = 12.0, s.marks[1] = 10.0; }},
-        {"mark off the paper", [](Sheet& s) { s.marks[8] = 1.0; }},
-        {"mark thicker than long", [](Sheet& s) { s.marks[3] = 5.0; }},
-        {"device value above 100", [](Sheet& s) { s.patches[2] = 100.5; }},
-        {"device value not a number", [](Sheet& s) { s.patches[3] = NAN; }},
-        {"no patch size", [](Sheet& s) { s.patchHeight = 0.0; }},
-        {"no paper", [](Sheet& s) { s.paperWidth = -100.0; }},
+        {"patch 3 at (96, 10) mm is not wholly on the paper",
+         [](Sheet& s) { s.patches[15] = 96.0; }},
+        {"patch 0 at (15, 3.9) mm is not wholly on the paper",
+         [](Sheet& s) { s.patches[1] = 3.9; }},
+        {"patch 0 and patch 1 overlap", [](Sheet& s) { s.patches[5] = 24.0; }},
+        {"patch 0 and mark 0 overlap", [](Sheet& s) { s.marks[0] = 12.0, s.marks[1] = 10.0; }},
+        {"mark 2 at (1, 55) mm is not wholly on the paper", [](Sheet& s) { s.marks[8] = 1.0; }},
+        {"mark 0: its bars must have a positive length and be no thicker than long",
+         [](Sheet& s) { s.marks[3] = 5.0; }},
+        {"patch 0: device values must lie in 0 to 100", [](Sheet& s) { s.patches[2] = 100.5; }},
+        {"patch 0: device values must lie in 0 to 100", [](Sheet& s) { s.patches[3] = NAN; }},
+        {"the patch width and height must be positive", [](Sheet& s) { s.patchHeight = 0.0; }},
+        {"the paper's width and height must be positive", [](Sheet& s) { s.paperWidth = -100.0; }},
     };
     for (const auto& c : cases) {
         Sheet sheet;
         c.spoil(sheet);
-        EXPECT_EQ(sheet.Print(), -1) << c.what;
+        EXPECT_EQ(sheet.Print(), -1) << c.says;
+        EXPECT_STREQ(q5sim_chart_error(), c.says);
     }
     // What was printed before is still there.
     EXPECT_EQ(q5sim_printed_patch_count(0), 8);
@@ -254,10 +258,18 @@ TEST_F(PrintedChart, PlacementMustKeepTheTileFreeAndThePatchesInReach) {
         {"scale", 100.0, 100.0, 0.0, 0.0},
         {"rotation", 100.0, 100.0, NAN, 1.0},
     };
-    for (const auto& r : refused)
+    for (const auto& r : refused) {
         EXPECT_EQ(q5sim_place_chart(0, r.x, r.y, r.degrees, r.scale), -1) << r.what;
+        EXPECT_STRNE(q5sim_chart_error(), "") << r.what;
+    }
+    q5sim_place_chart(0, 20.0, 15.0, 0.0, 1.0);
+    EXPECT_STREQ(q5sim_chart_error(), "the paper would cover the white tile");
+    q5sim_place_chart(0, 600.0, 100.0, 0.0, 1.0);
+    EXPECT_STREQ(q5sim_chart_error(),
+                 "patch 3 would lie at (650, 106) mm, outside the table's travel");
     // The paper may reach beyond the travel as long as its patches do not.
     EXPECT_EQ(q5sim_place_chart(0, 590.0, 100.0, 0.0, 1.0), 0);
+    EXPECT_STREQ(q5sim_chart_error(), "");
     double x, y, degrees, scale;
     ASSERT_EQ(q5sim_printed_chart_placement(0, &x, &y, &degrees, &scale), 0);
     EXPECT_EQ(x, 590.0);
