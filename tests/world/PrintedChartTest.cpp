@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr double Pi = 3.14159265358979323846;
+
 class PrintedChart : public ::testing::Test {
 protected:
     void SetUp() override { q5sim_reset(); }
@@ -193,8 +195,8 @@ TEST_F(PrintedChart, SheetLiesOnTheTableWhereItWasPlaced) {
     // The chart's origin, its x axis turned 3 degrees towards y, lengths 1 % longer.
     double x, y;
     ASSERT_EQ(q5sim_chart_to_table(0, 100.0, 0.0, &x, &y), 0);
-    EXPECT_NEAR(x, 200.0 + 101.0 * std::cos(3.0 * M_PI / 180), 1e-9);
-    EXPECT_NEAR(y, 150.0 + 101.0 * std::sin(3.0 * M_PI / 180), 1e-9);
+    EXPECT_NEAR(x, 200.0 + 101.0 * std::cos(3.0 * Pi / 180), 1e-9);
+    EXPECT_NEAR(y, 150.0 + 101.0 * std::sin(3.0 * Pi / 180), 1e-9);
     double cx, cy;
     ASSERT_EQ(q5sim_table_to_chart(0, x, y, &cx, &cy), 0);
     EXPECT_NEAR(cx, 100.0, 1e-9);
