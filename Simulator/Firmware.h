@@ -125,6 +125,10 @@ public:
     /// The instrument in the head drew current at `us` (it measured); the current sense
     /// records it while the current interrupt is on.
     void InstrumentDrewCurrent(uint64_t us);
+    /// Someone pushes the head to (x, y) by hand at `us`, as a user teaching the table does.
+    /// Only free motors let it go (ready, not holding, not moving), and only within the
+    /// travel; the encoders follow it. False, and the head where it was, otherwise.
+    bool MoveByHand(double x, double y, uint64_t us);
 
     // --- for tests and tools -----------------------------------------------------------------
     FirmwareFaults& Faults() { return faults_; }

@@ -103,6 +103,16 @@ int q5sim_head_position(int table, double* x, double* y) {
     return 0;
 }
 
+int q5sim_move_head_by_hand(int table, double x, double y) {
+    World& world = World::Get();
+    if (table < 0 || size_t(table) >= world.TableCount())
+        return -1;
+    return world.GetFirmware(size_t(table))
+                   .MoveByHand(x * UnitsPerMm, y * UnitsPerMm, world.Clock().NowUs())
+               ? 0
+               : -1;
+}
+
 void q5sim_home_position(double* x, double* y) {
     if (x)
         *x = q5sim::TableGeometry::HomeX / UnitsPerMm;

@@ -46,6 +46,11 @@ Q5SIM_API int q5sim_set_instrument_in_head(int table, int instrument);
 /* Where the head is now, by the controller's motion model. */
 Q5SIM_API int q5sim_head_position(int table, double* x, double* y);
 
+/* Pushes the head to (x, y) by hand, as a user does to show the table where a chart lies:
+ * only while the motors are free (ready, not holding the head, not moving) and within the
+ * travel; -1 otherwise, the head staying where it is. */
+Q5SIM_API int q5sim_move_head_by_hand(int table, double x, double y);
+
 /* Where homing brings the head: on the white tile, away from the table's edges. */
 Q5SIM_API void q5sim_home_position(double* x, double* y);
 

@@ -102,3 +102,20 @@ TEST_F(PrintedChartScan, PaperBetweenPatchesAndEqualNeighboursCountAsTheyAre) {
     EXPECT_EQ(ScanStrip(strips[1]), 3);
     EXPECT_EQ(ScanStrip(strips[2]), 2) << "a patch printed like paper runs into the gap";
 }
+
+TEST_F(PrintedChartScan, HeadGoesWhereAHandPushesItWhileTheMotorsAreFree) {
+    EXPECT_EQ(q5sim_move_head_by_hand(0, 200.0, 150.0), -1) << "motors not up yet";
+    ASSERT_EQ(Q5_IsTableConnected(), 0) << LastError();
+    ASSERT_EQ(Option("Q5THoldPosition"), "no");
+    ASSERT_EQ(q5sim_move_head_by_hand(0, 200.0, 150.0), 0);
+    float x = 0, y = 0;
+    ASSERT_EQ(Q5_GetPosition(&x, &y), 0) << LastError();
+    EXPECT_EQ(x, 200.0f);
+    EXPECT_EQ(y, 150.0f);
+    EXPECT_EQ(q5sim_move_head_by_hand(0, 700.0, 150.0), -1) << "beyond the travel";
+    // A move leaves the motors holding the head.
+    ASSERT_EQ(Q5_SetPosition(250.0f, 150.0f), 0) << LastError();
+    ASSERT_EQ(Option("Q5THoldPosition"), "yes");
+    EXPECT_EQ(q5sim_move_head_by_hand(0, 200.0, 150.0), -1);
+    EXPECT_EQ(Head(), std::make_pair(250.0, 150.0));
+}
