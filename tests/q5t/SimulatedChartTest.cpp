@@ -219,3 +219,9 @@ TEST_F(SimulatedChart, KeptChartIsReadByLaterCommands) {
     EXPECT_EQ(scan.exitCode, 0) << scan.err;
     EXPECT_EQ(scan.out.rfind("wrote 3 patches to ", 0), 0u) << scan.out;
 }
+
+TEST_F(SimulatedChart, DemoDoesNotPassOverAPrintedChart) {
+    const Outcome demo = Run({"--sim-chart", layout_, "demo", "--out", folder_.File("demo")});
+    EXPECT_EQ(demo.exitCode, ExitUsage);
+    EXPECT_NE(demo.err.find("a printed chart lies in its place"), std::string::npos) << demo.err;
+}
