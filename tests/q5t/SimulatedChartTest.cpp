@@ -196,28 +196,47 @@ TEST_F(SimulatedChart, BadSimulatorOptionsAreRefusedByName) {
 }
 
 TEST_F(SimulatedChart, KeptChartIsReadByLaterCommands) {
-    // The same chart in this process's world, to know where its strips lie.
+    // The same chart in this process's world, to know where its first strip lies.
     HostLibrary library(SimulatedLibrary());
     SimulatorControl simulator(library);
-    simulator.PrintChart(SmallLayout());
-    simulator.PlaceChart(150.0, 120.0, 1.0, 1.0);
     const ChartLayout layout = SmallLayout();
-    const Point first = OnTable({layout.Centre(0, 0).x - 2.5, layout.Centre(0, 0).y});
-    const Point last = OnTable({layout.Centre(0, 2).x + 2.5, layout.Centre(0, 2).y});
+    simulator.PrintChart(layout);
+    const auto firstStrip = [&](double x, double y, double degrees) {
+        simulator.PlaceChart(x, y, degrees, 1.0);
+        const Point first = OnTable({layout.Centre(0, 0).x - 2.5, layout.Centre(0, 0).y});
+        const Point last = OnTable({layout.Centre(0, 2).x + 2.5, layout.Centre(0, 2).y});
+        return std::vector<std::string>{FormatFixed(first.x, 3), FormatFixed(first.y, 3),
+                                        FormatFixed(last.x, 3), FormatFixed(last.y, 3)};
+    };
 
     const std::vector<std::string> state = {"Q5SIM_STATE=" + folder_.File("table")};
     const auto q5t = [&](std::vector<std::string> args) {
         args.insert(args.begin(), Q5tExecutable());
         return RunProcess(args, state);
     };
+    // Each scan in a process of its own; the measurements it wrote.
+    const auto scan = [&](const std::vector<std::string>& strip) {
+        std::vector<std::string> args = {"scan"};
+        args.insert(args.end(), strip.begin(), strip.end());
+        args.insert(args.end(),
+                    {"--cgats", folder_.File("a.cgats"), "--png", folder_.File("a.png")});
+        const ProcessResult run = q5t(args);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out.rfind("wrote 3 patches to ", 0), 0u) << run.out;
+        const std::string text = ReadText(folder_.File("a.cgats"));
+        return text.substr(text.find("\nBEGIN_DATA\n"));
+    };
+
     const ProcessResult laid = q5t({"--sim-chart", layout_, "--sim-placement", "150,120,1",
                                     "--sim-noise", "0.03,5", "calibrate"});
     ASSERT_EQ(laid.exitCode, 0) << laid.err;
-    const ProcessResult scan = q5t({"scan", FormatFixed(first.x, 3), FormatFixed(first.y, 3),
-                                    FormatFixed(last.x, 3), FormatFixed(last.y, 3), "--cgats",
-                                    folder_.File("a.cgats"), "--png", folder_.File("a.png")});
-    EXPECT_EQ(scan.exitCode, 0) << scan.err;
-    EXPECT_EQ(scan.out.rfind("wrote 3 patches to ", 0), 0u) << scan.out;
+    const std::vector<std::string> strip = firstStrip(150.0, 120.0, 1.0);
+    // The instrument's noise is kept with its draws: the next read is not the same again.
+    EXPECT_NE(scan(strip), scan(strip));
+
+    // A placement alone moves the chart a former command laid.
+    ASSERT_EQ(q5t({"--sim-placement", "200,90,-2", "position"}).exitCode, 0);
+    scan(firstStrip(200.0, 90.0, -2.0));
 }
 
 TEST_F(SimulatedChart, DemoDoesNotPassOverAPrintedChart) {
