@@ -475,8 +475,10 @@ void TableCall(FuzzedDataProvider& in) {
         const float slope = in.ConsumeFloatingPointInRange<float>(-0.01f, 0.01f);
         for (size_t i = 0; i < white.size(); ++i)
             white[i] = level + slope * float(i);
-        if (in.ConsumeBool())
-            white[in.ConsumeIntegralInRange<size_t>(0, 35)] = in.ConsumeFloatingPoint<float>();
+        if (in.ConsumeBool()) {
+            const size_t at = in.ConsumeIntegralInRange<size_t>(0, 35);
+            white[at] = in.ConsumeFloatingPoint<float>();
+        }
         const int code = Q5_SynchronizeWhitebases(white.data());
         CheckCode(code, SynchronizeWhitebases);
         if (code == 0) {
@@ -705,10 +707,11 @@ void DeviceMessage(FuzzedDataProvider& in) {
         q5sim_instruments_send_device_message(1, serial ? serial : "");
         break;
     }
-    default:
-        q5sim_instruments_send_device_message(in.ConsumeIntegralInRange<int>(-1, 3),
-                                              in.ConsumeRandomLengthString(16).c_str());
+    default: {
+        const int message = in.ConsumeIntegralInRange<int>(-1, 3);
+        q5sim_instruments_send_device_message(message, in.ConsumeRandomLengthString(16).c_str());
         break;
+    }
     }
 }
 
@@ -738,16 +741,17 @@ void InjectFault(FuzzedDataProvider& in) {
     case 6: {
         static const char* const Letters[] = {"m", "a", "k", "h", "f", "s", "r", "p", "d", "u",
                                               "i0", "m0", "u8", "u9", "uA", "uB", "k3"};
-        q5sim_firmware_force_error(0, Pick(in, Letters, std::size(Letters)),
-                                   in.ConsumeIntegralInRange<int>(0, 35));
+        const char* letter = Pick(in, Letters, std::size(Letters));
+        q5sim_firmware_force_error(0, letter, in.ConsumeIntegralInRange<int>(0, 35));
         break;
     }
     case 7:
-    case 8:
+    case 8: {
         // A flash write cut short: the n-th write command of the synchronisation to come.
-        q5sim_firmware_fail_flash_write(0, in.ConsumeIntegralInRange<int>(1, 40),
-                                        in.ConsumeIntegralInRange<int>(1, 35));
+        const int nth = in.ConsumeIntegralInRange<int>(1, 40);
+        q5sim_firmware_fail_flash_write(0, nth, in.ConsumeIntegralInRange<int>(1, 35));
         break;
+    }
     case 9:
         q5sim_converter_drop_bytes(0, in.ConsumeBool(), count * 3);
         break;
@@ -785,14 +789,16 @@ void InjectFault(FuzzedDataProvider& in) {
             "Q5_Calibrate",   "Q5_TriggerMeasurement", "Q5_TriggerCountedScan", "Q5_GetSpectrum",
             "Q5_SetOption",   "Q5_GetOption",          "Q5_IsConnected",        "Q5_Private",
             "Q5_GetTriStimulus"};
-        q5sim_instruments_fail_next(Pick(in, Functions, std::size(Functions)),
-                                    in.ConsumeIntegralInRange<int>(20, 27));
+        const char* function = Pick(in, Functions, std::size(Functions));
+        q5sim_instruments_fail_next(function, in.ConsumeIntegralInRange<int>(20, 27));
         break;
     }
-    case 20:
-        q5sim_instruments_set_placement_factor(in.ConsumeIntegralInRange<int>(0, 1),
+    case 20: {
+        const int instrument = in.ConsumeIntegralInRange<int>(0, 1);
+        q5sim_instruments_set_placement_factor(instrument,
                                                in.ConsumeFloatingPointInRange<double>(0.5, 3.0));
         break;
+    }
     default:
         q5sim_firmware_clear_faults(0);
         break;
