@@ -27,15 +27,18 @@ def write(target: str, name: str, data: bytes) -> None:
         f.write(data)
 
 
-def answer_seed(operation, letter, sub, answer_length, accepted, retries, repair, sizes, stream):
+def answer_seed(operation, letter, sub, answer_length, accepted, retries, repair, sizes, stream,
+                running=False):
     # Read from the end: operation, letter, sub flag (and digit), length, accepted, retries,
-    # repair; then from the front: the sizes text (ended by a backslash pair), the stream.
+    # repair, a move under way (with no sub-command); then from the front: the sizes text
+    # (ended by a backslash pair), the stream.
     tail = [operation, letter]
     if sub is None:
         tail.append(1)
     else:
         tail += [0, sub]
-    tail += [answer_length, 1 if accepted else 0, retries, 1 if repair else 0]
+    tail += [answer_length, 1 if accepted else 0, retries, 1 if repair else 0,
+             1 if running else 0, 1]
     return sizes + b"\\x" + stream + bytes(reversed(tail))
 
 
@@ -56,6 +59,9 @@ def answer_frames():
         "bad_checksum_repaired": answer_seed(0, a, 0, 0, False, 0, True, b"",
                                              b":$a0Bzz\r"),
         "retried_after_loss": answer_seed(3, a, 0, 0, False, 3, False, b"", b""),
+        "move_answer_between": answer_seed(1, a, 0, 2, False, 0, False, b"",
+                                           frame(b"&", b"m", b"") + frame(b"$", b"a0", b"0ff"),
+                                           running=True),
     }
     for name, data in seeds.items():
         write("fuzz_answer_frame", name, data)

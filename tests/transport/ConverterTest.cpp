@@ -193,13 +193,13 @@ TEST_F(ConverterTest, FaultsOnTheLine) {
     converter.InjectStray("??");
     EXPECT_EQ(Receive().Payload(), "??");
 
-    // Cleared faults strike nothing more; stray bytes already sent still arrive.
+    // Cleared faults strike nothing more; stray bytes already on the line still arrive.
+    converter.InjectStray("!");
     converter.DropBytes(true, 5);
     converter.CorruptBytes(false, 5);
     converter.OneByteTail(3);
     converter.ClearStatusBit(3);
     converter.WithholdEnd(3);
-    converter.InjectStray("!");
     converter.ClearFaults();
     Send("ok");
     EXPECT_EQ(peer.Received().substr(6), "ok");
