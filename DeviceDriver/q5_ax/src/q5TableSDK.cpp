@@ -2,10 +2,12 @@
 
 #include "Utilities/Exceptions/Guard.h"
 #include "q5Bridge.h"
+#include "q5DeviceMessageSlot.h"
 #include "q5TableExceptions.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -17,18 +19,28 @@ using Utilities::Tools::SmartPointer;
 
 namespace {
 
-// At namespace scope, so that it is destroyed after the call context (a function-local
-// static built later), whose SDK object still takes itself off this list at exit.
-std::vector<q5TableSDK*> liveObjects;
-
-std::vector<q5TableSDK*>& LiveObjects() {
-    return liveObjects;
-}
-
-Q5DeviceMessageHandler& HostDeviceMessageHandler() {
-    static Q5DeviceMessageHandler handler = nullptr;
+// Read on the instrument SDK's thread by the dispatch, set on the host's.
+std::atomic<Q5DeviceMessageHandler>& HostDeviceMessageHandler() {
+    static std::atomic<Q5DeviceMessageHandler> handler{nullptr};
     return handler;
 }
+
+// Dispatches running now, on every thread, and on this one.
+std::atomic<int> dispatchesInProgress{0};
+thread_local int dispatchDepth = 0;
+
+struct DispatchScope {
+    DispatchScope() {
+        ++dispatchDepth;
+        ++dispatchesInProgress;
+    }
+    ~DispatchScope() {
+        --dispatchesInProgress;
+        --dispatchDepth;
+    }
+    DispatchScope(const DispatchScope&) = delete;
+    DispatchScope& operator=(const DispatchScope&) = delete;
+};
 
 // The buffers behind the serial pass-through commands: the host keeps pointers into them
 // until the next command of the same kind.
@@ -55,11 +67,7 @@ constexpr uint32_t LongestSerialWaitMs = 60000;
 
 } // namespace
 
-q5TableSDK::q5TableSDK() {
-    Q5_TRY
-    LiveObjects().push_back(this);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::q5TableSDK")
-}
+q5TableSDK::q5TableSDK() = default;
 
 q5TableSDK::~q5TableSDK() {
     try {
@@ -68,13 +76,14 @@ q5TableSDK::~q5TableSDK() {
         // The table's own destructor swallows its failures; nothing else can be reported
         // from here.
     }
-    auto& objects = LiveObjects();
-    objects.erase(std::remove(objects.begin(), objects.end(), this), objects.end());
 }
 
 SmartPointer<q5Table> q5TableSDK::Table() {
     Q5_TRY
-    if (renewTable_.exchange(false))
+    // What the device messages since the last call said, compared here on the host's thread.
+    const bool gone = q5DeviceMessageSlot::Process().TakeGone(
+        table_.IsNull() ? std::string() : table_->GetQ5SerialNumber());
+    if (gone && !table_.IsNull())
         table_ = nullptr;
     if (table_.IsNull()) {
         table_ = SmartPointer<q5Table>(new q5Table(nullptr, 0));
@@ -117,25 +126,33 @@ void Q5_CALL q5TableSDK::InternalErrorHandler(const char* functionName, int erro
 }
 
 int Q5_CALL q5TableSDK::DeviceMessageDispatch(int message, const char* text) {
-    for (q5TableSDK* object : LiveObjects())
-        object->DeviceMessageCheck(message, text);
-    const Q5DeviceMessageHandler host = HostDeviceMessageHandler();
+    // On the instrument SDK's thread: nothing here may touch the SDK object or the table,
+    // which the host's thread may be replacing right now.
+    const DispatchScope scope;
+    q5DeviceMessageSlot::Process().Publish(message, text);
+    const Q5DeviceMessageHandler host = HostDeviceMessageHandler().load();
     return host ? host(message, text) : 0;
 }
 
-void q5TableSDK::DeviceMessageCheck(int message, const char* text) {
-    const q5Table* table = table_.Get();
-    if (message != 1 || !table || !text)
-        return;
-    if (table->GetQ5SerialNumber() == text)
-        renewTable_ = true;
+bool q5TableSDK::InsideDeviceMessageDispatch() {
+    return dispatchDepth > 0;
+}
+
+bool q5TableSDK::DeviceMessageDispatchRunning() {
+    return dispatchesInProgress.load() > 0;
 }
 
 void q5TableSDK::SetLastError(const std::string& exportName, const SDKError& error) {
+    lastError_ = error;
+    // The handler may call the library, even reset it and so destroy this object: nothing
+    // of it is used once the handler runs.
+    CallHostErrorHandler(hostErrorHandler_, exportName, error);
+}
+
+void q5TableSDK::CallHostErrorHandler(Q5ErrorHandler handler, const std::string& exportName,
+                                      const SDKError& error) {
     // No guard here: the host's Q5SDK::Exception must reach the host as the very object it
     // threw, not re-made into one of the library's classes.
-    lastError_ = error;
-    const Q5ErrorHandler handler = hostErrorHandler_;
     if (!handler)
         return;
     try {
@@ -161,10 +178,7 @@ Q5ErrorHandler q5TableSDK::Q5_RegisterErrorHandler(Q5ErrorHandler handler) {
 
 Q5DeviceMessageHandler q5TableSDK::Q5_RegisterDeviceMessageHandler(Q5DeviceMessageHandler handler) {
     Q5_TRY
-    Q5DeviceMessageHandler& slot = HostDeviceMessageHandler();
-    const Q5DeviceMessageHandler previous = slot;
-    slot = handler;
-    return previous;
+    return HostDeviceMessageHandler().exchange(handler);
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_RegisterDeviceMessageHandler")
 }
 
