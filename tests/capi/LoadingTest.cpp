@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -178,6 +179,54 @@ int IncompleteLibraryScenario() {
     CHECK_EQ(false, InstrumentSdkLoaded());
     fs::remove_all(dir);
     return failures;
+}
+
+// The full path of the loaded instrument SDK; empty when none is loaded.
+std::string LoadedInstrumentSdk() {
+    void* handle = dlopen("libostrel.so", RTLD_NOW | RTLD_NOLOAD);
+    if (!handle)
+        return std::string();
+    const link_map* map = nullptr;
+    const std::string path = dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 ? map->l_name : "";
+    dlclose(handle);
+    return path;
+}
+
+// A host that loads the library by a relative path and then changes directory: the
+// library's own folder stays the one it was loaded from, and nothing is looked for
+// relative to the new working directory.
+int HostChangesDirectoryScenario() {
+    const fs::path dir = ScenarioDirectory("moved");
+    const fs::path base = dir.parent_path();
+    const fs::path elsewhere = base / ("elsewhere-" + std::to_string(::getpid()));
+    // What a relative look beside the library would find from the new directory.
+    fs::remove_all(elsewhere);
+    fs::create_directories(elsewhere / dir.filename());
+    fs::copy_file(fs::path(Q5T_LIB_DIR) / "libostrel.so",
+                  elsewhere / dir.filename() / "libostrel.so");
+    const fs::path started = fs::current_path();
+    fs::current_path(base);
+    Library lib(dir.filename());
+    fs::current_path(elsewhere);
+
+    CHECK_EQ(2, lib.Get<int()>("Q5_IsConnected")());
+    CHECK_EQ(true, StartsWith(lib.Get<const char*(const char*)>("Q5_GetOption")("LastError"),
+                              "Can't load library 'libostrel.so': "));
+    CHECK_EQ(std::string(), LoadedInstrumentSdk());
+
+    // Beside the library, it is found, from whatever directory.
+    fs::copy_file(fs::path(Q5T_LIB_DIR) / "libostrel.so", dir / "libostrel.so");
+    CHECK_EQ(0, lib.Get<int()>("Q5_IsConnected")());
+    CHECK_EQ((fs::canonical(dir) / "libostrel.so").string(),
+             fs::weakly_canonical(LoadedInstrumentSdk()).string());
+    fs::current_path(started);
+    fs::remove_all(elsewhere);
+    fs::remove_all(dir);
+    return failures;
+}
+
+TEST(Loading, HostThatChangesDirectoryAfterLoadingGetsNothingFromTheNewOne) {
+    EXPECT_EXIT(std::_Exit(HostChangesDirectoryScenario()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Loading, MissingInstrumentSdkFailsEveryCallAndIsLookedForAgain) {

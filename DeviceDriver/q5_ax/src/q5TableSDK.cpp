@@ -1,5 +1,6 @@
 #include "q5TableSDK.h"
 
+#include "SerialUSB/SerialUSB.h"
 #include "Utilities/Exceptions/Guard.h"
 #include "q5Bridge.h"
 #include "q5DeviceMessageSlot.h"
@@ -10,6 +11,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace Varneth::DeviceDriver::Q5T {
@@ -80,10 +83,7 @@ q5TableSDK::~q5TableSDK() {
 
 SmartPointer<q5Table> q5TableSDK::Table() {
     Q5_TRY
-    // What the device messages since the last call said, compared here on the host's thread.
-    const bool gone = q5DeviceMessageSlot::Process().TakeGone(
-        table_.IsNull() ? std::string() : table_->GetQ5SerialNumber());
-    if (gone && !table_.IsNull())
+    if (std::exchange(renewTable_, false))
         table_ = nullptr;
     if (table_.IsNull()) {
         table_ = SmartPointer<q5Table>(new q5Table(nullptr, 0));
@@ -91,6 +91,13 @@ SmartPointer<q5Table> q5TableSDK::Table() {
     }
     return table_;
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Table")
+}
+
+void q5TableSDK::TakeDeviceMessages() {
+    // Messages that come while no table is open concern none.
+    const bool gone = q5DeviceMessageSlot::Process().TakeGone(
+        table_.IsNull() ? std::string() : table_->GetQ5SerialNumber());
+    renewTable_ = renewTable_ || (gone && !table_.IsNull());
 }
 
 void q5TableSDK::UnInitialize() {
@@ -323,6 +330,13 @@ void q5TableSDK::PrivateSerialCommand(int command, Q5SerialRecord& record) {
     try {
         if (record.count < 0 || (record.count > 0 && !record.data && command == 1001))
             throw ResourceException("Invalid serial record",
+                                    Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_Private"));
+        // A read never gets more than the link's cache holds, and a wanted count beyond it
+        // would only reserve memory for bytes that cannot come.
+        if (command == 1002 && static_cast<uint32_t>(record.count) > LowLevel::SerialUSB::CacheSize)
+            throw ResourceException("Invalid serial record: " + std::to_string(record.count) +
+                                        " bytes to read, more than the link's read cache holds (" +
+                                        std::to_string(LowLevel::SerialUSB::CacheSize) + ")",
                                     Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_Private"));
         auto manager = Table()->GetComManager();
         if (command == 1001) {

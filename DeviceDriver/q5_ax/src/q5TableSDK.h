@@ -25,8 +25,12 @@ public:
     q5TableSDK& operator=(const q5TableSDK&) = delete;
 
     /// The table controller, created (table 0) when there is none or when a device message
-    /// since the last call said that the table's instrument went away.
+    /// said that the table's instrument went away (TakeDeviceMessages).
     Utilities::Tools::SmartPointer<q5Table> Table();
+    /// Takes the device messages left since the last call: when one said that the table's
+    /// instrument went away, the next Table renews the table. The outermost export calls it
+    /// before anything else, so that a table that a call is using is never renewed under it.
+    void TakeDeviceMessages();
     void UnInitialize();
     /// Registers the device-message dispatch with the instrument SDK.
     void SetDeviceMessageHandler();
@@ -108,6 +112,7 @@ private:
     Q5ErrorHandler hostErrorHandler_ = nullptr;
     Q5ErrorHandler internalErrorHandler_ = nullptr;
     SDKError lastError_;
+    bool renewTable_ = false;
 };
 
 } // namespace Varneth::DeviceDriver::Q5T

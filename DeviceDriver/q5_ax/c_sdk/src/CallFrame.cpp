@@ -19,6 +19,9 @@ SDKError& FrameLastError() {
     return error;
 }
 
+// Guarded by the exports' lock.
+int exportsRunning = 0;
+
 Q5ErrorHandler& FrameErrorHandler() {
     static Q5ErrorHandler handler = nullptr;
     return handler;
@@ -78,6 +81,18 @@ ContextQ5T& EnterContext() {
             context.SDK().Q5_RegisterErrorHandler(kept);
     }
     return context;
+}
+
+ExportNesting::ExportNesting() {
+    ++exportsRunning;
+}
+
+ExportNesting::~ExportNesting() {
+    --exportsRunning;
+}
+
+bool ExportNesting::Outermost() const {
+    return exportsRunning == 1;
 }
 
 Q5ErrorHandler ExchangeFrameErrorHandler(Q5ErrorHandler handler) {

@@ -34,6 +34,18 @@ Varneth::Utilities::Tools::RecursiveMutex& ExportMutex();
 /// that the frame kept while there was none.
 ContextQ5T& EnterContext();
 
+/// Counts the exports running on the thread that holds the lock: a handler's calls run
+/// inside the call that ran the handler.
+class ExportNesting {
+public:
+    ExportNesting();
+    ~ExportNesting();
+    ExportNesting(const ExportNesting&) = delete;
+    ExportNesting& operator=(const ExportNesting&) = delete;
+    /// Not inside another export.
+    bool Outermost() const;
+};
+
 /// The host's error handler while no SDK object exists (the instrument SDK missing): set
 /// by the registration, called with every failure, handed to the next SDK object. Returns
 /// the previous one.
@@ -61,10 +73,13 @@ template <class Body, class OnFailure>
 auto RunExport(const ExportSite& site, Body&& body, OnFailure&& onFailure)
     -> decltype(body(std::declval<ContextQ5T&>())) {
     const Varneth::Utilities::Tools::RecursiveMutexLock lock(ExportMutex());
+    const ExportNesting nesting;
     try {
         try {
             ResetFrameLastError();
             ContextQ5T& context = EnterContext();
+            if (nesting.Outermost())
+                context.SDK().TakeDeviceMessages();
             context.SDK().ResetLastError();
             return body(context);
         } catch (...) {

@@ -5,6 +5,7 @@
 
 #include "CallFrame.h"
 #include "Position.h"
+#include "ThreadTexts.h"
 #include "q5TableExceptions.h"
 
 #include <cstring>
@@ -26,8 +27,8 @@ const char* LastErrorKey = "LastError";
 const char* ExtendedErrorKey = "ExtendedErrorInformation";
 
 std::string& OptionResultBuffer() {
-    static std::string buffer;
-    return buffer;
+    static ThreadTexts texts;
+    return texts.ForThisThread();
 }
 
 bool DescribesLastError(const char* key) {
