@@ -422,6 +422,18 @@ TEST_F(CApi, ResetAllWhileAnotherThreadIsInTheDeviceMessageHandlerUnloadsAfterIt
     EXPECT_EQ(loads + 1, LoadsSoFar());
 }
 
+TEST_F(CApi, OptionTextsBelongToTheCallingThread) {
+    const char* build = Q5_GetOption("Q5TBuildVersion");
+    // Other threads come (up to the 63 others kept beside this one) and read options of
+    // their own: this thread's text neither changes nor moves.
+    for (int i = 0; i < 63; ++i)
+        std::thread([] {
+            EXPECT_STREQ("Version 1.1.0  Build 92  ", Q5_GetOption("Q5TVersion"));
+        }).join();
+    EXPECT_STREQ("92", build);
+    EXPECT_STREQ("1", Q5_GetOption("Q5TMajorVersion"));
+}
+
 TEST_F(CApi, FailingCallsErrorSurvivesCallsFromItsHandler) {
     using HandlerBody = void (*)();
     static HandlerBody body;

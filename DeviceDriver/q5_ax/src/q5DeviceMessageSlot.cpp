@@ -10,8 +10,8 @@ namespace Varneth::DeviceDriver::Q5T {
 using Utilities::Tools::RecursiveMutexLock;
 
 q5DeviceMessageSlot& q5DeviceMessageSlot::Process() {
-    static q5DeviceMessageSlot* const slot = new q5DeviceMessageSlot();
-    return *slot;
+    static q5DeviceMessageSlot slot;
+    return slot;
 }
 
 void q5DeviceMessageSlot::Publish(int message, const char* text) {

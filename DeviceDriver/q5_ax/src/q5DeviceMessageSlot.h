@@ -12,8 +12,8 @@ namespace Varneth::DeviceDriver::Q5T {
 /// lock of its own, held only to copy a text in or out, never while calling anyone.
 class q5DeviceMessageSlot {
 public:
-    /// The process's slot. It is never destroyed, so that a message arriving while the
-    /// process exits still finds it.
+    /// The process's slot. Whoever unloads the instrument SDK at exit must have made the
+    /// slot first, so that it is destroyed after the instrument SDK has stopped sending.
     static q5DeviceMessageSlot& Process();
 
     q5DeviceMessageSlot() = default;

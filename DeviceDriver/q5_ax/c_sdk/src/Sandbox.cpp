@@ -2,11 +2,13 @@
 
 #include "Utilities/Exceptions/Guard.h"
 #include "q5Bridge.h"
+#include "q5DeviceMessageSlot.h"
 
 #include <cstring>
 #include <utility>
 
 using Varneth::DeviceDriver::Q5T::q5Bridge;
+using Varneth::DeviceDriver::Q5T::q5DeviceMessageSlot;
 using Varneth::DeviceDriver::Q5T::q5TableSDK;
 using Varneth::DeviceDriver::Q5T::SDKError;
 using Varneth::Utilities::Tools::SmartPointer;
@@ -17,8 +19,10 @@ namespace {
 // the table) before the instrument SDK is unloaded, whatever order the other statics go in.
 struct ProcessState {
     ProcessState() {
-        // Touching the bridge's slot now constructs it first, so it outlives this state.
+        // Touching the bridge's slot and the device messages' slot now constructs them
+        // first, so that they outlive this state, which unloads the instrument SDK.
         q5Bridge::UnloadInstance();
+        q5DeviceMessageSlot::Process();
     }
     ~ProcessState() {
         try {

@@ -13,20 +13,17 @@ thread_local char threadMark;
 
 std::string& ThreadTexts::ForThisThread() {
     const void* thread = &threadMark;
-    ++uses_;
-    auto found = std::find_if(entries_.begin(), entries_.end(),
+    const auto end = entries_.begin() + static_cast<std::ptrdiff_t>(used_);
+    auto found = std::find_if(entries_.begin(), end,
                               [&](const Entry& entry) { return entry.thread == thread; });
-    if (found == entries_.end()) {
-        if (entries_.size() < Capacity) {
-            entries_.push_back({thread, 0, std::string()});
-            found = entries_.end() - 1;
-        } else {
-            found = std::min_element(
-                entries_.begin(), entries_.end(),
-                [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
-            found->thread = thread;
-        }
+    if (found == end) {
+        found = used_ < Capacity ? entries_.begin() + static_cast<std::ptrdiff_t>(used_++)
+                                 : std::min_element(entries_.begin(), entries_.end(),
+                                                    [](const Entry& a, const Entry& b) {
+                                                        return a.lastUse < b.lastUse;
+                                                    });
+        found->thread = thread;
     }
-    found->lastUse = uses_;
+    found->lastUse = ++uses_;
     return found->text;
 }
