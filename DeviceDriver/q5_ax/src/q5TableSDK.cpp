@@ -102,6 +102,8 @@ void q5TableSDK::TakeDeviceMessages() {
 
 void q5TableSDK::UnInitialize() {
     Q5_TRY
+    // A renewal asked for concerns the table closed here, not the next one.
+    renewTable_ = false;
     table_ = nullptr;
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::UnInitialize")
 }
