@@ -85,6 +85,7 @@ void ContextQ5T::ResetAll() {
     if (q5TableSDK::InsideDeviceMessageDispatch())
         throw SDKError(Q5_ERROR_PARAMETER, ResetRefusedText, Q5_HERE("ContextQ5T::ResetAll"));
     Release();
+    q5TableSDK::ResetOptionState();
     q5Bridge::Instance().Q5_SetOption("Reset", "All");
     // Unloading now would pull the code from under the instrument SDK's thread.
     if (q5TableSDK::DeviceMessageDispatchRunning())
