@@ -4,6 +4,7 @@
 #include "HostError.h"
 #include "HostLibrary.h"
 #include "HostSystem.h"
+#include "SimulatorOptions.h"
 #include "TableCommands.h"
 #include "TableSession.h"
 
@@ -59,9 +60,11 @@ int Application::Run(const std::vector<std::string>& args) {
             throw HostError("--library and --usb exclude each other", ExitUsage);
         }
         TableCommands::Action action = TableCommands::Prepare(line);
+        const SimulatorOptions simulated = SimulatorOptions::FromLine(line);
 
         HostLibrary library(line.Has("library") ? line.Value("library", "")
                                                 : DefaultLibrary(line.Has("usb")));
+        simulated.Apply(library);
         TableSession session(library);
         CommandContext context{library, session, console_, line};
         try {
@@ -95,7 +98,7 @@ void Application::PrintOverview() const {
         name.resize(14, ' ');
         out << name << description.summary << "\n";
     }
-    out << "\n" << GlobalHelp << "\n" << ExitHelp;
+    out << "\n" << GlobalHelp << SimulatorOptions::Help() << "\n" << ExitHelp;
 }
 
 void Application::PrintCommandHelp(const std::string& command) const {
@@ -107,7 +110,7 @@ void Application::PrintCommandHelp(const std::string& command) const {
     console_.out << "Usage: q5t " << description->name
                  << (description->usage.empty() ? "" : " " + description->usage) << "\n\n"
                  << description->details << "\n"
-                 << GlobalHelp;
+                 << GlobalHelp << SimulatorOptions::Help();
 }
 
 } // namespace Varneth::Tools::q5t
