@@ -28,30 +28,21 @@ if(TARGET q5table)
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 endif()
-if(TARGET q5table_sim)
-    # The kit has no link library of the simulated build: Windows hosts load it by path.
-    set(archive ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT sim)
-    if(WIN32)
-        set(archive ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT unpackaged
+# The simulated build's link libraries: the kit has none (Windows hosts load it by path).
+set(sim_archive ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT sim)
+if(WIN32)
+    set(sim_archive ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT unpackaged
                     EXCLUDE_FROM_ALL)
-    endif()
-    install(TARGETS q5table_sim EXPORT q5tableSimTargets
-        LIBRARY DESTINATION ${Q5T_INSTALL_SIMDIR} COMPONENT sim
-        RUNTIME DESTINATION ${Q5T_INSTALL_SIMDIR} COMPONENT sim
-        ${archive}
-        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 endif()
-if(TARGET q5sim)
-    set(archive ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT sim)
-    if(WIN32)
-        set(archive ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT unpackaged
-                    EXCLUDE_FROM_ALL)
+foreach(simulated q5table_sim q5sim)
+    if(TARGET ${simulated})
+        install(TARGETS ${simulated} EXPORT q5tableSimTargets
+            LIBRARY DESTINATION ${Q5T_INSTALL_SIMDIR} COMPONENT sim
+            RUNTIME DESTINATION ${Q5T_INSTALL_SIMDIR} COMPONENT sim
+            ${sim_archive}
+            INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
     endif()
-    install(TARGETS q5sim EXPORT q5tableSimTargets
-        LIBRARY DESTINATION ${Q5T_INSTALL_SIMDIR} COMPONENT sim
-        RUNTIME DESTINATION ${Q5T_INSTALL_SIMDIR} COMPONENT sim
-        ${archive})
-endif()
+endforeach()
 if(TARGET ostrel)
     install(TARGETS ostrel
         LIBRARY DESTINATION ${Q5T_INSTALL_SIMDIR} COMPONENT sim
@@ -99,8 +90,9 @@ install(FILES ${CMAKE_BINARY_DIR}/install/q5tableConfig.cmake
         DESTINATION ${Q5T_INSTALL_CMAKEDIR} COMPONENT dev)
 
 # pkg-config: q5table for the product, q5table-sim for the simulated table. The files find
-# the prefix from where they lie, so that `cmake --install --prefix` elsewhere still works.
-if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+# the prefix from where they lie, so that `cmake --install --prefix` elsewhere still works;
+# the Debian packages' files say /usr.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR Q5T_DEBIAN_PACKAGES)
     set(Q5T_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
 else()
     file(RELATIVE_PATH up "${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig" "${CMAKE_INSTALL_PREFIX}")
