@@ -6,6 +6,7 @@
 #include "q5TableExceptions.h"
 #include "q5TableHelper.h"
 #include "q5TableSDK.h"
+#include "q5TableVersion.h"
 
 #include <atomic>
 #include <stdexcept>
@@ -20,11 +21,6 @@ using Utilities::Tools::lexical_cast;
 using Utilities::Tools::SmartPointer;
 
 namespace {
-
-constexpr int MajorVersion = 1;
-constexpr int MinorVersion = 1;
-constexpr int RevisionVersion = 0;
-constexpr int BuildVersion = 92;
 
 const char DeviceTypePrefix[] = "Q5TOstrelTable";
 
