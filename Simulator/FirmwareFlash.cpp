@@ -148,37 +148,41 @@ int Firmware::UnlockBlockOf(uint32_t sector) const {
     return sector == 0 ? 0 : sector == ConfigSector ? 1 : 2;
 }
 
-void Firmware::FlashCommand(const Frame& frame, uint64_t us) {
-    const char sub = frame.letters[1];
-    uint8_t code = NoError;
-    std::string data;
-    if (sub == '8') {
-        if (!ReadMemory(frame.parameters, code, data))
-            return Reply(frame, {Rejected, false, 0, ""}, us);
-    } else if (sub == '9' || sub == '1') {
-        code = FlashWrite(frame);
-    } else if (sub == '0' || sub == '2') {
-        code = Prepare(frame.parameters, sub == '2');
-    } else if (sub == 'A') {
-        code = Unlock(frame.parameters);
-    } else if (sub == 'B') {
-        if (!frame.parameters.empty()) {
-            code = CommandLength;
-        } else {
-            std::fill(std::begin(unlocked_), std::end(unlocked_), false);
-            prepared_.reset();
-        }
-    } else {
-        code = UnknownCommand;
-    }
-    lastError_ = code;
-    Reply(frame, {Completed, true, code, data}, us);
+void Firmware::FlashPrepare(const Frame& frame, uint64_t us) {
+    Complete(frame, us, Prepare(frame.parameters, frame.letters[1] == '2'));
 }
 
-uint8_t Firmware::FlashWrite(const Frame& frame) {
+void Firmware::FlashWrite(const Frame& frame, uint64_t us) {
+    uint8_t code = 0;
     if (faults_.flashWriteFailsAt > 0 && --faults_.flashWriteFailsAt == 0)
-        return faults_.flashWriteFailCode;
-    return frame.letters[1] == '9' ? WriteRam(frame.parameters) : CopyRam(frame.parameters);
+        code = faults_.flashWriteFailCode;
+    else
+        code = frame.letters[1] == '9' ? WriteRam(frame.parameters) : CopyRam(frame.parameters);
+    Complete(frame, us, code);
+}
+
+void Firmware::FlashRead(const Frame& frame, uint64_t us) {
+    uint8_t code = NoError;
+    std::string data;
+    if (!ReadMemory(frame.parameters, code, data))
+        return Reject(frame, us);
+    Complete(frame, us, code, data);
+}
+
+void Firmware::FlashUnlock(const Frame& frame, uint64_t us) {
+    Complete(frame, us, Unlock(frame.parameters));
+}
+
+void Firmware::FlashLock(const Frame& frame, uint64_t us) {
+    if (!frame.parameters.empty())
+        return Complete(frame, us, CommandLength);
+    std::fill(std::begin(unlocked_), std::end(unlocked_), false);
+    prepared_.reset();
+    Complete(frame, us, NoError);
+}
+
+void Firmware::FlashUnknown(const Frame& frame, uint64_t us) {
+    Complete(frame, us, UnknownCommand);
 }
 
 uint8_t Firmware::Prepare(const std::string& parameters, bool erase) {
