@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "HostError.h"
 #include "HostLibrary.h"
+#include "SimulatorOptions.h"
 #include "TableCommands.h"
 #include "TableSession.h"
 
@@ -58,9 +59,11 @@ int Application::Run(const std::vector<std::string>& args) {
             throw HostError("--library and --usb exclude each other", ExitUsage);
         }
         TableCommands::Action action = TableCommands::Prepare(line);
+        const SimulatorOptions simulated = SimulatorOptions::FromLine(line);
 
         HostLibrary library(line.Has("library") ? line.Value("library", "")
                                                 : DefaultLibrary(line.Has("usb")));
+        simulated.Apply(library);
         TableSession session(library);
         CommandContext context{library, session, console_, line};
         try {
@@ -91,7 +94,7 @@ void Application::PrintOverview() const {
         name.resize(14, ' ');
         out << name << description.summary << "\n";
     }
-    out << "\n" << GlobalHelp << "\n" << ExitHelp;
+    out << "\n" << GlobalHelp << SimulatorOptions::Help() << "\n" << ExitHelp;
 }
 
 void Application::PrintCommandHelp(const std::string& command) const {
@@ -103,7 +106,7 @@ void Application::PrintCommandHelp(const std::string& command) const {
     console_.out << "Usage: q5t " << description->name
                  << (description->usage.empty() ? "" : " " + description->usage) << "\n\n"
                  << description->details << "\n"
-                 << GlobalHelp;
+                 << GlobalHelp << SimulatorOptions::Help();
 }
 
 } // namespace Varneth::Tools::q5t

@@ -9,10 +9,21 @@ namespace Varneth::Tools::q5t {
 namespace {
 
 // Options and whether each takes a value.
-const std::map<std::string, bool> KnownOptions = {
-    {"help", false},      {"library", true},   {"usb", false},      {"verbose", false},
-    {"unit", true},       {"cgats", true},     {"png", true},       {"out", true},
-    {"real-time", false}, {"tolerance", true}, {"calibrate", false}};
+const std::map<std::string, bool> KnownOptions = {{"help", false},
+                                                  {"library", true},
+                                                  {"usb", false},
+                                                  {"verbose", false},
+                                                  {"unit", true},
+                                                  {"cgats", true},
+                                                  {"png", true},
+                                                  {"out", true},
+                                                  {"real-time", false},
+                                                  {"tolerance", true},
+                                                  {"calibrate", false},
+                                                  // The simulated table's (SimulatorOptions).
+                                                  {"sim-chart", true},
+                                                  {"sim-placement", true},
+                                                  {"sim-noise", true}};
 
 bool LooksNumeric(const std::string& arg) {
     return arg.size() > 1 && arg[0] == '-' &&
