@@ -1,14 +1,17 @@
 #pragma once
+#include <istream>
 #include <ostream>
 
 namespace Varneth::Tools::q5t {
 
 /// Where q5t writes: results to `out`, errors and progress to `err`. Progress shows only
-/// when `terminal` is set (q5t sets it when its error output is a terminal).
+/// when `terminal` is set (q5t sets it when its error output is a terminal). Answers to
+/// its questions come from `in`; without it every question is answered no.
 struct Console {
     std::ostream& out;
     std::ostream& err;
     bool terminal = false;
+    std::istream* in = nullptr;
 };
 
 } // namespace Varneth::Tools::q5t
