@@ -30,7 +30,7 @@ void Usb::RequireOpen(const char* label) const {
         ThrowNotOpen(label);
 }
 
-void Usb::Check(Status status, const char* label) const {
+void Usb::CheckStatus(Status status, const char* label) const {
     if (status != Success)
         ThrowStatus(status, label);
 }
@@ -72,7 +72,8 @@ void Usb::DeviceIo(uint8_t request, uint16_t value, uint16_t index, bool deviceT
     const char* label = deviceToHost ? "ClassOrVendorInRequest" : "ClassOrVendorOutRequest";
     RequireOpen(label);
     const uint16_t size = length > 0 ? static_cast<uint16_t>(length) : 0;
-    Check(ControlTransfer(deviceToHost, request, value, index, size ? data : nullptr, size), label);
+    CheckStatus(ControlTransfer(deviceToHost, request, value, index, size ? data : nullptr, size),
+                label);
     Q5_USB_CATCH("DeviceIo")
 }
 
@@ -92,7 +93,7 @@ void Usb::Read(uint32_t, uint8_t* buffer, uint32_t& length) {
     const Status status = BulkIn(buffer, capacity, received);
     // Bytes that came before a time-out are the device's answer, not a failure.
     if (!(IsTimeout(status) && received > 0))
-        Check(status, "ReadSync");
+        CheckStatus(status, "ReadSync");
     length = received;
     Q5_USB_CATCH("Read")
 }
@@ -100,7 +101,7 @@ void Usb::Read(uint32_t, uint8_t* buffer, uint32_t& length) {
 void Usb::Write(uint32_t, const uint8_t* buffer, uint32_t length) {
     Q5_TRY
     RequireOpen("WriteSync");
-    Check(BulkOut(buffer, length), "WriteSync");
+    CheckStatus(BulkOut(buffer, length), "WriteSync");
     Q5_USB_CATCH("Write")
 }
 

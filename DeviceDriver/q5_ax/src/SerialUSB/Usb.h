@@ -113,7 +113,7 @@ protected:
 
 private:
     void RequireOpen(const char* label) const;
-    void Check(Status status, const char* label) const;
+    void CheckStatus(Status status, const char* label) const;
 
     const char* className_;
 };

@@ -151,8 +151,8 @@ void UsbWin::FileCloser::operator()(void* file) const {
     CloseHandle(file);
 }
 
-void UsbWin::InterfaceFreer::operator()(void* interface) const {
-    WinUsb_Free(interface);
+void UsbWin::InterfaceFreer::operator()(void* handle) const {
+    WinUsb_Free(handle);
 }
 
 UsbWin::UsbWin(uint32_t vendorId, uint32_t productId)

@@ -37,7 +37,7 @@ private:
         void operator()(void* file) const;
     };
     struct InterfaceFreer {
-        void operator()(void* interface) const;
+        void operator()(void* handle) const;
     };
 
     Q5_USB_PRIMITIVES
