@@ -2,6 +2,7 @@
 // configuration block it keeps in its configuration sector.
 #include "Firmware.h"
 
+#include "q5TableIds.h"
 #include "q5TableSettings.h"
 
 #include <algorithm>
@@ -130,17 +131,20 @@ void Firmware::LoadConfig() {
     if (size < MotorSettingsEnd + 4 || size > MaximumBlock ||
         BlockChecksum(flash_, ConfigAddress, size - 4) != Get32(flash_, ConfigAddress + size - 4))
         return;
-    const auto id = [this](int number) {
+    namespace Ids = Varneth::DeviceDriver::Q5T::Ids;
+    const auto id = [this](uint16_t number) {
         return static_cast<int32_t>(
-            Get32(flash_, ConfigAddress + MotorOffset + 4 * (number - 1001)));
+            Get32(flash_, ConfigAddress + MotorOffset + 4 * (number - Ids::FirstMotorSetting)));
     };
-    if (id(1009) >= id(1010) || id(1011) >= id(1012) || id(1013) < 1 || id(1013) > 0xFFFF)
+    if (id(Ids::MotorXMinimum) >= id(Ids::MotorXMaximum) ||
+        id(Ids::MotorYMinimum) >= id(Ids::MotorYMaximum) || id(Ids::MaximumSpeed) < 1 ||
+        id(Ids::MaximumSpeed) > 0xFFFF)
         return;
-    xMin_ = id(1009);
-    xMax_ = id(1010);
-    yMin_ = id(1011);
-    yMax_ = id(1012);
-    maxSpeed_ = static_cast<uint16_t>(id(1013));
+    xMin_ = id(Ids::MotorXMinimum);
+    xMax_ = id(Ids::MotorXMaximum);
+    yMin_ = id(Ids::MotorYMinimum);
+    yMax_ = id(Ids::MotorYMaximum);
+    maxSpeed_ = static_cast<uint16_t>(id(Ids::MaximumSpeed));
     config_ = ConfigState::Valid;
 }
 

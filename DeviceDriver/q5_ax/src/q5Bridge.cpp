@@ -4,6 +4,7 @@
 #include "Utilities/Tools/LexicalCast.h"
 #include "ostrel.h"
 #include "q5TableExceptions.h"
+#include "q5TableIds.h"
 
 namespace Varneth::DeviceDriver::Q5T {
 
@@ -278,7 +279,7 @@ void q5SpectraGuard::ReadSpectra() {
     spectra_.clear();
     if (count <= 0)
         return;
-    spectra_.assign(static_cast<size_t>(count), std::vector<float>(36, 0.0f));
+    spectra_.assign(static_cast<size_t>(count), std::vector<float>(Ids::SpectralValues, 0.0f));
     for (int i = 0; i < count; ++i) {
         if (bridge.Q5_GetSpectrum(spectra_[static_cast<size_t>(i)].data(), i) != 0)
             throw ScanException("Can't get sample " +
