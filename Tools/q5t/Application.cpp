@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "HostError.h"
 #include "HostLibrary.h"
+#include "HostSystem.h"
 #include "SimulatorOptions.h"
 #include "TableCommands.h"
 #include "TableSession.h"
@@ -24,6 +25,15 @@ const char* const GlobalHelp =
 const char* const ExitHelp = "Exit codes: 0 success, 1 the table or the library failed (or "
                              "patches did not match),\n2 bad command line, 3 the library or a "
                              "file could not be used.\n";
+
+// An opening during the command found the table's configuration block missing or damaged
+// and put back the library's copy of it, or could not: the user must hear of either.
+void TellOfFlashRepair(HostLibrary& library, std::ostream& err) {
+    const std::string repair = library.GetOption("Q5TFlashRepair");
+    if (!repair.empty()) {
+        err << "q5t: " << repair << "\n";
+    }
+}
 
 } // namespace
 
@@ -70,11 +80,19 @@ int Application::Run(const std::vector<std::string>& args) {
             action(context);
         } catch (const CallError& error) {
             console_.err << "q5t: " << error.what() << "\n";
+            if (error.InstrumentSdkUnavailable()) {
+                console_.err << "q5t: " << HostSystem::InstrumentSdkSearch() << "\n";
+            }
             if (line.Has("verbose")) {
                 console_.err << "extended error information:\n" << error.Extended() << "\n";
             }
+            TellOfFlashRepair(library, console_.err);
             return error.GetExitCode();
+        } catch (const HostError&) {
+            TellOfFlashRepair(library, console_.err);
+            throw;
         }
+        TellOfFlashRepair(library, console_.err);
         return ExitSuccess;
     } catch (const HostError& error) {
         console_.err << "q5t: " << error.what() << "\n";

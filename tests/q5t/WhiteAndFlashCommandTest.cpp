@@ -52,6 +52,19 @@ int Erases() {
     return q5sim_firmware_commands_received(0, "u2");
 }
 
+// The simulated world kept from this process for the q5t processes it starts, for as long
+// as the object lives.
+class KeptWorld {
+public:
+    KeptWorld() { setenv("Q5SIM_STATE", folder_.Path().c_str(), 1); }
+    ~KeptWorld() { unsetenv("Q5SIM_STATE"); }
+    KeptWorld(const KeptWorld&) = delete;
+    KeptWorld& operator=(const KeptWorld&) = delete;
+
+private:
+    TemporaryFolder folder_;
+};
+
 } // namespace
 
 class WhiteAndFlashCommandTest : public Q5tFixture {
@@ -199,6 +212,10 @@ TEST_F(WhiteAndFlashCommandTest, SyncWhiteReportsAFailedFlashWriteAndTheTableKee
                                 "to ram: invalid destination or block size (5).",
                                 0),
               0u)
+        << outcome.err;
+    // The write was refused after the erase: the reopening put the library's copy back.
+    EXPECT_NE(outcome.err.find("\nq5t: The configuration block of table 10000001 was unusable "),
+              std::string::npos)
         << outcome.err;
     EXPECT_EQ(Stored(), factory);
 }
@@ -380,10 +397,55 @@ TEST_F(WhiteAndFlashCommandTest, AsProcessesTheCommandsAnswerByExitCodeAndLeaveT
     // With --yes it writes; the library's copy follows the table's block.
     const ProcessResult restored = q5t({"flash", "restore", block, "--yes"});
     ASSERT_EQ(restored.exitCode, 0) << restored.err;
-    EXPECT_EQ(restored.out, block +
-                                ": configuration block of 360 bytes, version V2.1\n"
-                                "the table holds this very block\n"
-                                "configuration block written; the table opened with it\n");
+    EXPECT_EQ(restored.out, block + ": configuration block of 360 bytes, version V2.1\n"
+                                    "the table holds this very block\n"
+                                    "configuration block written; the table opened with it\n");
     EXPECT_EQ(restored.err, "");
     EXPECT_EQ(ReadBytes(copy.string()), factory);
+}
+
+// A write cut by the converter going away, and the host gone with it: the next q5t, a
+// process of its own, finds the table as the cut left it (the simulated world is kept in
+// Q5SIM_STATE) and the library's copy in the state folder, and opens the table with the old
+// block or the new one, never neither.
+TEST_F(WhiteAndFlashCommandTest, AWriteCutShortIsMendedByTheNextProcess) {
+    const std::string white = folder_.File("white.txt");
+    WriteValues(white, Ramp(0.8));
+    const std::filesystem::path copy = stateFolder_.Path() / "table-10000001.block";
+    const struct {
+        const char* letters;
+        bool newBlock; // the cut came after the block was whole
+    } cases[] = {{"u2", false}, {"u9", false}, {"u1", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.letters);
+        const KeptWorld world;
+        q5sim_reset();
+        const std::vector<double> factory = Stored();
+        q5sim_firmware_target(0, c.letters);
+        q5sim_firmware_unplug_at_command(0);
+        EXPECT_EQ(Run({"sync-white", white, "--no-backup"}).exitCode, 1);
+        q5sim_firmware_clear_faults(0);
+        q5sim_converter_unplug(0, 0);
+        ASSERT_EQ(q5sim_state_save(), 0);
+
+        const ProcessResult next = RunProcess({Q5tExecutable(), "white", "show"});
+        ASSERT_EQ(next.exitCode, 0) << next.err;
+        const std::string shown = folder_.File("shown.txt");
+        std::ofstream(shown) << next.out;
+        if (c.newBlock) {
+            EXPECT_EQ(next.err, "");
+            EXPECT_EQ(WhiteBaseFile::Read(shown), WhiteBaseFile::Read(white));
+        } else {
+            EXPECT_EQ(next.err, "q5t: The configuration block of table 10000001 was unusable "
+                                "(Invalid configuration data (No config block.).) and was "
+                                "restored from " +
+                                    copy.string() + ".\n");
+            EXPECT_EQ(WhiteBaseFile::Read(shown), factory);
+        }
+        // Mended for good: the process after finds nothing to repair.
+        const ProcessResult after = RunProcess({Q5tExecutable(), "white", "show"});
+        EXPECT_EQ(after.exitCode, 0);
+        EXPECT_EQ(after.err, "");
+        EXPECT_EQ(after.out, next.out);
+    }
 }
