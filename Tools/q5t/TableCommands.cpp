@@ -4,6 +4,7 @@
 #include "ChartReader.h"
 #include "DemoTour.h"
 #include "HostError.h"
+#include "LayoutCommand.h"
 #include "Numbers.h"
 #include "Progress.h"
 #include "ResultFiles.h"
@@ -312,6 +313,7 @@ Action PrepareDemo(const CommandLine& line) {
 struct Entry {
     TableCommands::Description description;
     Action (*prepare)(const CommandLine&);
+    TableCommands::OfflineAction (*prepareOffline)(const CommandLine&) = nullptr;
 };
 
 const std::vector<Entry>& Entries() {
@@ -373,6 +375,7 @@ const std::vector<Entry>& Entries() {
           "every patch matches within the tolerance (CIELAB dE, default 1).\n"
           "  --real-time         let simulated time pass for real, to watch the head\n"},
          PrepareDemo},
+        {LayoutCommand::Describe(), nullptr, LayoutCommand::Prepare},
     };
     return entries;
 }
@@ -401,8 +404,17 @@ const TableCommands::Description* TableCommands::Find(const std::string& name) {
 
 TableCommands::Action TableCommands::Prepare(const CommandLine& line) {
     for (const Entry& entry : Entries()) {
-        if (entry.description.name == line.Command()) {
+        if (entry.description.name == line.Command() && entry.prepare != nullptr) {
             return entry.prepare(line);
+        }
+    }
+    throw HostError("unknown command '" + line.Command() + "' (see q5t --help)", ExitUsage);
+}
+
+TableCommands::OfflineAction TableCommands::PrepareOffline(const CommandLine& line) {
+    for (const Entry& entry : Entries()) {
+        if (entry.description.name == line.Command() && entry.prepareOffline != nullptr) {
+            return entry.prepareOffline(line);
         }
     }
     throw HostError("unknown command '" + line.Command() + "' (see q5t --help)", ExitUsage);

@@ -1,6 +1,7 @@
 #include "TableSession.h"
 
 #include "HostError.h"
+#include "InterruptSignals.h"
 
 namespace Varneth::Tools::q5t {
 
@@ -35,6 +36,8 @@ const char* UnitName(Unit unit) {
 }
 
 void TableSession::Check(int code, const char* function) {
+    // An interrupt that came during the call stops q5t now that the call has ended.
+    InterruptSignals::ThrowIfInterrupted();
     if (code != Q5_ERROR_NONE) {
         Fail(function, code);
     }
@@ -49,6 +52,7 @@ void TableSession::Fail(const std::string& function, int code) {
 
 std::string TableSession::GetOption(const std::string& key) {
     std::string value = library_.GetOption(key.c_str());
+    InterruptSignals::ThrowIfInterrupted();
     if (value.empty()) {
         // "" is also what a failed call answers: only the last error tells them apart.
         if (std::string(library_.GetOption("LastError")) != NoError) {
@@ -69,7 +73,9 @@ void TableSession::SetUnit(Unit unit) {
 }
 
 int TableSession::TableConnection() {
-    return library_.IsTableConnected();
+    const int code = library_.IsTableConnected();
+    InterruptSignals::ThrowIfInterrupted();
+    return code;
 }
 
 void TableSession::Home() {
