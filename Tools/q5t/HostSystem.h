@@ -4,8 +4,8 @@
 namespace Varneth::Tools::q5t {
 
 /// What q5t asks of the operating system besides loading libraries: where its own
-/// executable lies and whether a standard stream is a terminal. One implementation per
-/// operating system (Posix/, Win32/), chosen at link time.
+/// executable lies, and whether a standard stream is a terminal. One
+/// implementation per operating system (Posix/, Win32/), chosen at link time.
 class HostSystem {
 public:
     enum class Stream { Output, Error };

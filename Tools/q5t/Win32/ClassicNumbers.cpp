@@ -6,23 +6,32 @@
 
 namespace Varneth::Tools::q5t {
 
-// The C runtime's locale is per process unless a thread asks for its own: this thread takes
-// its own, with classic numbers, and gives both back afterwards.
 struct ClassicNumbers::Saved {
-    int mode = 0;
-    std::string numeric;
+    int previousMode = -1;
+    std::string previousNumbers;
+    bool changed = false;
 };
 
 ClassicNumbers::ClassicNumbers() : saved_(std::make_unique<Saved>()) {
-    saved_->mode = _configthreadlocale(_ENABLE_PER_THREAD_LOCALE);
-    const char* numeric = std::setlocale(LC_NUMERIC, nullptr);
-    saved_->numeric = numeric != nullptr ? numeric : "C";
-    std::setlocale(LC_NUMERIC, "C");
+    // The C runtime's locale becomes this thread's own, then its numbers classic. A
+    // runtime without thread locales (Wine's msvcrt.dll) changes the process's numbers
+    // instead, which is the same for q5t: it formats and reads files from one thread.
+    saved_->previousMode = _configthreadlocale(_ENABLE_PER_THREAD_LOCALE);
+    const char* numbers = std::setlocale(LC_NUMERIC, nullptr);
+    if (numbers == nullptr) {
+        return;
+    }
+    saved_->previousNumbers = numbers;
+    saved_->changed = std::setlocale(LC_NUMERIC, "C") != nullptr;
 }
 
 ClassicNumbers::~ClassicNumbers() {
-    std::setlocale(LC_NUMERIC, saved_->numeric.c_str());
-    _configthreadlocale(saved_->mode);
+    if (saved_->changed) {
+        std::setlocale(LC_NUMERIC, saved_->previousNumbers.c_str());
+    }
+    if (saved_->previousMode != -1) {
+        _configthreadlocale(saved_->previousMode);
+    }
 }
 
 } // namespace Varneth::Tools::q5t
