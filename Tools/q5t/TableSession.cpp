@@ -72,6 +72,15 @@ void TableSession::SetUnit(Unit unit) {
     SetOption("5030", std::to_string(static_cast<int>(unit)));
 }
 
+std::string TableSession::Instrumentation() {
+    try {
+        return "instrument " + GetOption("Q5TQ5SerialNumber") + " on table " +
+               GetOption("Q5TSerialNumber");
+    } catch (const CallError&) {
+        return "";
+    }
+}
+
 int TableSession::TableConnection() {
     const int code = library_.IsTableConnected();
     InterruptSignals::ThrowIfInterrupted();
@@ -95,7 +104,19 @@ Point TableSession::Position() {
 }
 
 void TableSession::Calibrate() {
+    // The instrument calibrates on what lies under it, and the library does not move it
+    // there: a head left over the chart by an earlier run would take the chart for white.
+    Home();
     Check(library_.Calibrate(), "Q5_Calibrate");
+}
+
+bool TableSession::KeyPressed() {
+    // 1 is pressed and 0 not; anything else is a failure's code.
+    const int code = library_.KeyPressed();
+    if (code != 1) {
+        Check(code, "Q5_KeyPressed");
+    }
+    return code == 1;
 }
 
 std::vector<MeasuredPatch> TableSession::ScanRow(const Point& start, const Point& end, int row) {
