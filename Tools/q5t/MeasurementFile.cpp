@@ -39,12 +39,16 @@ void MeasurementFile::Write(const std::string& path, const ChartLayout& layout,
                             const MeasurementConditions& conditions,
                             const ChartMeasurements& measured) {
     It8Document document(SheetType);
-    document.SetKeyword("DESCRIPTOR", "Chart " + conditions.layout + " read on the table");
+    document.SetKeyword("DESCRIPTOR", conditions.layout.empty()
+                                          ? std::string("Chart read on the table")
+                                          : "Chart " + conditions.layout + " read on the table");
     document.SetKeyword("ORIGINATOR", "q5t read-chart");
     document.SetKeyword("CREATED", FormatIsoTime(std::time(nullptr)));
     document.SetKeyword("DEVICE_CLASS", "OUTPUT");
     document.SetKeyword("COLOR_REP", layout.Space().colorRep + "_XYZ");
-    document.SetKeyword("LAYOUT", conditions.layout);
+    if (!conditions.layout.empty()) {
+        document.SetKeyword("LAYOUT", conditions.layout);
+    }
     if (!layout.Target().empty()) {
         document.SetKeyword("TARGET", layout.Target());
     }
