@@ -152,6 +152,7 @@ std::optional<std::string> LayoutChartReader::ReadStrip(const ChartLayout& layou
         if (!patches[i]->spacer) {
             PatchMeasurement& measurement = measured[patches[i]->id];
             measurement.lab = found[i].lab;
+            measurement.xyz = XyzFromLab(found[i].lab);
             measurement.spectrum = found[i].spectrum;
         }
     }

@@ -4,6 +4,7 @@
 #include "It8Document.h"
 #include "Numbers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
@@ -107,8 +108,7 @@ void MeasurementFile::Write(const std::string& path, const ChartLayout& layout,
         for (double value : patch.device) {
             document.SetValue(row, field++, FormatFixed(value, 5));
         }
-        const Colour xyz = XyzFromLab(measurement.lab);
-        for (double value : xyz) {
+        for (double value : measurement.xyz) {
             document.SetValue(row, field++, FormatFixed(value, 4));
         }
         for (double value : measurement.lab) {
@@ -135,17 +135,18 @@ ChartMeasurements MeasurementFile::Read(const std::string& path, const ChartLayo
     conditions.calibrationTime = document.Keyword("CALIBRATION_TIME").value_or("");
     const int idField = document.FieldIndex("SAMPLE_ID");
     const int locationField = document.FieldIndex("SAMPLE_LOC");
-    int labFields[3];
+    int labFields[3], xyzFields[3];
     for (int i = 0; i < 3; ++i) {
         labFields[i] = document.FieldIndex(LabFields[i]);
+        xyzFields[i] = document.FieldIndex(XyzFields[i]);
     }
     int spectralFields[SpectralBands];
     for (int band = 0; band < SpectralBands; ++band) {
         spectralFields[band] = document.FieldIndex(SpectralField(band));
     }
-    if (idField < 0 || locationField < 0 || labFields[0] < 0 || labFields[1] < 0 ||
-        labFields[2] < 0 || spectralFields[0] < 0 || spectralFields[SpectralBands - 1] < 0) {
-        refuse("lacks SAMPLE_ID, SAMPLE_LOC, LAB_L/A/B or SPEC_380 to SPEC_730");
+    if (idField < 0 || locationField < 0 || *std::min_element(labFields, labFields + 3) < 0 ||
+        *std::min_element(xyzFields, xyzFields + 3) < 0) {
+        refuse("lacks SAMPLE_ID, SAMPLE_LOC, XYZ_X/Y/Z or LAB_L/A/B");
     }
     std::vector<int> deviceFields;
     for (const std::string& name : layout.Space().fields) {
@@ -181,6 +182,7 @@ ChartMeasurements MeasurementFile::Read(const std::string& path, const ChartLayo
         PatchMeasurement measurement;
         for (int i = 0; i < 3; ++i) {
             measurement.lab[i] = document.Number(set, labFields[i]);
+            measurement.xyz[i] = document.Number(set, xyzFields[i]);
         }
         for (int band = 0; band < SpectralBands; ++band) {
             if (spectralFields[band] < 0) {

@@ -18,10 +18,12 @@ struct MeasurementConditions {
     std::string whiteBaseTime;   ///< ISO 8601: the table's last white-base transfer
 };
 
-/// The measurement of one patch: CIELAB (D50, 2 degrees) and the reflectance spectrum
-/// (380 to 730 nm, 0 to 1).
+/// The measurement of one patch: CIELAB and CIE XYZ (D50, 2 degrees; the perfect white's
+/// Y = 100) and the reflectance spectrum (380 to 730 nm, 0 to 1). XYZ is kept beside CIELAB
+/// so that a resumed read writes back exactly what the file held.
 struct PatchMeasurement {
     Colour lab{};
+    Colour xyz{};
     std::array<double, SpectralBands> spectrum{};
 };
 

@@ -130,6 +130,7 @@ TEST(MeasurementFileTest, WritesWhatProfilersReadInTheTargetsOrder) {
         PatchMeasurement m;
         const double n = std::stod(id);
         m.lab = {10.0 * n, id[0] == '1' ? -0.00001 : n, -n};
+        m.xyz = XyzFromLab(m.lab);
         for (int band = 0; band < SpectralBands; ++band) {
             m.spectrum[band] = band == 0 && id[0] == '1' ? -1e-7 : 0.01 * n + 0.001 * band;
         }
@@ -153,7 +154,7 @@ TEST(MeasurementFileTest, WritesWhatProfilersReadInTheTargetsOrder) {
           "WHITE_BASE_TRANSFER_TIME\t\"2026-11-20T10:15:00Z\"", "STRIPS_READ\t\"2 of 3\""}) {
         EXPECT_NE(text.find(std::string("\n") + line + "\n"), std::string::npos) << line;
     }
-    EXPECT_EQ(text.find("-0.0"), std::string::npos) << text;
+    EXPECT_FALSE(std::regex_search(text, std::regex("\\s-0\\.0+\\s"))) << text;
     EXPECT_EQ(text.find("spacer"), std::string::npos) << text;
 
     // What a profiler sees: the target's order, its locations and device values.
@@ -190,6 +191,7 @@ TEST(MeasurementFileTest, WritesWhatProfilersReadInTheTargetsOrder) {
         SCOPED_TRACE(id);
         for (int i = 0; i < 3; ++i) {
             EXPECT_NEAR(read.at(id).lab[i], m.lab[i], 1e-4);
+            EXPECT_NEAR(read.at(id).xyz[i], m.xyz[i], 1e-4);
         }
         EXPECT_NEAR(read.at(id).spectrum[20], m.spectrum[20], 1e-6);
     }
