@@ -4,6 +4,7 @@
 #include "HostError.h"
 #include "HostLibrary.h"
 #include "InterruptSignals.h"
+#include "SimulatorOptions.h"
 #include "TableCommands.h"
 #include "TableSession.h"
 
@@ -68,9 +69,11 @@ int Application::Run(const std::vector<std::string>& args) {
             return ExitSuccess;
         }
         TableCommands::Action action = TableCommands::Prepare(line);
+        const SimulatorOptions simulated = SimulatorOptions::FromLine(line);
 
         HostLibrary library(line.Has("library") ? line.Value("library", "")
                                                 : DefaultLibrary(line.Has("usb")));
+        simulated.Apply(library);
         TableSession session(library);
         CommandContext context{library, session, console_, line};
         try {
@@ -107,7 +110,7 @@ void Application::PrintOverview() const {
         name.resize(14, ' ');
         out << name << description.summary << "\n";
     }
-    out << "\n" << GlobalHelp << "\n" << ExitHelp;
+    out << "\n" << GlobalHelp << SimulatorOptions::Help() << "\n" << ExitHelp;
 }
 
 void Application::PrintCommandHelp(const std::string& command) const {
@@ -119,7 +122,7 @@ void Application::PrintCommandHelp(const std::string& command) const {
     console_.out << "Usage: q5t " << description->name
                  << (description->usage.empty() ? "" : " " + description->usage) << "\n\n"
                  << description->details << "\n"
-                 << GlobalHelp;
+                 << GlobalHelp << SimulatorOptions::Help();
 }
 
 } // namespace Varneth::Tools::q5t

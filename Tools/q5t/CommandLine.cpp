@@ -36,7 +36,11 @@ const std::map<std::string, int> KnownOptions = {{"help", 0},
                                                  {"strict", 0},
                                                  {"check-de", 1},
                                                  {"resume", 0},
-                                                 {"force", 0}};
+                                                 {"force", 0},
+                                                 // The simulated table's (SimulatorOptions).
+                                                 {"sim-chart", 1},
+                                                 {"sim-placement", 1},
+                                                 {"sim-noise", 1}};
 
 bool LooksNumeric(const std::string& arg) {
     return arg.size() > 1 && arg[0] == '-' &&
