@@ -28,7 +28,10 @@ public:
         int retries = 2;
         std::string reference; ///< expected colours instead of the layout's
         bool strict = false;
-        double checkLimit = 15.0; ///< mean dE00 of a strip from its expected colours
+        /// Mean dE00 of a strip from its expected colours above which it is suspect. A target
+        /// generator's expected colours are its guess at the printer, often 10 to 20 off;
+        /// a strip read one patch off is further still, since neighbours differ clearly.
+        double checkLimit = 25.0;
         bool resume = false;
         bool force = false;
     };

@@ -131,7 +131,7 @@ TableCommands::Description ReadChartCommand::Describe() {
         "  --retries N         read a failing strip again up to N times (default 2)\n"
         "  --reference FILE    expected colours (SAMPLE_ID and LAB_* or XYZ_*) for the check\n"
         "  --check-de DE       a strip's mean dE00 from its expected colours above which it\n"
-        "                      is suspect (default 15)\n"
+        "                      is suspect (default 25)\n"
         "  --strict            a suspect strip fails (and is read again) instead of a warning\n"
         "  --resume            read only the strips the measurement file lacks\n"
         "  --force             read the whole chart over an existing measurement file\n"

@@ -81,9 +81,16 @@ std::array<Point, 3> TeachByHand(CommandContext& context, const ChartLayout& lay
     return taught;
 }
 
-// TEMPORARY until the simulated chart's glue is on main.
-std::array<Point, 3> TeachFromSimulator(CommandContext&, const ChartLayout&) {
-    throw HostError("--from-simulator: not yet", ExitHostFailure);
+// Where the simulated chart's teaching patches lie, as a user would have found them.
+std::array<Point, 3> TeachFromSimulator(CommandContext& context, const ChartLayout& layout) {
+    const std::array<Point, 3> taught = SimulatorControl(context.library).TeachingPoints(layout);
+    const auto patches = layout.TeachingPatches();
+    for (int i = 0; i < 3; ++i) {
+        if (i == 0 || patches[i] != patches[0]) {
+            context.console.out << patches[i]->Location() << ": " << Mm(taught[i]) << "\n";
+        }
+    }
+    return taught;
 }
 
 } // namespace
