@@ -28,6 +28,15 @@ const char* const ExitHelp = "Exit codes: 0 success, 1 the table or the library 
                              "terminated (SIGTERM): the call running\nthen ends, the hold is "
                              "released, the foil switched off, and what was read is kept.\n";
 
+// An opening during the command found the table's configuration block missing or damaged
+// and put back the library's copy of it, or could not: the user must hear of either.
+void TellOfFlashRepair(HostLibrary& library, std::ostream& err) {
+    const std::string repair = library.GetOption("Q5TFlashRepair");
+    if (!repair.empty()) {
+        err << "q5t: " << repair << "\n";
+    }
+}
+
 } // namespace
 
 std::string Application::DefaultLibrary(bool usb) const {
@@ -89,8 +98,13 @@ int Application::Run(const std::vector<std::string>& args) {
             if (line.Has("verbose")) {
                 console_.err << "extended error information:\n" << error.Extended() << "\n";
             }
+            TellOfFlashRepair(library, console_.err);
             return error.GetExitCode();
+        } catch (const HostError&) {
+            TellOfFlashRepair(library, console_.err);
+            throw;
         }
+        TellOfFlashRepair(library, console_.err);
         return ExitSuccess;
     } catch (const HostError& error) {
         console_.err << "q5t: " << error.what() << "\n";

@@ -37,6 +37,10 @@ const std::map<std::string, int> KnownOptions = {{"help", 0},
                                                  {"check-de", 1},
                                                  {"resume", 0},
                                                  {"force", 0},
+                                                 // Flash and white base.
+                                                 {"yes", 0},
+                                                 {"backup", 1},
+                                                 {"no-backup", 0},
                                                  // The simulated table's (SimulatorOptions).
                                                  {"sim-chart", 1},
                                                  {"sim-placement", 1},

@@ -89,7 +89,7 @@ protected:
     Outcome RunWith(const std::vector<std::string>& args, LineInput* input = nullptr) {
         std::ostringstream out;
         std::ostream err(&err_);
-        Application application(Q5T_BIN_DIR, Console{out, err, true, input});
+        Application application(Q5T_BIN_DIR, Console{out, err, true, nullptr, input});
         Outcome outcome;
         outcome.exitCode = application.Run(args);
         outcome.out = out.str();

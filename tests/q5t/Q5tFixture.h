@@ -1,4 +1,5 @@
 #pragma once
+#include "../support/TemporaryStateFolder.h"
 #include "Subprocess.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +20,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // q5t with `args`, loading its default library (the simulated-table build beside it).
-    Outcome Run(const std::vector<std::string>& args, bool terminal = false);
+    // q5t with `args`, loading its default library (the simulated-table build beside it);
+    // `input` answers its questions.
+    Outcome Run(const std::vector<std::string>& args, bool terminal = false,
+                const std::string& input = "");
 
     // Puts the library back into its freshly loaded state if something still holds it.
     static void ResetLibrary();
@@ -36,4 +39,6 @@ protected:
     std::pair<double, double> Home();
 
     TemporaryFolder folder_;
+    // Where the library keeps its copies of the table's configuration block.
+    TemporaryStateFolder stateFolder_;
 };
