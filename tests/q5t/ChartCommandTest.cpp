@@ -346,3 +346,31 @@ TEST_F(ChartCommandTest, RowsOfFiveNumbersAreNamedByTheirPlaceOnTheChart) {
         EXPECT_NEAR(file.Number(set, lab), expected[0], 1.0);
     }
 }
+
+TEST_F(ChartCommandTest, CornersGivenDirectlyReadAsThePlacementDoes) {
+    LayChart(layoutPath_, "90,60,-2");
+    ASSERT_EQ(Teach().exitCode, 0);
+    ASSERT_EQ(Read().exitCode, 0);
+    const std::string taught = Sets(out_);
+    std::vector<std::string> corners;
+    for (const ChartPatch* patch : layout_.TeachingPatches()) {
+        const Point p = OnTable(layout_, *patch);
+        corners.push_back(FormatFixed(p.x, 3) + "," + FormatFixed(p.y, 3));
+    }
+    const std::string out = folder_.File("corners.ti3");
+    const Outcome read = RunWith({"read-chart", "--layout", layoutPath_, "--corners", corners[0],
+                                  corners[1], corners[2], "--out", out});
+    ASSERT_EQ(read.exitCode, 0) << read.err;
+    EXPECT_TRUE(Sets(out) == taught) << FirstDifference(Sets(out), taught);
+
+    // Where the chart lies is needed once: not twice, not in halves.
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"--corners", corners[0], corners[1], corners[2], "--placement",
+                                   folder_.File("printed.placement")},
+          std::vector<std::string>{},
+          std::vector<std::string>{"--corners", "1", corners[1], corners[2]}}) {
+        std::vector<std::string> args = {"read-chart", "--layout", layoutPath_, "--out", out};
+        args.insert(args.end(), bad.begin(), bad.end());
+        EXPECT_EQ(Run(args).exitCode, 2);
+    }
+}
