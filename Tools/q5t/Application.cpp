@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "HostError.h"
 #include "HostLibrary.h"
+#include "HostSystem.h"
 #include "InterruptSignals.h"
 #include "SimulatorOptions.h"
 #include "TableCommands.h"
@@ -95,6 +96,9 @@ int Application::Run(const std::vector<std::string>& args) {
             return interrupted.GetExitCode();
         } catch (const CallError& error) {
             console_.err << "q5t: " << error.what() << "\n";
+            if (error.InstrumentSdkUnavailable()) {
+                console_.err << "q5t: " << HostSystem::InstrumentSdkSearch() << "\n";
+            }
             if (line.Has("verbose")) {
                 console_.err << "extended error information:\n" << error.Extended() << "\n";
             }

@@ -43,6 +43,15 @@ public:
     const std::string& LastError() const { return lastError_; }
     /// The library's "ExtendedErrorInformation" for the failed call.
     const std::string& Extended() const { return extended_; }
+    /// Whether the call failed because the driver could not load the instrument SDK (or
+    /// found it lacking functions): the driver's loading failure, by its class and text.
+    bool InstrumentSdkUnavailable() const {
+        const std::string libraryClass = "\nQ5LibraryException\n";
+        const bool loading = lastError_.rfind("Can't load ", 0) == 0 ||
+                             lastError_ == "Invalid q5SDK function pointer.";
+        return loading && extended_.size() >= lastError_.size() &&
+               extended_.compare(lastError_.size(), libraryClass.size(), libraryClass) == 0;
+    }
 
 private:
     std::string function_;
