@@ -363,6 +363,32 @@ TEST_F(ChartCommandTest, CornersGivenDirectlyReadAsThePlacementDoes) {
     ASSERT_EQ(read.exitCode, 0) << read.err;
     EXPECT_TRUE(Sets(out) == taught) << FirstDifference(Sets(out), taught);
 
+    // A chart said to lie beyond the travel is refused before the head moves.
+    std::vector<std::string> beyond;
+    for (const ChartPatch* patch : layout_.TeachingPatches()) {
+        const Point p = OnTable(layout_, *patch);
+        beyond.push_back(FormatFixed(p.x + 600.0, 3) + "," + FormatFixed(p.y, 3));
+    }
+    const std::string far = folder_.File("far.ti3");
+    const auto moves = [] {
+        int count = 0;
+        for (const char* letters : {"m0", "m1", "m2", "m3", "i1"}) {
+            count += q5sim_firmware_commands_received(0, letters);
+        }
+        return count;
+    };
+    const int movedBefore = moves();
+    ASSERT_GT(movedBefore, 0);
+    const Outcome outside = RunWith({"read-chart", "--layout", layoutPath_, "--corners", beyond[0],
+                                     beyond[1], beyond[2], "--out", far});
+    EXPECT_EQ(outside.exitCode, 1);
+    EXPECT_NE(outside.err.find("q5t: strip A runs outside the table's travel (x 0.0 to 640.0 "
+                               "mm, y 0.0 to 460.0 mm)"),
+              std::string::npos)
+        << outside.err;
+    EXPECT_EQ(moves(), movedBefore);
+    EXPECT_FALSE(std::filesystem::exists(far));
+
     // Where the chart lies is needed once: not twice, not in halves.
     for (const std::vector<std::string>& bad :
          {std::vector<std::string>{"--corners", corners[0], corners[1], corners[2], "--placement",
