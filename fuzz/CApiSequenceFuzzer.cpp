@@ -9,8 +9,8 @@
 // its documented set and a last error that agrees with it, which the error handler heard; a
 // null pointer is refused with 10 before anything is reached; the handlers registered are
 // the ones handed back. And after a white-base synchronisation, cut short or not, a
-// restarted library opens the table, which then holds the block from before the write or
-// the block that was written, never neither.
+// restarted library opens the table, which then holds a whole block with a white base it
+// had before or was given, never neither.
 #include "Firmware.h"
 #include "q5sim.h"
 #include "q5table.h"
@@ -199,6 +199,9 @@ struct Model {
 
     // The table's block was erased by the world, not by a write of the library.
     bool erasedByWorld = false;
+    // Every white base the table's block has held in this input or was to be given: the
+    // block a restart finds holds one of them.
+    std::vector<std::array<float, 36>> whites;
 };
 
 // What the handlers are to do, and what they heard; handlers are plain functions.
@@ -424,6 +427,9 @@ void RestartAndCheck() {
     Require(opened == 0, "the table does not open after a restart");
     const std::vector<uint8_t> block = ValidBlock();
     Require(!block.empty(), "the table opened without a whole configuration block");
+    Require(std::any_of(model.whites.begin(), model.whites.end(),
+                        [&](const auto& white) { return HoldsWhite(block, white); }),
+            "the table holds a white base it never had and was never given");
     model.erasedByWorld = false;
 }
 
@@ -479,6 +485,7 @@ void TableCall(FuzzedDataProvider& in) {
             const size_t at = in.ConsumeIntegralInRange<size_t>(0, 35);
             white[at] = in.ConsumeFloatingPoint<float>();
         }
+        model.whites.push_back(white);
         const int code = Q5_SynchronizeWhitebases(white.data());
         CheckCode(code, SynchronizeWhitebases);
         if (code == 0) {
@@ -562,7 +569,7 @@ void OptionCall(FuzzedDataProvider& in) {
         const int code = Q5_SetOption(key, value);
         Trace("set \"%s\" = \"%s\": ", key ? key : "(null)", value ? value : "(null)");
         if (reset) {
-            Trace("reset\n");
+            Trace("reset -> %d \"%s\"\n", code, LastError().c_str());
             Require(code == 0, "a reset failed");
             ForgetHandlerAtReset();
         } else if (!key || !*key || !value || !*value) {
@@ -817,6 +824,7 @@ void WorldEvent(FuzzedDataProvider& in) {
     case 1:
         // A whole block still, with a white base that is no use.
         q5sim_firmware_clear_white_base(0);
+        model.whites.push_back({});
         model.erasedByWorld = false;
         break;
     case 2:
@@ -872,6 +880,10 @@ void StartInput() {
     // The device-message handler outlives resets: it is the host's until it registers another.
     Q5_RegisterDeviceMessageHandler(nullptr);
     model = Model();
+    // The factory block holds the tile's spectrum as its white base.
+    std::array<float, 36> tile;
+    q5sim_tile_spectrum(tile.data());
+    model.whites.push_back(tile);
     handlers = Handlers();
 }
 
