@@ -71,6 +71,8 @@ const char* const Keys[] = {"Q5TMoveSpeed",
                             "Q5TQ5SerialNumber",
                             "Q5TVersion",
                             "Q5TBuildVersion",
+                            "Q5TFlashBlock",
+                            "Q5TFlashRepair",
                             "LastError",
                             "ExtendedErrorInformation",
                             "Please throw an exception in the q5ax SDK",
@@ -202,6 +204,8 @@ struct Model {
     // Every white base the table's block has held in this input or was to be given: the
     // block a restart finds holds one of them.
     std::vector<std::array<float, 36>> whites;
+    // The table's block as the get form of "Q5TFlashBlock" gave it last.
+    std::string blockText;
 };
 
 // What the handlers are to do, and what they heard; handlers are plain functions.
@@ -562,12 +566,26 @@ void MeasurementCall(FuzzedDataProvider& in) {
 
 void OptionCall(FuzzedDataProvider& in) {
     const char* key = Pick(in, Keys, std::size(Keys));
+    const bool block = key && std::strcmp(key, "Q5TFlashBlock") == 0;
     if (in.ConsumeBool()) {
-        const char* value = Pick(in, Values, std::size(Values));
+        // A block is written back as it was read, or with one character changed, which its
+        // checks must refuse before anything is written.
+        std::string blockValue;
+        const int blockForm = block ? in.ConsumeIntegralInRange<int>(0, 3) : 3;
+        if (blockForm < 2) {
+            if (model.blockText.empty())
+                model.blockText = Q5_GetOption("Q5TFlashBlock");
+            blockValue = model.blockText;
+            if (blockForm == 1 && !blockValue.empty()) {
+                const size_t at = in.ConsumeIntegralInRange<size_t>(0, blockValue.size() - 1);
+                blockValue[at] = char(blockValue[at] ^ in.ConsumeIntegralInRange<int>(1, 127));
+            }
+        }
+        const char* value = blockForm < 2 ? blockValue.c_str() : Pick(in, Values, std::size(Values));
         const bool reset = key && value && std::strcmp(key, "Reset") == 0 &&
                            (std::strcmp(value, "All") == 0 || std::strcmp(value, "Q5TAll") == 0);
         const int code = Q5_SetOption(key, value);
-        Trace("set \"%s\" = \"%s\": ", key ? key : "(null)", value ? value : "(null)");
+        Trace("set \"%s\" = \"%.60s\": ", key ? key : "(null)", value ? value : "(null)");
         if (reset) {
             Trace("reset -> %d \"%s\"\n", code, LastError().c_str());
             Require(code == 0, "a reset failed");
@@ -594,6 +612,8 @@ void OptionCall(FuzzedDataProvider& in) {
                 "a null or empty key refused otherwise");
     if (!describesPrevious && LastError() != "no error")
         Require(text.empty(), "a failed get form returned text");
+    if (block && !text.empty())
+        model.blockText = text;
 }
 
 // A private command with a record that fits it: the library's own, or the instrument SDK's.
