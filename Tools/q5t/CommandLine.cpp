@@ -8,11 +8,28 @@ namespace Varneth::Tools::q5t {
 
 namespace {
 
-// Options and whether each takes a value.
-const std::map<std::string, bool> KnownOptions = {
-    {"help", false},      {"library", true},   {"usb", false},      {"verbose", false},
-    {"unit", true},       {"cgats", true},     {"png", true},       {"out", true},
-    {"real-time", false}, {"tolerance", true}, {"calibrate", false}};
+struct OptionSpec {
+    int values;      ///< how many arguments follow the option
+    bool repeatable; ///< given again, it adds its values instead of replacing them
+};
+
+// Options, how many values each takes, and whether it may be given more than once.
+const std::map<std::string, OptionSpec> KnownOptions = {
+    {"help", {0, false}},       {"library", {1, false}},
+    {"usb", {0, false}},        {"verbose", {0, false}},
+    {"quiet", {0, false}},      {"version", {0, false}},
+    {"json", {0, false}},       {"device", {1, false}},
+    {"serial", {1, false}},     {"option", {1, true}},
+    {"sim-tables", {1, false}}, {"unit", {1, false}},
+    {"cgats", {1, false}},      {"png", {1, false}},
+    {"out", {1, false}},        {"real-time", {0, false}},
+    {"tolerance", {1, false}},  {"calibrate", {0, false}},
+    {"at", {2, false}},         {"average", {1, false}},
+    {"spectrum", {0, false}},   {"no-calibrate-check", {0, false}},
+};
+
+const std::map<std::string, std::string> ShortOptions = {
+    {"-h", "help"}, {"-v", "verbose"}, {"-q", "quiet"}, {"-V", "version"}};
 
 bool LooksNumeric(const std::string& arg) {
     return arg.size() > 1 && arg[0] == '-' &&
@@ -23,55 +40,73 @@ bool LooksNumeric(const std::string& arg) {
 
 CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
     CommandLine line;
+    bool optionsEnded = false;
+    const auto positional = [&line](const std::string& arg) {
+        if (line.command_.empty()) {
+            line.command_ = arg;
+        } else {
+            line.positionals_.push_back(arg);
+        }
+    };
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg == "-h") {
-            line.options_["help"] = "";
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-' || LooksNumeric(arg)) {
+            positional(arg);
             continue;
         }
-        if (arg == "-v") {
-            line.options_["verbose"] = "";
+        if (arg == "--") {
+            optionsEnded = true;
             continue;
         }
-        if (arg.size() < 2 || arg[0] != '-' || LooksNumeric(arg)) {
-            if (line.command_.empty()) {
-                line.command_ = arg;
-            } else {
-                line.positionals_.push_back(arg);
-            }
+        if (const auto shortOption = ShortOptions.find(arg); shortOption != ShortOptions.end()) {
+            line.options_[shortOption->second] = {};
             continue;
         }
         if (arg.compare(0, 2, "--") != 0) {
             throw HostError("unknown option '" + arg + "' (see q5t --help)", ExitUsage);
         }
         std::string name = arg.substr(2);
-        std::string value;
+        std::vector<std::string> values;
         const std::size_t equals = name.find('=');
         const bool inlineValue = equals != std::string::npos;
         if (inlineValue) {
-            value = name.substr(equals + 1);
+            values.push_back(name.substr(equals + 1));
             name.erase(equals);
         }
         const auto known = KnownOptions.find(name);
         if (known == KnownOptions.end()) {
             throw HostError("unknown option '--" + name + "' (see q5t --help)", ExitUsage);
         }
-        if (known->second && !inlineValue) {
-            if (i + 1 >= args.size()) {
-                throw HostError("the option '--" + name + "' needs a value", ExitUsage);
-            }
-            value = args[++i];
-        } else if (!known->second && inlineValue) {
+        const OptionSpec& spec = known->second;
+        if (spec.values == 0 && inlineValue) {
             throw HostError("the option '--" + name + "' takes no value", ExitUsage);
         }
-        line.options_[name] = value;
+        while (static_cast<int>(values.size()) < spec.values) {
+            if (i + 1 >= args.size()) {
+                throw HostError("the option '--" + name + "' needs " +
+                                    (spec.values == 1 ? std::string("a value")
+                                                      : std::to_string(spec.values) + " values"),
+                                ExitUsage);
+            }
+            values.push_back(args[++i]);
+        }
+        std::vector<std::string>& stored = line.options_[name];
+        if (!spec.repeatable) {
+            stored.clear();
+        }
+        stored.insert(stored.end(), values.begin(), values.end());
     }
     return line;
 }
 
 std::string CommandLine::Value(const std::string& option, const std::string& fallback) const {
     const auto found = options_.find(option);
-    return found == options_.end() ? fallback : found->second;
+    return found == options_.end() || found->second.empty() ? fallback : found->second.back();
+}
+
+std::vector<std::string> CommandLine::Values(const std::string& option) const {
+    const auto found = options_.find(option);
+    return found == options_.end() ? std::vector<std::string>() : found->second;
 }
 
 void CommandLine::ExpectPositionals(std::size_t count, const std::string& usage) const {

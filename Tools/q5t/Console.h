@@ -4,11 +4,21 @@
 namespace Varneth::Tools::q5t {
 
 /// Where q5t writes: results to `out`, errors and progress to `err`. Progress shows only
-/// when `terminal` is set (q5t sets it when its error output is a terminal).
+/// when `terminal` is set (q5t sets it when its error output is a terminal and --quiet is
+/// not given).
 struct Console {
     std::ostream& out;
     std::ostream& err;
     bool terminal = false;
+    /// --quiet: no progress, and no confirmations of what a command did.
+    bool quiet = false;
+
+    /// Where a confirmation goes ("foil: on", "wrote 8 patches ..."): `out`, or nowhere
+    /// with --quiet. Results a command exists for (info, position, ...) go to `out` always.
+    std::ostream& Note() const {
+        static std::ostream nowhere(nullptr);
+        return quiet ? nowhere : out;
+    }
 };
 
 } // namespace Varneth::Tools::q5t

@@ -41,12 +41,16 @@ public:
     const std::string& LastError() const { return lastError_; }
     /// The library's "ExtendedErrorInformation" for the failed call.
     const std::string& Extended() const { return extended_; }
+    /// The option key of a failed Q5_GetOption or Q5_SetOption; empty for other calls.
+    const std::string& OptionKey() const { return optionKey_; }
+    void SetOptionKey(const std::string& key) { optionKey_ = key; }
 
 private:
     std::string function_;
     int code_;
     std::string lastError_;
     std::string extended_;
+    std::string optionKey_;
 };
 
 } // namespace Varneth::Tools::q5t

@@ -36,7 +36,26 @@ std::string FormatFixed(double value, int decimals) {
     stream.setf(std::ios::fixed);
     stream.precision(decimals);
     stream << value;
-    return stream.str();
+    std::string text = stream.str();
+    if (!text.empty() && text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) {
+        text.erase(0, 1);
+    }
+    return text;
+}
+
+std::string FormatCompact(double value, int decimals) {
+    std::string text = FormatFixed(value, decimals);
+    if (text.find('.') != std::string::npos) {
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.') {
+            text.pop_back();
+        }
+    }
+    return text;
+}
+
+std::string CountOf(long long count, const std::string& singular, const std::string& plural) {
+    return std::to_string(count) + " " + (count == 1 ? singular : plural);
 }
 
 } // namespace Varneth::Tools::q5t

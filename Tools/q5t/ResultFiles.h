@@ -15,6 +15,11 @@ struct ResultFiles {
     /// Writes both, creating their folders. Throws HostError (ExitHostFailure) when a folder
     /// or a file cannot be written.
     void Write(const CgatsHeader& header, const std::vector<MeasuredPatch>& patches) const;
+
+    /// Creates the folders and makes sure both files can be written there, leaving no file
+    /// behind that was not there before. Throws HostError (ExitHostFailure) with the
+    /// system's reason when they cannot.
+    void CheckWritable() const;
 };
 
 } // namespace Varneth::Tools::q5t

@@ -29,6 +29,9 @@ public:
         std::string usage;   ///< arguments and options after the name
         std::string summary; ///< one line for the overview
         std::string details; ///< the rest of the command's --help
+        /// Whether --device and --serial pick the table before the command runs; a command
+        /// that goes through the tables itself says no.
+        bool choosesTable = true;
     };
 
     static const std::vector<Description>& Descriptions();
