@@ -1,17 +1,10 @@
 # Installation for host developers: the public header, the libraries, q5t, a pkg-config
 # file, a CMake package (find_package(q5table) -> q5table::q5table) and the udev rule that
-# gives the logged-in user access to the table.
-#
-# The simulated-table build and its simulated instrument SDK go to a folder of their own
-# (<libdir>/q5table/sim): beside libq5table.so, that libostrel.so would be found before the
-# vendor's instrument SDK, and the real table would measure with a simulated instrument.
-include(GNUInstallDirs)
+# gives the logged-in user access to the table. The folders are cmake/Q5InstallDirs.cmake's.
 include(CMakePackageConfigHelpers)
 
 set(Q5T_UDEV_RULES_DIR "lib/udev/rules.d" CACHE STRING
     "Where the udev rule is installed (relative to the installation prefix, or absolute)")
-set(Q5T_INSTALL_SIMDIR ${CMAKE_INSTALL_LIBDIR}/q5table/sim)
-set(Q5T_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/q5table)
 
 install(FILES ${CMAKE_SOURCE_DIR}/include/q5table.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 

@@ -11,6 +11,18 @@ set(Q5T_USB_INTERFACE_GUID "{6C1F3D52-8E0A-4B7D-9A35-2F64C1B0E7A9}" CACHE STRING
     "Device interface GUID of the table's USB-serial converter under WinUSB")
 add_compile_definitions(Q5T_USB_INTERFACE_GUID="${Q5T_USB_INTERFACE_GUID}")
 
+# q5t.exe's libraries (Little CMS, libpng, zlib, libtiff), static for MinGW, as
+# tools/build-windows-deps.sh builds them; they are found before the cross compiler's own.
+set(Q5T_WINDOWS_DEPS "" CACHE PATH
+    "Prefix of the MinGW builds of q5t's libraries (tools/build-windows-deps.sh)")
+if(Q5T_WINDOWS_DEPS)
+    list(PREPEND CMAKE_FIND_ROOT_PATH ${Q5T_WINDOWS_DEPS})
+    set(ENV{PKG_CONFIG_LIBDIR} ${Q5T_WINDOWS_DEPS}/lib/pkgconfig)
+else()
+    # Nothing of the build machine's own libraries may stand in for them.
+    set(ENV{PKG_CONFIG_LIBDIR} ${CMAKE_BINARY_DIR}/no-pkg-config)
+endif()
+
 # Windows hosts look for q5table.dll and the instrument SDK's ostrel.dll, without "lib".
 set(CMAKE_SHARED_LIBRARY_PREFIX "")
 set(CMAKE_SHARED_MODULE_PREFIX "")

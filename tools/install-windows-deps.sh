@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what the 32-bit Windows build needs: the mingw-w64 cross compiler, and with
-# "wine" also Wine for running its tests (wine32 needs the i386 architecture).
+# Installs what the 32-bit Windows build needs: the mingw-w64 cross compiler and what
+# tools/build-windows-deps.sh fetches and unpacks Debian's sources with, and with "wine"
+# also Wine for running its tests (wine32 needs the i386 architecture).
 # As root it installs what is missing; otherwise it prints the commands to run and fails.
 set -euo pipefail
-wanted=(g++-mingw-w64-i686)
+wanted=(g++-mingw-w64-i686 dpkg-dev debian-archive-keyring)
 if [ "${1:-}" = "wine" ]; then
     wanted+=(wine wine32:i386)
 fi

@@ -12,13 +12,6 @@
 
 #include <filesystem>
 
-#ifndef Q5T_INSTALLED_SIM_LIBRARY
-#define Q5T_INSTALLED_SIM_LIBRARY "../lib/libq5table_sim.so"
-#endif
-#ifndef Q5T_INSTALLED_USB_LIBRARY
-#define Q5T_INSTALLED_USB_LIBRARY "../lib/libq5table.so"
-#endif
-
 namespace Varneth::Tools::q5t {
 
 namespace {
@@ -58,11 +51,12 @@ const char* Application::Version() {
 }
 
 std::string Application::DefaultLibrary(bool usb) const {
-    // Built, the libraries sit in ../lib beside bin/; installed, the simulated build has a
-    // folder of its own so that its instrument SDK never stands in for the vendor's.
+    // Where the build puts the libraries, then where the installation does: there the
+    // simulated build has a folder of its own so that its instrument SDK never stands in
+    // for the vendor's. Both relative to q5t's folder (Tools/q5t/CMakeLists.txt).
     const std::filesystem::path here(executableDir_);
     const std::filesystem::path candidates[] = {
-        here / (usb ? "../lib/libq5table.so" : "../lib/libq5table_sim.so"),
+        here / (usb ? Q5T_BUILT_USB_LIBRARY : Q5T_BUILT_SIM_LIBRARY),
         here / (usb ? Q5T_INSTALLED_USB_LIBRARY : Q5T_INSTALLED_SIM_LIBRARY)};
     for (const auto& candidate : candidates) {
         std::error_code error;

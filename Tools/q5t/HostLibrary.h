@@ -1,4 +1,5 @@
 #pragma once
+#include "SharedLibrary.h"
 #include "q5table.h"
 
 #include <string>
@@ -9,16 +10,13 @@ namespace Varneth::Tools::q5t {
 /// resolved. Nothing of the library is linked into q5t.
 class HostLibrary {
 public:
-    /// Loads `path` now (every symbol bound at once, nothing made global). Throws HostError
-    /// (ExitHostFailure) with the loader's text when the file cannot be loaded, or naming
-    /// the first of the 22 functions it lacks.
+    /// Loads `path` now (SharedLibrary). Throws HostError (ExitHostFailure) with the
+    /// loader's text when the file cannot be loaded, or naming the first of the 22
+    /// functions it lacks. The destructor unloads the library, whose teardown closes the
+    /// table.
     explicit HostLibrary(const std::string& path);
-    /// Unloads the library, whose teardown closes the table.
-    ~HostLibrary();
-    HostLibrary(const HostLibrary&) = delete;
-    HostLibrary& operator=(const HostLibrary&) = delete;
 
-    const std::string& Path() const { return path_; }
+    const std::string& Path() const { return module_.Path(); }
 
     /// A symbol of the library or of a library it depends on (the simulator's control
     /// functions, for example); null when there is none.
@@ -51,8 +49,7 @@ private:
     template <class F>
     void Bind(F& slot, const char* name);
 
-    std::string path_;
-    void* handle_ = nullptr;
+    SharedLibrary module_;
 };
 
 } // namespace Varneth::Tools::q5t

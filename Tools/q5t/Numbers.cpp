@@ -37,7 +37,7 @@ std::string FormatFixed(double value, int decimals) {
     stream.precision(decimals);
     stream << value;
     std::string text = stream.str();
-    if (!text.empty() && text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) {
+    if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) {
         text.erase(0, 1);
     }
     return text;
@@ -54,8 +54,18 @@ std::string FormatCompact(double value, int decimals) {
     return text;
 }
 
-std::string CountOf(long long count, const std::string& singular, const std::string& plural) {
+std::string CountOf(std::size_t count, const std::string& singular, const std::string& plural) {
     return std::to_string(count) + " " + (count == 1 ? singular : plural);
+}
+
+std::string FormatIsoTime(std::time_t time) {
+    // q5t runs on one thread: gmtime's shared result is safe here, and portable.
+    const std::tm* utc = std::gmtime(&time);
+    char text[32] = "1970-01-01T00:00:00Z";
+    if (utc != nullptr) {
+        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", utc);
+    }
+    return text;
 }
 
 } // namespace Varneth::Tools::q5t

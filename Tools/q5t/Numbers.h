@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include <ctime>
 #include <string>
 
 namespace Varneth::Tools::q5t {
@@ -8,12 +10,14 @@ namespace Varneth::Tools::q5t {
 double ParseDecimal(const std::string& text, const std::string& what);
 /// A whole number >= `minimum`; throws HostError (ExitUsage) naming `what` otherwise.
 int ParseCount(const std::string& text, const std::string& what, int minimum);
-/// A number in the classic notation with `decimals` places; a value that rounds to zero
-/// prints without a sign ("0.00", never "-0.00").
+/// A number in the classic notation with `decimals` places; a value that rounds to zero is
+/// written without a sign ("0.0000", never "-0.0000").
 std::string FormatFixed(double value, int decimals);
 /// As FormatFixed, without trailing zeros: "640", "25.1969", "0.5".
 std::string FormatCompact(double value, int decimals);
-/// A count with its noun: "1 patch", "2 patches", "0 patches".
-std::string CountOf(long long count, const std::string& singular, const std::string& plural);
+/// "1 patch", "3 patches": the count with the noun that agrees with it.
+std::string CountOf(std::size_t count, const std::string& singular, const std::string& plural);
+/// A calendar time as ISO 8601 in UTC, "2026-11-20T10:15:00Z".
+std::string FormatIsoTime(std::time_t time);
 
 } // namespace Varneth::Tools::q5t

@@ -57,9 +57,8 @@ void WriteResults(CommandContext& context, const ResultFiles& files, const std::
     header.descriptor = what;
     header.instrumentation = Instrumentation(context.session);
     files.Write(header, patches);
-    context.console.Note() << "wrote "
-                           << CountOf(static_cast<long long>(patches.size()), "patch", "patches")
-                           << " to " << files.cgats << " and " << files.png << "\n";
+    context.console.Note() << "wrote " << CountOf(patches.size(), "patch", "patches") << " to "
+                           << files.cgats << " and " << files.png << "\n";
 }
 
 std::vector<float> ReadWhiteBase(const std::string& path) {
@@ -178,8 +177,7 @@ Action PrepareScan(const CommandLine& line) {
         progress.Show("scanning from " + FormatPoint(start, unit) + " to " +
                       FormatPoint(end, unit) + " ...");
         const std::vector<MeasuredPatch> patches = context.session.ScanRow(start, end, 0);
-        progress.Done("scanned " +
-                      CountOf(static_cast<long long>(patches.size()), "patch", "patches"));
+        progress.Done("scanned " + CountOf(patches.size(), "patch", "patches"));
         WriteResults(context, files, "q5t scan", patches);
     };
 }

@@ -1,19 +1,16 @@
 #include "Application.h"
+#include "HostSystem.h"
 
 #include <clocale>
-#include <filesystem>
 #include <iostream>
-#include <unistd.h>
 
 int main(int argc, char** argv) {
+    using Varneth::Tools::q5t::HostSystem;
     // The host's locale, as a real host would run; q5t's files must not depend on it.
     std::setlocale(LC_ALL, "");
-    std::error_code error;
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) {
-        self = std::filesystem::absolute(argv[0], error);
-    }
-    Varneth::Tools::q5t::Console console{std::cout, std::cerr, isatty(STDERR_FILENO) != 0};
-    Varneth::Tools::q5t::Application application(self.parent_path().string(), console);
+    Varneth::Tools::q5t::Console console{std::cout, std::cerr,
+                                         HostSystem::IsTerminal(HostSystem::Stream::Error)};
+    Varneth::Tools::q5t::Application application(
+        HostSystem::ExecutableFolder(argc > 0 ? argv[0] : nullptr), console);
     return application.Run(std::vector<std::string>(argv + 1, argv + argc));
 }

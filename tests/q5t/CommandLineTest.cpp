@@ -69,12 +69,15 @@ TEST(CommandLineTest, NumbersAreWholeAndClassic) {
     }
     EXPECT_EQ(FormatFixed(-0.125, 2), "-0.12");
     EXPECT_EQ(FormatFixed(1234.5, 1), "1234.5");
-    EXPECT_EQ(FormatFixed(-0.004, 2), "0.00");
-    EXPECT_EQ(FormatFixed(-0.0, 1), "0.0");
+    // Values that round to zero carry no sign.
+    EXPECT_EQ(FormatFixed(-0.00004, 4), "0.0000");
+    EXPECT_EQ(FormatFixed(-0.0, 2), "0.00");
+    EXPECT_EQ(FormatFixed(-0.00051, 4), "-0.0005");
+    EXPECT_EQ(CountOf(1, "patch", "patches"), "1 patch");
+    EXPECT_EQ(CountOf(0, "patch", "patches"), "0 patches");
+    EXPECT_EQ(FormatIsoTime(1795170900), "2026-11-20T10:35:00Z");
     EXPECT_EQ(FormatCompact(640.0, 2), "640");
     EXPECT_EQ(FormatCompact(25.19685, 4), "25.1969");
     EXPECT_EQ(FormatCompact(-0.5, 2), "-0.5");
-    EXPECT_EQ(CountOf(1, "patch", "patches"), "1 patch");
-    EXPECT_EQ(CountOf(0, "patch", "patches"), "0 patches");
     EXPECT_EQ(CountOf(2, "reading", "readings"), "2 readings");
 }

@@ -22,7 +22,7 @@ void ExpectNoTrailingBlanks(const std::string& text) {
 }
 
 std::string SimulatedLibraryPath() {
-    return std::filesystem::path(Q5T_LIB_DIR "/libq5table_sim.so").lexically_normal().string();
+    return std::filesystem::path(Q5T_LIB_DIR "/libq5table_sim.so.1").lexically_normal().string();
 }
 
 } // namespace
@@ -96,8 +96,7 @@ TEST_F(GlobalOptionsTest, OptionsApplyInOrderBeforeTheCommand) {
     // Each run of the table starts from its defaults again.
     EXPECT_EQ(RunQ5t({"option", "get", "Q5TScanDelay"}).out, "200\n");
     // Visor coordinates lie at the firmware's fixed offset from the table's.
-    EXPECT_EQ(RunQ5t({"--option", "Q5TIsVisorCoordinate=yes", "position"}).out,
-              "40.00 -2.00 mm\n");
+    EXPECT_EQ(RunQ5t({"--option", "Q5TIsVisorCoordinate=yes", "position"}).out, "40.00 -2.00 mm\n");
 
     const ProcessResult malformed = RunQ5t({"--option", "Q5TScanDelay", "info"});
     EXPECT_EQ(malformed.exitCode, 2);

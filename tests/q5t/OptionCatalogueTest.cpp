@@ -143,8 +143,9 @@ TEST_F(OptionListTest, ListsEveryKeyAndSuggestsOnAMisspelling) {
     const ProcessResult list = RunQ5t({"option", "list"});
     ASSERT_EQ(list.exitCode, 0) << list.err;
     for (const OptionCatalogue::Key& key : OptionCatalogue::Keys()) {
-        EXPECT_NE(("\n" + list.out).find("\n" + key.key + " (" + key.owner + "; " +
-                                OptionCatalogue::AccessText(key.access) + "): " + key.form + "\n"),
+        EXPECT_NE(("\n" + list.out)
+                      .find("\n" + key.key + " (" + key.owner + "; " +
+                            OptionCatalogue::AccessText(key.access) + "): " + key.form + "\n"),
                   std::string::npos)
             << key.key;
     }

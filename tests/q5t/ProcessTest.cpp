@@ -51,14 +51,14 @@ TEST_F(ProcessTest, DefaultsToTheSimulatedTableAndUsbPicksTheRealBuild) {
     const ProcessResult simulated = Q5t({"info"});
     EXPECT_EQ(simulated.exitCode, 0) << simulated.err;
     EXPECT_NE(
-        simulated.out.find(std::filesystem::path(Q5T_LIB_DIR + std::string("/libq5table_sim.so"))
+        simulated.out.find(std::filesystem::path(Q5T_LIB_DIR + std::string("/libq5table_sim.so.1"))
                                .lexically_normal()
                                .string()),
         std::string::npos)
         << simulated.out;
     // No table is plugged into this machine: the USB build loads, but finds none.
     const ProcessResult usb = Q5t({"--usb", "info"});
-    EXPECT_NE(usb.out.find("libq5table.so\n"), std::string::npos) << usb.out;
+    EXPECT_NE(usb.out.find("libq5table.so.1\n"), std::string::npos) << usb.out;
     EXPECT_TRUE(HasField(usb.out, "table", "not connected")) << usb.out;
     EXPECT_EQ(usb.exitCode, 1) << usb.err;
 }
