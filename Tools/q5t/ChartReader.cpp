@@ -1,6 +1,7 @@
 #include "ChartReader.h"
 
 #include "HostError.h"
+#include "Numbers.h"
 
 namespace Varneth::Tools::q5t {
 
@@ -13,14 +14,14 @@ std::vector<MeasuredPatch> ChartReader::Read(const std::vector<ChartRow>& rows) 
         std::vector<MeasuredPatch> found = session_.ScanRow(rows[row].first, rows[row].last, index);
         if (static_cast<int>(found.size()) != rows[row].patches) {
             throw HostError("row " + RowName(index) + ": the instrument recognised " +
-                                std::to_string(found.size()) + " patches, the row has " +
+                                CountOf(found.size(), "patch", "patches") + ", the row has " +
                                 std::to_string(rows[row].patches),
                             ExitTableFailure);
         }
         patches.insert(patches.end(), found.begin(), found.end());
     }
-    progress_.Done("read " + std::to_string(patches.size()) + " patches in " +
-                   std::to_string(rows.size()) + " rows");
+    progress_.Done("read " + CountOf(patches.size(), "patch", "patches") + " in " +
+                   CountOf(rows.size(), "row", "rows"));
     return patches;
 }
 
