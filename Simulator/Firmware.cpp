@@ -240,8 +240,10 @@ void Firmware::Dispatch(const Frame& frame, uint64_t us) {
     if (forced == faults_.forcedError.end())
         forced = faults_.forcedError.find(frame.letters.substr(0, 1));
     if (forced != faults_.forcedError.end()) {
-        const uint8_t code = forced->second;
-        faults_.forcedError.erase(forced);
+        const uint8_t code = forced->second.front();
+        forced->second.pop_front();
+        if (forced->second.empty())
+            faults_.forcedError.erase(forced);
         lastError_ = code;
         if (IsMotion(letter))
             Reply(frame, {Accepted, false, 0, ""}, us);

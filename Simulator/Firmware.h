@@ -4,6 +4,7 @@
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,9 +30,10 @@ struct FirmwareFaults {
     int corruptChecksum = 0;
     /// Sent just before the next answer frame.
     std::string stray;
-    /// Letters ("m0", or one letter for every sub-command) → error code of the next command of
-    /// that kind; the command is not carried out.
-    std::map<std::string, uint8_t> forcedError;
+    /// Letters ("m0", or one letter for every sub-command) → error codes of the next commands
+    /// of that kind, one per command, in order; such a command is not carried out. The exact
+    /// letters' queue is used before that of their kind.
+    std::map<std::string, std::deque<uint8_t>> forcedError;
     /// The next answer frames that carry an error character carry '-', which is none.
     int invalidErrorCharacter = 0;
     /// The converter is pulled out as the next command arrives, before it is answered.

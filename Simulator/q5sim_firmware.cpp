@@ -67,7 +67,7 @@ int q5sim_firmware_force_error(int table, const char* letters, int code) {
     return WithFirmware(table, [&](q5sim::Firmware& f) {
         if (!letters || !*letters || code < 0 || code > 35)
             return -2;
-        f.Faults().forcedError[letters] = static_cast<uint8_t>(code);
+        f.Faults().forcedError[letters].push_back(static_cast<uint8_t>(code));
         return 0;
     });
 }

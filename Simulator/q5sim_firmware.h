@@ -24,7 +24,9 @@ Q5SIM_API int q5sim_firmware_corrupt_checksums(int table, int count);
 /* `count` bytes sent just before the next answer frame. */
 Q5SIM_API int q5sim_firmware_stray_bytes(int table, const char* bytes, int count);
 /* The next command with these letters ("m0"; one letter such as "m" for all of its kind)
-   fails with error `code` (0 to 35) and is not carried out. */
+   fails with error `code` (0 to 35) and is not carried out. Calls queue: each forces one
+   more command, in the order of the calls (twice for "m0" fails a move and its retry). The
+   exact letters' queue is used up before that of their kind. */
 Q5SIM_API int q5sim_firmware_force_error(int table, const char* letters, int code);
 /* The `nth` flash write command from now (RAM write or program; 1 = the next) fails with
    `code` and changes nothing. */

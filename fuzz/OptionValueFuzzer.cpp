@@ -1,6 +1,6 @@
 // Option values and service-mode keys through the exported set and get forms on the
 // simulated table: a key made of digits addresses a property by id only when it names one
-// the table has, and the value's form (blanks, a point) decides the stored type.
+// the table has, and the value is read whole as the property's own type.
 #include "Utilities/Tools/LexicalCast.h"
 #include "q5sim.h"
 #include "q5table.h"
@@ -37,22 +37,10 @@ bool Parses(const std::string& piece, bool decimal, std::string& printed) {
     return true;
 }
 
-// What the get form shows after a successful set, by the value-form rules (a list prints
-// each value followed by one blank); false when the value cannot be read in its form.
-bool Expected(const std::string& value, std::string& shown) {
-    const bool list = value.find(' ') != std::string::npos;
-    const bool decimal = value.find('.') != std::string::npos;
-    if (!list)
-        return Parses(value, decimal, shown);
-    ClassicStringStream pieces(value);
-    std::string piece, printed;
-    shown.clear();
-    while (pieces >> piece) {
-        if (!Parses(piece, decimal, printed))
-            return false;
-        shown += printed + " ";
-    }
-    return true;
+// What the get form shows after a successful set: every setting keeps its type (5041 and
+// 5044 are floats, the others longs); false when the value is no such number.
+bool Expected(long id, const std::string& value, std::string& shown) {
+    return Parses(value, id == 5041 || id == 5044, shown);
 }
 
 void OpenTableOnce() {
@@ -93,15 +81,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // Only the in-memory settings have a model; the rest must merely stay defined.
     bool isSetting = false;
+    long id = 0;
     if (!cKey.empty() && cKey.find_first_not_of("0123456789") == std::string::npos &&
         cKey.size() < 9) {
-        const long id = std::stol(cKey);
+        id = std::stol(cKey);
         for (int s : SettingIds)
             isSetting = isSetting || s == id;
     }
     if (isSetting) {
         std::string shown;
-        const bool readable = Expected(cValue, shown);
+        const bool readable = Expected(id, cValue, shown);
         Require(readable == (result == 0), "a value's form decided its success wrongly");
         if (readable)
             Require(shown == Q5_GetOption(cKey.c_str()), "the stored value reads back otherwise");

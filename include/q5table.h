@@ -12,6 +12,12 @@
  * Q5_GetOption("LastError") describes that call. Null or empty text and null buffers are
  * refused with code 10 before anything is reached. No exception ever leaves a function,
  * except one that the host's own error handler throws as a Q5SDK::Exception.
+ *
+ * Machine faults are not translated into code 9: an access violation inside a call (a
+ * pointer from the host that points nowhere, a fault in the instrument SDK) ends the
+ * process as it would without this library. Neither POSIX signals nor the exceptions of the
+ * 32-bit Windows build can be turned into an error return safely, and after such a fault the
+ * process's memory can no longer be trusted: a code would only hide a damaged process.
  */
 #ifndef Q5TABLE_H
 #define Q5TABLE_H
@@ -108,11 +114,14 @@ Q5_API int Q5_CALL Q5_GetDensities(float* densities, int* selected, int index);
 Q5_API int Q5_CALL Q5_GetDensity(float* density, int index);
 /** Sets the substrate spectrum (36 values). */
 Q5_API int Q5_CALL Q5_SetSubstrate(float* substrate);
-/** Sets an option: the table's ("Q5T..." keys; booleans "yes"/"1" or "no"/"0"), the
- *  table's properties by decimal id (5000 to 5999), or, for any other key, the instrument
- *  SDK's. "Reset" with "All" (or "Q5TAll") returns the library to its freshly loaded state:
- *  the table is closed, the instrument SDK reset and unloaded, options and the error
- *  handler forgotten. */
+/** Sets an option: the table's ("Q5T..." keys; booleans "yes"/"1" or "no"/"0", anything
+ *  else refused with 10), the table's properties by decimal id (5000 to 5999; a value keeps
+ *  its property's type), or, for any other key, the instrument SDK's. A number is the whole
+ *  value, blanks around it allowed ("12abc", "0x10", "1.5.5" fail with 9); a failure that
+ *  quotes a value cuts it after 64 bytes and appends an ellipsis (U+2026, UTF-8). "Reset"
+ *  with "All" (or "Q5TAll") returns the library to its freshly loaded state: the table is
+ *  closed, the instrument SDK reset and unloaded, options (also "Q5TUseableWithoutQ5" and
+ *  "Q5TSerialPortLogFile") and the error handler forgotten. */
 Q5_API int Q5_CALL Q5_SetOption(const char* key, const char* value);
 /** Reads an option; never null, "" after a failure. Valid until the next Q5_GetOption.
  *  "LastError" and "ExtendedErrorInformation" (message, class and trace) describe the
@@ -122,7 +131,9 @@ Q5_API const char* Q5_CALL Q5_GetOption(const char* key);
 Q5_API int Q5_CALL Q5_IsTableConnected(void);
 /** The head's position. */
 Q5_API int Q5_CALL Q5_GetPosition(float* x, float* y);
-/** Moves the head; a target within half a table unit of the origin homes it instead. */
+/** Moves the head; a target within half a table unit of the origin homes it instead.
+ *  Coordinates are truncated to whole table units, but one within the float's rounding of
+ *  a unit is that unit (76.2 mm is 762 units). */
 Q5_API int Q5_CALL Q5_SetPosition(float x, float y);
 /** Homes the head on the white tile. */
 Q5_API int Q5_CALL Q5_GoToHomePosition(void);

@@ -1,5 +1,6 @@
 #pragma once
 #include "Utilities/Exceptions/TypeName.h"
+#include "Utilities/Tools/TextEcho.h"
 
 #include <locale>
 #include <sstream>
@@ -32,8 +33,11 @@ std::string CastTypeName() {
 } // namespace Detail
 
 /// Writes the source into a text stream with default settings and reads the target back.
-/// A failing read throws std::invalid_argument, which the caller's guard makes an
-/// InvalidArgumentException.
+/// The read must take the whole text, blanks around it aside: "0x10", "1.5.5" or "12abc"
+/// are no numbers, and neither is a number beyond the target's range ("1e999" as a float,
+/// "5000000000" as a 32-bit long). A failing read throws std::invalid_argument, which the
+/// caller's guard makes an InvalidArgumentException; its message quotes the source (cut by
+/// Echo).
 template <class Target, class Source>
 Target lexical_cast(const Source& source) {
     ClassicStringStream stream;
@@ -43,8 +47,9 @@ Target lexical_cast(const Source& source) {
     } else {
         Target target{};
         stream >> target;
-        if (stream.fail()) {
-            throw std::invalid_argument("lexical_cast(): fail to convert '" + stream.str() +
+        const bool whole = !stream.fail() && (stream >> std::ws).eof();
+        if (!whole) {
+            throw std::invalid_argument("lexical_cast(): fail to convert '" + Echo(stream.str()) +
                                         "' from " + Detail::CastTypeName<Source>() + " to " +
                                         Detail::CastTypeName<Target>());
         }

@@ -404,8 +404,9 @@ def _point(point: Point, what: str) -> Tuple[float, float]:
 
 
 def _option_text(value: OptionValue) -> Union[str, bytes]:
-    """The library's text for an option value; floats always carry a decimal point, which is
-    how the table's numeric keys tell a float from a whole number."""
+    """The library's text for an option value; floats always carry a decimal point. The
+    library reads a number whole, as the type of the option or property it sets: pass an
+    int for a whole-number setting ("300.0" is no whole number)."""
     if isinstance(value, bool):
         return "yes" if value else "no"
     if isinstance(value, int):

@@ -17,7 +17,7 @@ from q5table.table import _option_text
         (0, "0"),
         (-12, "-12"),
         (0.5, "0.5"),
-        # The table's numeric keys read a value with a '.' as a float, without as a long.
+        # Floats keep a decimal point, whole or not.
         (1.0, "1.0"),
         (-3.0, "-3.0"),
         (1e-05, "0.00001"),

@@ -79,21 +79,21 @@ TEST_F(Faults, MoveFaultsCarryTheControllersReason) {
                           {4, 101, "Current limit reached."},
                           {1, 102, "Position out of range."}};
     for (const Case& c : cases) {
-        // Both the call and its one retry fail.
+        // The move fails, and so does its retry: the second failure is reported.
         ASSERT_EQ(q5sim_firmware_force_error(0, "m0", c.error), 0);
-        ASSERT_EQ(q5sim_firmware_force_error(0, "s1", 0), 0);
+        ASSERT_EQ(q5sim_firmware_force_error(0, "m0", c.error), 0);
         const int moves = q5sim_firmware_commands_received(0, "m0");
-        const int code = Q5_SetPosition(30.0f, 30.0f);
-        if (code == 0) {
-            // The retry went through: one failure is no failure.
-            EXPECT_EQ(q5sim_firmware_commands_received(0, "m0"), moves + 2) << c.error;
-            EXPECT_EQ(Head(), std::make_pair(30.0, 30.0));
-        } else {
-            EXPECT_EQ(code, c.code) << c.error;
-            EXPECT_EQ(LastError(), c.text) << c.error;
-        }
+        EXPECT_EQ(Q5_SetPosition(30.0f, 30.0f), c.code) << c.error;
+        EXPECT_EQ(LastError(), c.text) << c.error;
+        EXPECT_EQ(q5sim_firmware_commands_received(0, "m0"), moves + 2) << c.error;
         ASSERT_EQ(Q5_GoToHomePosition(), 0);
     }
+    // One failure is no failure: the retry moves the head.
+    ASSERT_EQ(q5sim_firmware_force_error(0, "m0", 4), 0);
+    const int moves = q5sim_firmware_commands_received(0, "m0");
+    EXPECT_EQ(Q5_SetPosition(30.0f, 30.0f), 0) << LastError();
+    EXPECT_EQ(q5sim_firmware_commands_received(0, "m0"), moves + 2);
+    EXPECT_EQ(Head(), std::make_pair(30.0, 30.0));
 }
 
 TEST_F(Faults, LinkLostMidSessionAndTheTableOpenedAgain) {

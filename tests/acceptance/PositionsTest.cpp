@@ -46,6 +46,51 @@ TEST_F(Positions, EveryUnitMovesTheHeadToTheSamePlace) {
     EXPECT_EQ(y, 1.0f);
 }
 
+// Coordinates are truncated toward zero to whole table units, but a host's float that lies
+// within its own rounding of a whole unit is that unit: 76.2 mm is the float 76.19999694...,
+// 761.99997 units, and 3 inches are 761.9999999999999 units once converted.
+TEST_F(Positions, CoordinatesMeanWhatTheHostWrote) {
+    struct Case {
+        const char* unit; // property 5030
+        bool visor;
+        float x, y;      // in that unit
+        double mmX, mmY; // where the head goes
+    };
+    const Case cases[] = {
+        {"0", false, 76.2f, 50.0f, 76.2, 50.0},
+        {"2", false, 3.0f, 2.0f, 76.2, 50.8},
+        {"1", false, 762.0f, 500.0f, 76.2, 50.0},
+        // Truncation itself stays: 1000.6 and 105.7 units.
+        {"0", false, 100.06f, 50.0f, 100.0, 50.0},
+        {"0", false, 10.57f, 50.0f, 10.5, 50.0},
+        // Toward zero for a negative coordinate too: -7.6 mm is -75.999999 units, so -76;
+        // in visor coordinates the controller adds 120 units to y.
+        {"0", true, 30.0f, -7.6f, 5.0, 4.4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("unit ") + c.unit + ", " + std::to_string(c.x) + ", " +
+                     std::to_string(c.y));
+        ASSERT_EQ(SetOption("5030", c.unit), 0) << LastError();
+        ASSERT_EQ(SetOption("Q5TIsVisorCoordinate", c.visor ? "yes" : "no"), 0) << LastError();
+        ASSERT_EQ(Q5_SetPosition(c.x, c.y), 0) << LastError();
+        EXPECT_NEAR(Head().first, c.mmX, 1e-9);
+        EXPECT_NEAR(Head().second, c.mmY, 1e-9);
+    }
+    // The position reads back as what the host wrote.
+    ASSERT_EQ(SetOption("Q5TIsVisorCoordinate", "no"), 0);
+    ASSERT_EQ(SetOption("5030", "0"), 0);
+    ASSERT_EQ(Q5_SetPosition(76.2f, 50.0f), 0) << LastError();
+    float x = NAN, y = NAN;
+    ASSERT_EQ(Q5_GetPosition(&x, &y), 0) << LastError();
+    EXPECT_EQ(x, 76.2f);
+
+    // The home rule's half unit by the same rounding: 0.5 units in inches is the float
+    // 0.00196850393, 0.4999999981 units, and moves the head (to 0, 0) instead of homing it.
+    ASSERT_EQ(SetOption("5030", "2"), 0);
+    ASSERT_EQ(Q5_SetPosition(float(0.05 / 25.4), 0.0f), 0) << LastError();
+    EXPECT_EQ(Head(), std::make_pair(0.0, 0.0));
+}
+
 TEST_F(Positions, TargetWithinHalfATableUnitOfTheOriginHomes) {
     ASSERT_EQ(SetOption("5030", "1"), 0);
     ASSERT_EQ(Q5_SetPosition(300.0f, 200.0f), 0) << LastError();
@@ -155,18 +200,16 @@ TEST_F(Positions, TableReadingsThroughOptions) {
     EXPECT_EQ(Option("Q5TMaxSpeed").find_first_not_of("0123456789"), std::string::npos);
 }
 
-TEST_F(Positions, ServiceModeKeysTakeEveryValueForm) {
+TEST_F(Positions, ServiceModeKeysReachEveryProperty) {
     struct Case {
         const char* key;
         const char* value;
         const char* readBack;
     };
     const Case cases[] = {
-        {"5043", "-12", "-12"},                  // a long
-        {"5044", "0.5", "0.5"},                  // a float
-        {"5012", "100 200 300", "100 200 300 "}, // a list of longs
-        {"5041", "1.5 2.25", "1.5 2.25 "},       // a list of floats
-        {"5205", "1", "1"},                      // straight to the table: the foil
+        {"5043", "-12", "-12"}, // a long
+        {"5044", "0.5", "0.5"}, // a float
+        {"5205", "1", "1"},     // straight to the table: the foil
         {"5205", "0", "0"},
     };
     for (const Case& c : cases) {

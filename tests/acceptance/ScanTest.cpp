@@ -63,3 +63,41 @@ TEST_F(Scanning, ScanInInchesCoversTheSameRow) {
         << LastError();
     EXPECT_EQ(Q5_GetNumberOfAvailableSamples(), q5sim_chart_columns(0));
 }
+
+// A scan whose end lies off the table fails as a move there does, with the controller's own
+// reason, at once: the controller ends the move as soon as it takes it, while the ramp data
+// are being read. Nothing is measured and the motors are free again.
+TEST_F(Scanning, EndOffTheTableFailsAtOnceWithTheControllersReason) {
+    ASSERT_EQ(Q5_Calibrate(), 0) << LastError();
+    EXPECT_EQ(Q5_SetPosition(700.0f, 100.0f), 102);
+    EXPECT_EQ(LastError(), "Position out of range.");
+
+    ASSERT_EQ(Q5_SetPosition(100.0f, 100.0f), 0) << LastError();
+    ASSERT_EQ(Q5_TriggerMeasurement(), 0);
+    q5sim_instruments_clear_calls();
+    const uint64_t start = q5sim_now_us();
+    EXPECT_EQ(Q5_Scan(100.0f, 100.0f, 700.0f, 100.0f), 102);
+    EXPECT_EQ(LastError(), "Position out of range.");
+    // Well within one reply time-out (2 s), not after the wait for the move's end ran out.
+    EXPECT_LT(q5sim_now_us() - start, 500000u);
+    EXPECT_EQ(q5sim_instruments_calls("Q5_TriggerCountedScan"), 0);
+    EXPECT_EQ(Q5_GetNumberOfAvailableSamples(), 0);
+    EXPECT_EQ(Option("Q5THoldPosition"), "no");
+    EXPECT_EQ(Head(), std::make_pair(100.0, 100.0));
+
+    // The table takes the next scan as usual.
+    const Line line = RowLine(0);
+    ASSERT_EQ(Q5_Scan(line.sx, line.sy, line.ex, line.ey), 0) << LastError();
+    EXPECT_EQ(Q5_GetNumberOfAvailableSamples(), q5sim_chart_columns(0));
+}
+
+// A coordinate of a scan lies on the unit the host wrote, as for a move.
+TEST_F(Scanning, EndsOnTheUnitTheHostWrote) {
+    ASSERT_EQ(Q5_Calibrate(), 0) << LastError();
+    const Line line = RowLine(0);
+    ASSERT_EQ(Q5_Scan(line.sx, 76.2f, line.ex, 76.2f), 0) << LastError();
+    EXPECT_NEAR(Head().second, 76.2, 1e-9);
+    ASSERT_EQ(Q5_SetOption("5030", "2"), 0);
+    ASSERT_EQ(Q5_Scan(line.sx / 25.4f, 3.0f, line.ex / 25.4f, 3.0f), 0) << LastError();
+    EXPECT_NEAR(Head().second, 76.2, 1e-9);
+}

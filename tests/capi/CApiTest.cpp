@@ -248,8 +248,11 @@ TEST_F(CApi, OptionsOfTheLibraryItself) {
     EXPECT_EQ("Invalid device ID", LastError());
     EXPECT_EQ(10, Q5_SetOption("Q5TDeviceType", "Q5TOstrelTable128"));
     EXPECT_EQ("Invalid device ID", LastError());
-    EXPECT_EQ(10, Q5_SetOption("Q5TDeviceType", "Q5TOstrelTable"));
-    EXPECT_EQ("Invalid device ID", LastError());
+    // A suffix that is no number fails as the number's read fails.
+    EXPECT_EQ(9, Q5_SetOption("Q5TDeviceType", "Q5TOstrelTable"));
+    EXPECT_EQ("lexical_cast(): fail to convert '' from std::string to int\n"
+              "Varneth::Utilities::Exceptions::InvalidArgumentException\n",
+              LastError());
 
     EXPECT_EQ(0, Q5_SetOption("Q5TUseableWithoutQ5", "yes"));
     EXPECT_STREQ("yes", Q5_GetOption("Q5TUseableWithoutQ5"));

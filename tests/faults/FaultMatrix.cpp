@@ -125,13 +125,6 @@ Outcome PlainError(int code) {
     return {1, "unknown error - " + Decimal(code)};
 }
 
-// A scan reads the ramp data while its move runs: a move that ends at once with an error has
-// its completion answer taken for a late answer to another command and dropped there, so
-// the end of the move is never seen.
-Outcome ScanMoveError(int) {
-    return Timeout;
-}
-
 Outcome NotExamined(int) {
     return Success;
 }
@@ -208,7 +201,8 @@ const std::vector<Operation>& AllOperations() {
          [] { return OptionResult("Q5TEnableElectrostaticFoil", "yes"); }, NotExamined},
         {"calibration", "m0", true, true, false, false, 200000, [] { return Q5_Calibrate(); },
          MoveError},
-        {"scan", "m2", true, true, true, false, 200000, ScanRow, ScanMoveError},
+        // The move along the row ends at once with its error, while the ramp data are read.
+        {"scan", "m2", true, true, true, false, 200000, ScanRow, MoveError},
         {"white-base sync", "u", true, true, false, false, 200000, SynchronizeTileWhite,
          UnlockError},
         {"option read", "a1", false, true, false, false, 10000, ReadFirmwareVersion, NotExamined},
@@ -355,12 +349,8 @@ std::vector<Fault> AllFaults(const Operation& op) {
         for (int code = 1; code <= 35; ++code) {
             faults.push_back({"error code " + Decimal(code),
                               [code](const Operation& o, int times) {
-                                  // One pending error per letters: the exact letters and their kind
-                                  // together strike twice.
-                                  q5sim_firmware_force_error(0, o.letters.c_str(), code);
-                                  if (times > 1 && o.letters.size() == 2)
-                                      q5sim_firmware_force_error(0, o.letters.substr(0, 1).c_str(),
-                                                                 code);
+                                  for (int i = 0; i < times; ++i)
+                                      q5sim_firmware_force_error(0, o.letters.c_str(), code);
                               },
                               [code](const Operation& o) { return o.errorCode(code); }});
         }

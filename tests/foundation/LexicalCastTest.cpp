@@ -76,6 +76,38 @@ TEST(LexicalCast, AFailedReadNamesTheSourceTextAndBothTypes) {
     }
 }
 
+// A number is the whole text, blanks around it aside; a leading part is no number.
+TEST(LexicalCast, ReadsTheWholeTextOrNothing) {
+    EXPECT_EQ(lexical_cast<int32_t>(" 12 "), 12);
+    EXPECT_EQ(lexical_cast<int32_t>("\t-7\n"), -7);
+    EXPECT_EQ(lexical_cast<float>(" 1.5 "), 1.5f);
+    EXPECT_EQ(lexical_cast<float>("2"), 2.0f);
+    for (const char* text : {"0x10", "1e999", "12abc", "12 3", "1.5", "+", " "})
+        EXPECT_THROW(lexical_cast<int32_t>(std::string(text)), std::invalid_argument) << text;
+    for (const char* text : {"1.5.5", "1e999", "-1e999", "1,5", "0x1p3", "nan", "inf", "1.5f"})
+        EXPECT_THROW(lexical_cast<float>(std::string(text)), std::invalid_argument) << text;
+    ExpectConversionFailure([] { lexical_cast<int32_t>(std::string("5000000000")); },
+                            "lexical_cast(): fail to convert '5000000000' from std::string to int");
+}
+
+// A long source is quoted by its first 64 bytes and an ellipsis, never within a UTF-8
+// sequence.
+TEST(LexicalCast, QuotesALongSourceByItsBeginning) {
+    const std::string long_(100, '7');
+    ExpectConversionFailure([&] { lexical_cast<int32_t>(long_ + "x"); },
+                            "lexical_cast(): fail to convert '" + std::string(64, '7') +
+                                "\xE2\x80\xA6' from std::string to int");
+    // "é" is two bytes; the 64th and 65th byte are one character, which goes whole.
+    const std::string accented = std::string(63, 'a') + "\xC3\xA9" + std::string(10, 'b');
+    ExpectConversionFailure([&] { lexical_cast<int32_t>(accented); },
+                            "lexical_cast(): fail to convert '" + std::string(63, 'a') +
+                                "\xE2\x80\xA6' from std::string to int");
+    const std::string exact(64, 'c');
+    ExpectConversionFailure([&] { lexical_cast<int32_t>(exact); },
+                            "lexical_cast(): fail to convert '" + exact +
+                                "' from std::string to int");
+}
+
 TEST(LexicalCast, NumbersKeepTheClassicFormUnderAHostLocale) {
     const HostLocale host;
     std::ostringstream hostStream;

@@ -14,6 +14,7 @@
 
 using namespace Varneth::DeviceDriver::Q5T::Communication;
 using q5protocol::AnswerFrame;
+using q5protocol::CommandFrame;
 using q5protocol::Failure;
 using q5test::ScriptedUsb;
 using Varneth::DeviceDriver::Q5T::LowLevel::SerialUSB;
@@ -429,6 +430,61 @@ TEST_F(Framing, LostCompletionIsSentAgain) {
     EXPECT_EQ(usb->Writes().size(), 2u);
     EXPECT_EQ(record.acknowledge, Completed);
     EXPECT_EQ(record.errorCode, 0);
+}
+
+// A query made while a move runs (the ramp data of a scan) may meet the move's own
+// completion answer first: the controller ends at once a move off the table. That answer is
+// kept in the move's record; for the query it is skipped like any other command's answer.
+TEST_F(Framing, AnswersOfTheRunningMoveAreKeptInItsRecord) {
+    struct Case {
+        const char* name;
+        std::string before;   // what arrives ahead of the query's own answer
+        AcknowledgeKind move; // the move's record afterwards
+        uint8_t moveError;
+    };
+    const Case cases[] = {
+        {"ended off the table", AnswerFrame('$', "m2", "1"), Completed, 1},
+        {"ended well", AnswerFrame('$', "m2", "0"), Completed, 0},
+        {"garbled: dropped", ":$m21xx\r", Accepted, 255},
+        {"another move's: dropped", AnswerFrame('$', "m0", "1"), Accepted, 255},
+        {"another command's: dropped", AnswerFrame('$', "a1", "0abcdbcdeef"), Accepted, 255},
+    };
+    const std::string ramp = AnswerFrame('$', "a3", "0000000c8000007080064");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t writes = usb->Writes().size();
+        q5TableComCommand move = Record("m2", 0);
+        move.acknowledge = Accepted;
+        Answer(c.before + ramp);
+        q5TableComCommand query = Record("a3", 20);
+        com.SendAndReceive2(query, &move);
+        EXPECT_EQ(query.acknowledge, Completed);
+        EXPECT_EQ(query.GetAnswer(), "000000c8000007080064");
+        EXPECT_EQ(move.acknowledge, c.move);
+        EXPECT_EQ(move.errorCode, c.moveError);
+        // Nothing is sent for the move.
+        ASSERT_EQ(usb->Writes().size(), writes + 1);
+        EXPECT_EQ(usb->Writes().back(), CommandFrame("a3"));
+    }
+    // Without a running record the move's answer is another command's, as before.
+    Answer(AnswerFrame('$', "m2", "1") + ramp);
+    q5TableComCommand query = Record("a3", 20);
+    com.SendAndReceive2(query);
+    EXPECT_EQ(query.GetAnswer(), "000000c8000007080064");
+}
+
+// The move's answer is one of the five answers a read may skip.
+TEST_F(Framing, TheRunningMovesAnswerCountsAmongTheSkippedOnes) {
+    q5TableComCommand move = Record("m2", 0);
+    move.acknowledge = Accepted;
+    Answer(AnswerFrame('$', "m2", "1"));
+    for (int i = 0; i < 4; ++i)
+        Answer(AnswerFrame('$', "a1", "0abcdbcdeef"));
+    q5TableComCommand query = Record("a3", 20);
+    EXPECT_EQ(Failure([&] { com.SendAndReceive(query, &move); }),
+              "GeneralCommunicationException: Unknown acknowledge.");
+    EXPECT_EQ(move.acknowledge, Completed);
+    EXPECT_EQ(move.errorCode, 1);
 }
 
 TEST(FramingWithoutLink, FailsOnTheNullLink) {

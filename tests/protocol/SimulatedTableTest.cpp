@@ -656,6 +656,21 @@ TEST_F(SimulatedTable, InjectedFaults) {
     }
 }
 
+// Forced errors queue, one command each: the exact letters' errors in the order they were
+// forced, then those of the whole kind, then the command is carried out again.
+TEST_F(SimulatedTable, ForcedErrorsQueue) {
+    Ready();
+    q5sim_firmware_force_error(0, "m", 4);
+    q5sim_firmware_force_error(0, "m0", 1);
+    q5sim_firmware_force_error(0, "m0", 3);
+    const char* const failures[] = {"IllegalPositionException: Position out of range.",
+                                    "PositionNotReachedException: Maximum accuracy exceeded.",
+                                    "PositionNotReachedException: Current limit reached.", ""};
+    for (const char* failure : failures)
+        EXPECT_EQ(Failure([&] { motors->Move(500, 500, 300, false, false); }), failure);
+    EXPECT_EQ(q5sim_firmware_commands_received(0, "m0"), 4);
+}
+
 TEST_F(SimulatedTable, EveryMoveAndInitialisationCodeReachesTheLibrary) {
     Ready();
     const std::pair<int, std::string> moves[] = {

@@ -219,7 +219,8 @@ void q5Table::SetPosition(const Position& position) {
     const char* name = "Varneth::DeviceDriver::Q5T::q5Table::SetPosition";
     const int32_t x = TruncateToTableUnits(position.GetX(), name);
     const int32_t y = TruncateToTableUnits(position.GetY(), name);
-    const uint16_t speed = SaturateTo<uint16_t>(properties_.GetProperty(5010).AsLong());
+    // The speed goes to the motor commands as the host set it, so that a refusal names it.
+    const int32_t speed = properties_.GetProperty(5010).AsLong();
     const bool visor = properties_.GetProperty(5020).AsLong() == 1;
     comManager_->GetMotors()->Move(x, y, speed, visor, false);
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::SetPosition")
@@ -257,6 +258,16 @@ bool q5Table::HasProperty(uint16_t id) {
     }
     return IsFluctuating(id);
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::HasProperty")
+}
+
+int32_t q5Table::GetPropertyType(uint16_t id) {
+    Q5_TRY
+    if (IsFluctuating(id))
+        return Property::Long;
+    if (properties_.Contains(id))
+        return properties_.GetProperty(id).GetType();
+    return Property::Undefined;
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::GetPropertyType")
 }
 
 Property q5Table::GetFlashProperty(uint16_t id) {

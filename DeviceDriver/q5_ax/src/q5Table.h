@@ -48,6 +48,10 @@ public:
     Generic::Configuration::Property GetProperty(uint16_t id);
     void SetProperty(uint16_t id, const Generic::Configuration::Property& property);
     bool HasProperty(uint16_t id);
+    /// The type of the value under `id` without reading the table: the stored value's type,
+    /// Long for the values read from the table (all of them are longs), Undefined for an id
+    /// the table does not have.
+    int32_t GetPropertyType(uint16_t id);
     Generic::Configuration::Property GetFlashProperty(uint16_t id);
     Generic::Configuration::Property GetFluctuatingProperty(uint16_t id);
     void SetFluctuatingProperty(uint16_t id, const Generic::Configuration::Property& property);

@@ -1,5 +1,6 @@
 #include "q5TableHelper.h"
 
+#include "Utilities/Exceptions/Exceptions.h"
 #include "Utilities/Exceptions/Guard.h"
 #include "Utilities/Tools/LexicalCast.h"
 
@@ -35,6 +36,20 @@ template <class T>
 void PrintList(Utilities::Tools::ClassicStringStream& out, const std::vector<T>& values) {
     for (const T& value : values)
         out << static_cast<std::conditional_t<std::is_same_v<T, float>, double, T>>(value) << ' ';
+}
+
+// The pieces of a list value, each read as a T; a text without any piece is read whole, so
+// that it fails as an empty number does.
+template <class T>
+std::vector<T> ListFromString(const std::string& text) {
+    Utilities::Tools::ClassicStringStream pieces(text);
+    std::vector<T> values;
+    std::string piece;
+    while (pieces >> piece)
+        values.push_back(Utilities::Tools::lexical_cast<T>(piece));
+    if (values.empty())
+        values.push_back(Utilities::Tools::lexical_cast<T>(text));
+    return values;
 }
 
 } // namespace
@@ -111,6 +126,25 @@ std::string PropertyToString(const Property& property) {
     }
     return out.str();
     Q5_CATCH("Varneth::DeviceDriver::Q5T::PropertyToString")
+}
+
+Property PropertyFromString(const std::string& text, int32_t type) {
+    Q5_TRY
+    using Utilities::Tools::lexical_cast;
+    switch (type) {
+    case Property::Long:
+        return Property(lexical_cast<int32_t>(text));
+    case Property::LongVector:
+        return Property(ListFromString<int32_t>(text));
+    case Property::Float:
+        return Property(lexical_cast<float>(text));
+    case Property::FloatVector:
+        return Property(ListFromString<float>(text));
+    default:
+        throw Utilities::Exceptions::ResourceException(
+            "Invalid property type", Q5_HERE("Varneth::DeviceDriver::Q5T::PropertyFromString"));
+    }
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::PropertyFromString")
 }
 
 } // namespace Varneth::DeviceDriver::Q5T

@@ -1,7 +1,9 @@
 #include "q5TableSDK.h"
 
 #include "Utilities/Exceptions/Guard.h"
+#include "Utilities/Tools/TextEcho.h"
 #include "q5Bridge.h"
+#include "q5TableCoordinates.h"
 #include "q5TableExceptions.h"
 
 #include <algorithm>
@@ -52,6 +54,10 @@ void SetSerialError(const std::string& text) {
 }
 
 constexpr uint32_t LongestSerialWaitMs = 60000;
+
+// The instrument SDK's messages quote the host's keys and values whole; beyond this many
+// bytes a message is cut (Echo), so that a huge key cannot swell the last error.
+constexpr size_t LongestInstrumentMessage = 256;
 
 } // namespace
 
@@ -113,7 +119,9 @@ void Q5_CALL q5TableSDK::InternalErrorHandler(const char* functionName, int erro
     const size_t second = first == std::string::npos ? first : extended.find('\n', first + 1);
     if (second != std::string::npos)
         location = extended.substr(second + 1);
-    throw SDKError(functionName ? functionName : "", errorCode, message ? message : "", location);
+    throw SDKError(functionName ? functionName : "", errorCode,
+                   Utilities::Tools::Echo(message ? message : "", LongestInstrumentMessage),
+                   location);
 }
 
 int Q5_CALL q5TableSDK::DeviceMessageDispatch(int message, const char* text) {
@@ -341,9 +349,14 @@ Position q5TableSDK::ConvertToTablePositionUnit(const Position& position) {
     Q5_TRY
     const int32_t unit = UserUnit(
         "Invalid unit", "Varneth::DeviceDriver::Q5T::q5TableSDK::ConvertToTablePositionUnit");
-    Position converted = position;
-    converted.SetUnit(unit, 0.0);
+    Position host = position;
+    host.SetUnit(unit, 0.0);
+    Position converted = host;
     converted.ConvertTo(Position::TableUnit, 0.0);
+    // The host's coordinates are floats: a value that lies within their rounding of a unit
+    // the host wrote is that unit, for every use of it (moves, scans, the home rule).
+    converted.SetX(OntoWrittenUnit(converted.GetX(), HostRoundingInTableUnits(host, host.GetX())));
+    converted.SetY(OntoWrittenUnit(converted.GetY(), HostRoundingInTableUnits(host, host.GetY())));
     return converted;
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::ConvertToTablePositionUnit")
 }

@@ -73,13 +73,21 @@ public:
     /// outcome in the Q5SerialRecord); others go to the instrument SDK.
     int Q5_Private(int command, void* data);
 
-    /// ResourceException "Invalid unit" when property 5030 is not 0 to 2.
+    /// A host's position (float coordinates in the unit of property 5030) in table units;
+    /// a coordinate within the float's rounding of a whole or half unit lies on it
+    /// (OntoWrittenUnit). ResourceException "Invalid unit" when property 5030 is not 0 to 2.
     Position ConvertToTablePositionUnit(const Position& position);
     /// ResourceException "Invalid unit in properties." when property 5030 is not 0 to 2.
     Position ConvertToUserPositionUnit(const Position& position);
 
+    /// Values are read strictly: a number is the whole text (blanks around it allowed), a
+    /// boolean one of "yes", "no", "1", "0" (anything else: ResourceException), a
+    /// service-mode value keeps its property's type.
     int32_t Q5_SetOption(const std::string& key, const std::string& value);
     std::string Q5_GetOption(const std::string& key);
+    /// The process-wide option state back to that of a freshly loaded library: not usable
+    /// without an instrument, no serial-port log setting. Part of "Reset"/"All".
+    static void ResetOptionState();
     /// The version texts; empty when the key is not a version key.
     std::string GetOptionVersion(const std::string& key);
     /// A key of decimal digits only, 5000 to 5999, naming a property the table has.

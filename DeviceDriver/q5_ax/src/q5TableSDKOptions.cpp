@@ -8,16 +8,14 @@
 #include "q5TableSDK.h"
 
 #include <atomic>
-#include <cerrno>
-#include <cstdlib>
 #include <stdexcept>
-#include <vector>
 
 namespace Varneth::DeviceDriver::Q5T {
 
 using Generic::Configuration::Property;
 using Utilities::Exceptions::ResourceException;
 using Utilities::Tools::ClassicStringStream;
+using Utilities::Tools::Echo;
 using Utilities::Tools::lexical_cast;
 using Utilities::Tools::SmartPointer;
 
@@ -48,14 +46,23 @@ bool IsFalse(const std::string& value) {
     return value == "no" || value == "0";
 }
 
-template <class T>
-std::vector<T> SplitAtBlanks(const std::string& value) {
-    ClassicStringStream pieces(value);
-    std::vector<T> values;
-    std::string piece;
-    while (pieces >> piece)
-        values.push_back(lexical_cast<T>(piece));
-    return values;
+// A boolean option takes exactly these four texts: anything else would switch an option one
+// way or the other on a guess.
+bool ReadBoolean(const std::string& key, const std::string& value) {
+    if (!IsTrue(value) && !IsFalse(value))
+        throw ResourceException("Invalid boolean value '" + Echo(value) + "' for " + key +
+                                    " (yes, no, 1 or 0)",
+                                Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_SetOption"));
+    return IsTrue(value);
+}
+
+// The service mode's rule for a value of no type yet: blanks make a list, a "." a float.
+int32_t TypeByForm(const std::string& value) {
+    const bool list = value.find(' ') != std::string::npos;
+    const bool decimal = value.find('.') != std::string::npos;
+    if (list)
+        return decimal ? Property::FloatVector : Property::LongVector;
+    return decimal ? Property::Float : Property::Long;
 }
 
 } // namespace
@@ -68,23 +75,32 @@ void SetUseableWithoutQ5(bool useable) {
     UseableWithoutQ5() = useable;
 }
 
+void q5TableSDK::ResetOptionState() {
+    SetUseableWithoutQ5(false);
+    SerialPortLogSetting().clear();
+}
+
 int32_t q5TableSDK::Q5_SetOption(const std::string& key, const std::string& value) {
     Q5_TRY
+    // Values are read before the table is reached: a bad one opens nothing.
     if (const uint16_t id = TranslateTableKeyLong(key)) {
-        Table()->SetProperty(id, Property(lexical_cast<int32_t>(value)));
+        const Property property(lexical_cast<int32_t>(value));
+        Table()->SetProperty(id, property);
     } else if (const uint16_t boolId = TranslateTableKeyBool(key)) {
-        Table()->SetProperty(boolId, Property(int32_t{IsTrue(value) ? 1 : 0}));
+        const Property property(int32_t{ReadBoolean(key, value) ? 1 : 0});
+        Table()->SetProperty(boolId, property);
     } else if (key == "Q5TEnableWhitebaseCorrection") {
+        const bool enable = ReadBoolean(key, value);
         SmartPointer<q5Table> table = Table();
         table->ResetCorrecturVectorInQ5SDK();
-        if (!IsFalse(value))
+        if (enable)
             table->SetCorrecturVectorInQ5SDK();
     } else if (key == "Q5TRecognitionAlgorithm") {
         const int32_t mode = lexical_cast<int32_t>(value);
         Table()->SetProperty(5060, Property(mode));
         return q5Bridge::Instance().Q5_SetOption("Recognition", mode != 0 ? "yes" : "no");
     } else if (key == "Q5TUseableWithoutQ5") {
-        SetUseableWithoutQ5(IsTrue(value));
+        SetUseableWithoutQ5(ReadBoolean(key, value));
     } else if (key == "Q5TWriteToSerialLogFile") {
         Table()->GetComManager()->WriteToSerialLogFile(value);
     } else if (key == "Q5TSerialPortLogFile") {
@@ -100,18 +116,15 @@ int32_t q5TableSDK::Q5_SetOption(const std::string& key, const std::string& valu
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_SetOption")
 }
 
-// Part of Q5_SetOption, whose name its failures carry. A missing or malformed number after
-// the prefix is a bad device number like one out of range, not a conversion failure.
+// Part of Q5_SetOption, whose name its failures carry. The number after the prefix is read
+// like every number of an option value: a text that is none fails as that read fails.
 void q5TableSDK::SelectTable(const std::string& value) {
     const size_t prefixLength = sizeof(DeviceTypePrefix) - 1;
     if (value.compare(0, prefixLength, DeviceTypePrefix) != 0)
         throw ResourceException("Invalid device ID-string",
                                 Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_SetOption"));
-    const char* digits = value.c_str() + prefixLength;
-    char* end = nullptr;
-    errno = 0;
-    const long long number = std::strtoll(digits, &end, 10);
-    if (end == digits || errno == ERANGE || number - 1 < 0 || number - 1 > 126)
+    const int32_t number = lexical_cast<int32_t>(value.substr(prefixLength));
+    if (number < 1 || number > 127)
         throw ResourceException("Invalid device ID",
                                 Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_SetOption"));
     UnInitialize();
@@ -192,18 +205,14 @@ bool q5TableSDK::IsQ5TableBackdoorKey(const std::string& key) {
 void q5TableSDK::EnterBackdoor(const std::string& key, const std::string& value) {
     Q5_TRY
     const uint16_t id = lexical_cast<uint16_t>(key);
-    const bool list = value.find(' ') != std::string::npos;
-    const bool decimal = value.find('.') != std::string::npos;
-    Property property;
-    if (!list && !decimal)
-        property = Property(lexical_cast<int32_t>(value));
-    else if (!list)
-        property = Property(lexical_cast<float>(value));
-    else if (!decimal)
-        property = Property(SplitAtBlanks<int32_t>(value));
-    else
-        property = Property(SplitAtBlanks<float>(value));
-    Table()->SetProperty(id, property);
+    SmartPointer<q5Table> table = Table();
+    // A value keeps its property's type ("1" for the float 5044 is 1.0): a property of
+    // another type would fail every reader that knows the property's type. Only a value
+    // of no type yet takes the type of its form.
+    int32_t type = table->GetPropertyType(id);
+    if (type == Property::Undefined)
+        type = TypeByForm(value);
+    table->SetProperty(id, PropertyFromString(value, type));
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::EnterBackdoor")
 }
 

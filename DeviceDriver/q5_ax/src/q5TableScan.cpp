@@ -14,9 +14,10 @@ void q5Table::Scan(const Position& start, const Position& end) {
     // A negative mode must stay refused, not become "none".
     const int32_t recognition = properties_.GetProperty(5060).AsLong();
     scanHandle_->SetRecognitionMode(recognition < 0 ? 255 : SaturateTo<uint8_t>(recognition));
+    // Speeds go to the motor commands as the host set them, so that a refusal names them.
     scanHandle_->Scan(start, end, properties_.GetProperty(5020).AsLong() == 1,
-                      SaturateTo<uint16_t>(properties_.GetProperty(5010).AsLong()),
-                      SaturateTo<uint16_t>(properties_.GetProperty(5011).AsLong()));
+                      properties_.GetProperty(5010).AsLong(),
+                      properties_.GetProperty(5011).AsLong());
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::Scan")
 }
 

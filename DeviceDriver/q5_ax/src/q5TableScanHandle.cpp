@@ -36,7 +36,7 @@ q5TableScanHandle::q5TableScanHandle(SmartPointer<Communication::q5TableComManag
 q5TableScanHandle::~q5TableScanHandle() = default;
 
 void q5TableScanHandle::Scan(const Position& start, const Position& end, bool visor,
-                             uint16_t moveSpeed, uint16_t scanSpeed) {
+                             int32_t moveSpeed, int32_t scanSpeed) {
     Q5_TRY
     start_ = Position(0.0, 0.0, Position::Millimetre, 0.0);
     end_ = start_;
@@ -53,7 +53,7 @@ void q5TableScanHandle::Scan(const Position& start, const Position& end, bool vi
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableScanHandle::Scan")
 }
 
-void q5TableScanHandle::MoveToStartPosition(const Position& start, bool visor, uint16_t moveSpeed) {
+void q5TableScanHandle::MoveToStartPosition(const Position& start, bool visor, int32_t moveSpeed) {
     Q5_TRY
     const char* name = "Varneth::DeviceDriver::Q5T::q5TableScanHandle::MoveToStartPosition";
     connection_->GetMotors()->Move(TruncateToTableUnits(start.GetX(), name),
@@ -62,15 +62,23 @@ void q5TableScanHandle::MoveToStartPosition(const Position& start, bool visor, u
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableScanHandle::MoveToStartPosition")
 }
 
-void q5TableScanHandle::InternalScan(const Position& end, bool visor, uint16_t scanSpeed) {
+void q5TableScanHandle::InternalScan(const Position& end, bool visor, int32_t scanSpeed) {
     Q5_TRY
     const char* name = "Varneth::DeviceDriver::Q5T::q5TableScanHandle::InternalScan";
     auto motors = connection_->GetMotors();
     q5TableComCommand move =
         motors->MoveStart(TruncateToTableUnits(end.GetX(), name),
                           TruncateToTableUnits(end.GetY(), name), scanSpeed, visor, true);
+    // Set when the move's completion answer came in while the ramp data were read: the
+    // controller ended at once a move it cannot make (a target off the table). There is
+    // nothing left to wait for, and nothing would move while the instrument measured.
+    bool ended = false;
     try {
-        sampleCount_ = GetScanCharacteristics();
+        const bool accepted = move.acknowledge == Communication::Accepted;
+        sampleCount_ = GetScanCharacteristics(&move);
+        ended = accepted && move.acknowledge == Communication::Completed;
+        if (ended)
+            Communication::q5TableComMotors::ThrowIfMoveError(move.errorCode);
         CorrectSamples(recognitionMode_);
         q5Bridge& sdk = q5Bridge::Instance();
         const int result = sdk.Q5_TriggerCountedScan(CountedScanLength(sampleCount_));
@@ -79,7 +87,8 @@ void q5TableScanHandle::InternalScan(const Position& end, bool visor, uint16_t s
                            AfterSecondLineFeed(sdk.Q5_GetOption("ExtendedErrorInformation")));
         // The move may outlast the measuring: allow for the whole ramp and the end delay.
         move.completionTimeout = move.replyTimeout + rampA_ + rampB_ + scanDelay_;
-        motors->MoveEnd(move);
+        if (!ended)
+            motors->MoveEnd(move);
     } catch (...) {
         // Leave no half scan behind: no samples, the move's answer collected, motors free.
         // The controller takes no command but queries until the head has stopped, so the
@@ -89,7 +98,8 @@ void q5TableScanHandle::InternalScan(const Position& end, bool visor, uint16_t s
         } catch (...) {
         }
         try {
-            motors->MoveEnd(move);
+            if (!ended)
+                motors->MoveEnd(move);
         } catch (...) {
         }
         try {
@@ -101,7 +111,7 @@ void q5TableScanHandle::InternalScan(const Position& end, bool visor, uint16_t s
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableScanHandle::InternalScan")
 }
 
-uint32_t q5TableScanHandle::GetScanCharacteristics() {
+uint32_t q5TableScanHandle::GetScanCharacteristics(q5TableComCommand* runningMove) {
     Q5_TRY
     const char* name = "Varneth::DeviceDriver::Q5T::q5TableScanHandle::GetScanCharacteristics";
     const float integrationTime =
@@ -109,7 +119,7 @@ uint32_t q5TableScanHandle::GetScanCharacteristics() {
     samplePeriod_ = integrationTime * 1000.0;
     if (samplePeriod_ == 0.0)
         throw ScanException("Integration time in q5 is 0.", Q5_HERE(name));
-    connection_->GetInfo()->GetRampData(rampA_, rampB_, rampC_);
+    connection_->GetInfo()->GetRampData(rampA_, rampB_, rampC_, runningMove);
     const double count = double(uint32_t(rampA_ + rampB_) + scanDelay_) / samplePeriod_;
     // A negative or vanishing period would give no count that a counted scan can take.
     if (!(count >= 0.0 && count <= double(std::numeric_limits<uint32_t>::max() - 10)))

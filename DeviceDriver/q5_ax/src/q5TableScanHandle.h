@@ -30,15 +30,19 @@ public:
 
     /// Resets what the previous scan measured, then runs the whole scan. A failure after
     /// the move to the end was started leaves the instrument SDK without samples, the hold
-    /// released and the move waited for.
-    void Scan(const Position& start, const Position& end, bool visor, uint16_t moveSpeed,
-              uint16_t scanSpeed);
+    /// released and the move waited for. Speeds are the properties' values, checked by the
+    /// motor commands as they are.
+    void Scan(const Position& start, const Position& end, bool visor, int32_t moveSpeed,
+              int32_t scanSpeed);
     /// Returns when the head has arrived.
-    void MoveToStartPosition(const Position& start, bool visor, uint16_t moveSpeed);
-    void InternalScan(const Position& end, bool visor, uint16_t scanSpeed);
+    void MoveToStartPosition(const Position& start, bool visor, int32_t moveSpeed);
+    /// A move to the end that the controller ends at once with an error (a target off the
+    /// table) fails as soon as its answer is in, before anything is measured.
+    void InternalScan(const Position& end, bool visor, int32_t scanSpeed);
     /// Reads the instrument's sample period and the table's ramp data; the number of samples
     /// that the move and the end delay last. ScanException "Integration time in q5 is 0."
-    uint32_t GetScanCharacteristics();
+    /// An answer to `runningMove` (the move under way) that arrives meanwhile is kept in it.
+    uint32_t GetScanCharacteristics(Communication::q5TableComCommand* runningMove = nullptr);
     /// Hands the instrument SDK what recognition `mode` needs; ResourceException
     /// "No patch recognition specified." for a mode other than 0 to 2.
     void CorrectSamples(uint8_t mode);

@@ -151,6 +151,7 @@ int Q5_CALL Q5_SetOption(const char* key, const char* value) {
                 // Back to the freshly loaded state: the context (and with it the table) goes
                 // first, then the instrument SDK resets and is unloaded.
                 ContextQ5T::Release();
+                q5TableSDK::ResetOptionState();
                 q5Bridge::Instance().Q5_SetOption("Reset", "All");
                 q5Bridge::UnloadInstance();
                 return 0;

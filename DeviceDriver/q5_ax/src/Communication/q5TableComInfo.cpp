@@ -13,9 +13,10 @@ using Utilities::Tools::HexStringHelper;
 namespace {
 
 // One query: the answer's data characters, whatever their number.
-std::string Query(q5TableCommunication& group, char subCommand, int32_t answerLength) {
+std::string Query(q5TableCommunication& group, char subCommand, int32_t answerLength,
+                  q5TableComCommand* running = nullptr) {
     q5TableComCommand command('a', subCommand, answerLength);
-    group.SendAndReceive2(command);
+    group.SendAndReceive2(command, running);
     return command.GetAnswer();
 }
 
@@ -65,9 +66,10 @@ TableMetrics q5TableComInfo::GetTableMetrics() {
     Q5_CATCH("Varneth::DeviceDriver::Q5T::Communication::q5TableComInfo::GetTableMetrics")
 }
 
-void q5TableComInfo::GetRampData(uint32_t& rampA, uint32_t& rampB, uint16_t& rampC) {
+void q5TableComInfo::GetRampData(uint32_t& rampA, uint32_t& rampB, uint16_t& rampC,
+                                 q5TableComCommand* runningMove) {
     Q5_TRY
-    const std::string answer = Query(*this, '3', 20);
+    const std::string answer = Query(*this, '3', 20, runningMove);
     rampA = HexStringHelper::LongFromHexString(Field(answer, 0, 8));
     rampB = HexStringHelper::LongFromHexString(Field(answer, 8, 8));
     rampC = HexStringHelper::ShortFromHexString(Field(answer, 16, 4));

@@ -20,7 +20,7 @@ namespace {
 // Homing and moves run for seconds; their completion answer comes when the head stops.
 constexpr uint32_t MotionTimeoutMs = 15000;
 
-std::string Decimal(uint32_t value) {
+std::string Decimal(int64_t value) {
     return lexical_cast<std::string>(value);
 }
 
@@ -111,7 +111,7 @@ void q5TableComMotors::SetScanDelay(uint16_t delay) {
     Q5_CATCH("Varneth::DeviceDriver::Q5T::Communication::q5TableComMotors::SetScanDelay")
 }
 
-q5TableComCommand q5TableComMotors::MoveStart(int32_t x, int32_t y, uint16_t speed, bool visor,
+q5TableComCommand q5TableComMotors::MoveStart(int32_t x, int32_t y, int32_t speed, bool visor,
                                               bool scan) {
     Q5_TRY
     CheckSpeed(speed);
@@ -122,7 +122,7 @@ q5TableComCommand q5TableComMotors::MoveStart(int32_t x, int32_t y, uint16_t spe
     HoldPosition(true);
     q5TableComCommand command('m', Digit(visor + 2 * scan), 0);
     command.SetParameters(HexStringHelper::ToHexString(x, 4) + HexStringHelper::ToHexString(y, 4) +
-                          HexStringHelper::ToHexString(speed, 4));
+                          HexStringHelper::ToHexString(static_cast<uint16_t>(speed), 4));
     command.completionTimeout = MotionTimeoutMs;
     SendAndReceive(command);
     return command;
@@ -136,7 +136,7 @@ void q5TableComMotors::MoveEnd(q5TableComCommand& command) {
     Q5_CATCH("Varneth::DeviceDriver::Q5T::Communication::q5TableComMotors::MoveEnd")
 }
 
-void q5TableComMotors::Move(int32_t x, int32_t y, uint16_t speed, bool visor, bool scan) {
+void q5TableComMotors::Move(int32_t x, int32_t y, int32_t speed, bool visor, bool scan) {
     Q5_TRY
     q5TableComCommand command = MoveStart(x, y, speed, visor, scan);
     MoveEnd(command);
@@ -170,7 +170,7 @@ void q5TableComMotors::SetLimits(int32_t limit1, int32_t limit2, int32_t limit3,
     maximumSpeed_ = maximumSpeed;
 }
 
-void q5TableComMotors::CheckSpeed(uint16_t speed) const {
+void q5TableComMotors::CheckSpeed(int32_t speed) const {
     Q5_TRY
     if (speed < minimumSpeed_ || speed > maximumSpeed_)
         throw ResourceException(

@@ -17,15 +17,19 @@ public:
     void HoldPosition(bool hold);
     void SetScanDelay(uint16_t delay);
     /// Starts a move and returns its record once the controller accepted it; MoveEnd waits
-    /// for the head to stop.
-    q5TableComCommand MoveStart(int32_t x, int32_t y, uint16_t speed, bool visor, bool scan);
+    /// for the head to stop. The speed is checked as given (CheckSpeed) before anything is
+    /// sent, so that a speed beyond 16 bits is refused as itself.
+    q5TableComCommand MoveStart(int32_t x, int32_t y, int32_t speed, bool visor, bool scan);
+    /// Waits for the completion answer of a record from MoveStart and fails with the move's
+    /// error.
     void MoveEnd(q5TableComCommand& command);
-    void Move(int32_t x, int32_t y, uint16_t speed, bool visor, bool scan);
+    void Move(int32_t x, int32_t y, int32_t speed, bool visor, bool scan);
     void GetPosition(int32_t& x, int32_t& y, bool visor);
     void GetEncoders(q5TableComCommand& command, int32_t& x, int32_t& y);
     void SetLimits(int32_t limit1, int32_t limit2, int32_t limit3, int32_t limit4,
                    uint16_t minimumSpeed, uint16_t maximumSpeed);
-    void CheckSpeed(uint16_t speed) const;
+    /// ResourceException "Invalid speed (<speed> != [<minimum>,<maximum>])." outside the range.
+    void CheckSpeed(int32_t speed) const;
 
     static void ThrowIfError(uint8_t code);
     static void ThrowIfMoveError(uint8_t code);

@@ -107,7 +107,7 @@ std::string q5TableCommunication::ReceiveData(int32_t count, uint32_t timeoutMs)
     Q5_CATCH("Varneth::DeviceDriver::Q5T::Communication::q5TableCommunication::ReceiveData")
 }
 
-void q5TableCommunication::ParseCommand(q5TableComCommand& command) {
+void q5TableCommunication::ParseCommand(q5TableComCommand& command, q5TableComCommand* running) {
     Q5_TRY
     static const char* const Name =
         "Varneth::DeviceDriver::Q5T::Communication::q5TableCommunication::ParseCommand";
@@ -134,15 +134,40 @@ void q5TableCommunication::ParseCommand(q5TableComCommand& command) {
     const AcknowledgeKind kind = q5TableComCommand::AcknowledgeFromChar(text[1]);
     if (kind == NoAcknowledge)
         throw CommunicationDataException("No valid acknowledge.", Q5_HERE(Name));
-    if (text[2] != command.command || (sub && text[3] != command.subCommand))
-        throw GeneralCommunicationException("Not matching acknowledge.", Q5_HERE(Name));
     const size_t p = sub ? 4 : 3;
+    if (!Echoes(text, command)) {
+        // The answer of the move under way, which the controller may end at once, is read
+        // whole into its own record; for this record it is another command's answer all
+        // the same. A garbled one is dropped like any other.
+        if (running && HasSubCommand(*running) == sub && Echoes(text, *running)) {
+            q5TableComCommand answered = *running;
+            try {
+                FinishAnswer(text, kind, p, answered, command);
+                *running = answered;
+            } catch (const CommunicationDataException&) {
+            }
+        }
+        throw GeneralCommunicationException("Not matching acknowledge.", Q5_HERE(Name));
+    }
+    FinishAnswer(text, kind, p, command, command);
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::Communication::q5TableCommunication::ParseCommand")
+}
 
+bool q5TableCommunication::Echoes(const std::string& header, const q5TableComCommand& command) {
+    return header[2] == command.command &&
+           (!HasSubCommand(command) || header[3] == command.subCommand);
+}
+
+void q5TableCommunication::FinishAnswer(std::string& text, AcknowledgeKind kind, size_t p,
+                                        q5TableComCommand& target,
+                                        const q5TableComCommand& reader) {
+    static const char* const Name =
+        "Varneth::DeviceDriver::Q5T::Communication::q5TableCommunication::ParseCommand";
     if (kind == Completed)
-        text += ReceiveData(command.answerLength + 1, command.completionTimeout);
+        text += ReceiveData(target.answerLength + 1, reader.completionTimeout);
     while (text.back() != CarriageReturn) {
         try {
-            text += ReceiveData(1, command.replyTimeout);
+            text += ReceiveData(1, reader.replyTimeout);
         } catch (const CommunicationTimeoutException&) {
             throw CommunicationTimeoutException("Missing CR.", Q5_HERE(Name));
         }
@@ -155,15 +180,14 @@ void q5TableCommunication::ParseCommand(q5TableComCommand& command) {
         uint8_t code = 0;
         if (!DecodeErrorCharacter(text[p], code))
             throw CommunicationDataException("Invalid error byte.", Q5_HERE(Name));
-        if (command.answerLength > 0)
-            command.SetAnswer(text.substr(p + 1, static_cast<size_t>(command.answerLength)));
-        command.errorCode = code;
+        if (target.answerLength > 0)
+            target.SetAnswer(text.substr(p + 1, static_cast<size_t>(target.answerLength)));
+        target.errorCode = code;
     }
-    command.acknowledge = kind;
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::Communication::q5TableCommunication::ParseCommand")
+    target.acknowledge = kind;
 }
 
-void q5TableCommunication::ReadCommand(q5TableComCommand& command) {
+void q5TableCommunication::ReadCommand(q5TableComCommand& command, q5TableComCommand* running) {
     Q5_TRY
     const uint32_t savedReply = command.replyTimeout;
     const uint32_t savedCompletion = command.completionTimeout;
@@ -171,7 +195,7 @@ void q5TableCommunication::ReadCommand(q5TableComCommand& command) {
         for (int attempt = 0; attempt < MaximumAnswers; ++attempt) {
             const uint32_t start = Clock::TickCount();
             try {
-                ParseCommand(command);
+                ParseCommand(command, running);
                 break;
             } catch (const GeneralCommunicationException&) {
                 // A late answer to an earlier exchange: what it cost comes off the wait for
@@ -192,12 +216,12 @@ void q5TableCommunication::ReadCommand(q5TableComCommand& command) {
     Q5_CATCH("Varneth::DeviceDriver::Q5T::Communication::q5TableCommunication::ReadCommand")
 }
 
-void q5TableCommunication::SendAndReceive(q5TableComCommand& command) {
+void q5TableCommunication::SendAndReceive(q5TableComCommand& command, q5TableComCommand* running) {
     Q5_TRY
     static const char* const Name =
         "Varneth::DeviceDriver::Q5T::Communication::q5TableCommunication::SendAndReceive";
     SendCommand(command);
-    ReadCommand(command);
+    ReadCommand(command, running);
     switch (command.acknowledge) {
     case Accepted:
     case Completed:
@@ -218,15 +242,15 @@ void q5TableCommunication::Receive(q5TableComCommand& command) {
     Q5_CATCH("Varneth::DeviceDriver::Q5T::Communication::q5TableCommunication::Receive")
 }
 
-void q5TableCommunication::SendAndReceive2(q5TableComCommand& command) {
+void q5TableCommunication::SendAndReceive2(q5TableComCommand& command, q5TableComCommand* running) {
     Q5_TRY
     // Only a lost or garbled answer is worth sending again; a refusal or a busy table
     // would answer the same way.
     for (;;) {
         try {
-            SendAndReceive(command);
+            SendAndReceive(command, running);
             if (command.acknowledge == Accepted)
-                ReadCommand(command);
+                ReadCommand(command, running);
             return;
         } catch (const CommunicationTimeoutException&) {
             if (--command.retries <= 0)

@@ -27,14 +27,29 @@ public:
     void SendCommand(const q5TableComCommand& command);
     /// Exactly `count` characters or CommunicationTimeoutException "Read timeout.".
     std::string ReceiveData(int32_t count, uint32_t timeoutMs);
-    void ParseCommand(q5TableComCommand& command);
-    void ReadCommand(q5TableComCommand& command);
-    void SendAndReceive(q5TableComCommand& command);
+    /// Reads one answer frame into `command`. An answer for another command fails with
+    /// GeneralCommunicationException "Not matching acknowledge." after its header; when it
+    /// belongs to `running` (a move started earlier and not yet ended, with as many letters
+    /// as `command`), it is first read whole into that record, so that the move's end is
+    /// not waited for in vain.
+    void ParseCommand(q5TableComCommand& command, q5TableComCommand* running = nullptr);
+    /// Reads answers until one belongs to `command`, at most five; answers for other
+    /// commands are skipped (those of `running` kept in it, as in ParseCommand).
+    void ReadCommand(q5TableComCommand& command, q5TableComCommand* running = nullptr);
+    void SendAndReceive(q5TableComCommand& command, q5TableComCommand* running = nullptr);
     void Receive(q5TableComCommand& command);
-    void SendAndReceive2(q5TableComCommand& command);
+    void SendAndReceive2(q5TableComCommand& command, q5TableComCommand* running = nullptr);
 
 protected:
     LinkPointer link_;
+
+private:
+    /// The header's echoed letters are those of `command`.
+    static bool Echoes(const std::string& header, const q5TableComCommand& command);
+    /// Reads the rest of an answer whose header is `text` (error character at `p`) with the
+    /// reader's time-outs, checks it and stores its outcome in `target`.
+    void FinishAnswer(std::string& text, AcknowledgeKind kind, size_t p, q5TableComCommand& target,
+                      const q5TableComCommand& reader);
 };
 
 } // namespace Varneth::DeviceDriver::Q5T::Communication
