@@ -11,6 +11,7 @@
 
 namespace q5sim {
 
+class StateArchive;
 class World;
 
 /// Faults the firmware injects on request, each used up as it strikes. Counts are numbers of
@@ -126,6 +127,10 @@ public:
     /// The instrument in the head drew current at `us` (it measured); the current sense
     /// records it while the current interrupt is on.
     void InstrumentDrewCurrent(uint64_t us);
+    /// Someone pushes the head to (x, y) by hand at `us`, as a user teaching the table does.
+    /// Only free motors let it go (ready, not holding, not moving), and only within the
+    /// travel; the encoders follow it. False, and the head where it was, otherwise.
+    bool MoveByHand(double x, double y, uint64_t us);
 
     // --- for tests and tools -----------------------------------------------------------------
     FirmwareFaults& Faults() { return faults_; }
@@ -148,6 +153,17 @@ public:
     void SetNewBlockStatus(uint8_t version, uint32_t address, int32_t value) {
         newBlock_ = {version, address, value};
     }
+
+    // --- kept from one process to the next (FirmwareState.cpp) ----------------------------
+    /// When the moves under way end (the head stands from then on).
+    uint64_t BusyUntilUs() const { return busyUntilUs_; }
+    /// What the controller keeps while it stays powered: flash and RAM buffer, mode, flags
+    /// and counters, the motor settings it loaded, and the head where it stands at `atUs`,
+    /// which must not lie before the moves under way end. Answers still to go out and the
+    /// injected faults are not kept.
+    void SaveState(StateArchive& archive, const std::string& prefix, uint64_t atUs) const;
+    /// False, and nothing changed, when a value is missing or out of range.
+    bool LoadState(const StateArchive& archive, const std::string& prefix);
 
 private:
     static constexpr char Accepted = '!';

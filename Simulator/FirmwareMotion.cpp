@@ -133,6 +133,23 @@ uint64_t Firmware::StartMove(double x, double y, uint16_t speed, uint64_t us) {
     return us + uint64_t(s.a + s.b) * 1000u;
 }
 
+bool Firmware::MoveByHand(double x, double y, uint64_t us) {
+    if (mode_ != 2 || Moving(us) || config_ != ConfigState::Valid || !(x >= xMin_) ||
+        !(x <= xMax_) || !(y >= yMin_) || !(y <= yMax_))
+        return false;
+    Segment pushed{};
+    pushed.startUs = us;
+    pushed.x0 = pushed.x1 = x;
+    pushed.y0 = pushed.y1 = y;
+    segments_.push_back(pushed);
+    if (segments_.size() > KeptSegments) {
+        restX_ = segments_.front().x1;
+        restY_ = segments_.front().y1;
+        segments_.erase(segments_.begin());
+    }
+    return true;
+}
+
 void Firmware::StopAt(uint64_t us) {
     if (segments_.empty())
         return;

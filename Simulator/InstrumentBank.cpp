@@ -30,8 +30,49 @@ constexpr int ModeNotAvailable = 25;
 constexpr int InvalidCount = 26;
 constexpr int NullArgument = 27;
 
-// Two spectra belong to one patch when no value differs by more than this.
+// Two spectra belong to one patch when no value differs by more than this, and their
+// colours by no more than that.
 constexpr float PatchTolerance = 0.02f;
+constexpr double PatchColourTolerance = 2.0;
+
+// The noise a reading gets: a gain and a tilt of the spectrum about its middle.
+double Tilt(size_t band) {
+    return (380.0 + 10.0 * double(band) - 555.0) / 175.0;
+}
+
+double DeltaE(const Spectrum& a, const Spectrum& b) {
+    float labA[3], labB[3];
+    SpectrumToLab(a.data(), labA);
+    SpectrumToLab(b.data(), labB);
+    return std::sqrt(std::pow(double(labA[0]) - labB[0], 2) +
+                     std::pow(double(labA[1]) - labB[1], 2) +
+                     std::pow(double(labA[2]) - labB[2], 2));
+}
+
+// How far one unit of gain and one of tilt move the tile's colour together (root of the
+// sum of squares), so that a repeatability in ΔE becomes the spread of the two.
+double TileSensitivity() {
+    static const double sensitivity = [] {
+        const double step = 1e-3;
+        const Spectrum& tile = Surface::TileSpectrum();
+        Spectrum gained = tile, tilted = tile;
+        for (size_t i = 0; i < tile.size(); ++i) {
+            gained[i] = float(tile[i] * (1.0 + step));
+            tilted[i] = float(tile[i] * (1.0 + step * Tilt(i)));
+        }
+        return std::hypot(DeltaE(tile, gained), DeltaE(tile, tilted)) / step;
+    }();
+    return sensitivity;
+}
+
+// A uniform number in (0, 1] from a seed and a counter (splitmix64).
+double Uniform(uint64_t seed, uint64_t counter) {
+    uint64_t z = seed + (counter + 1) * 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    return (double(z >> 11) + 1.0) / 9007199254740992.0;
+}
 
 std::string Number(double value) {
     std::ostringstream out;
@@ -47,13 +88,6 @@ bool ParseBool(const char* value, bool& result) {
         result = false;
     else
         return false;
-    return true;
-}
-
-bool Similar(const Spectrum& a, const Spectrum& b) {
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::fabs(a[i] - b[i]) > PatchTolerance)
-            return false;
     return true;
 }
 
@@ -140,6 +174,38 @@ int InstrumentBank::Unplug(int index) {
     return SendDeviceMessage(OSTREL_MESSAGE_UNPLUGGED, instrument->serialNumber.c_str());
 }
 
+bool InstrumentBank::SamePatch(const Spectrum& a, const Spectrum& b) {
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::fabs(a[i] - b[i]) > PatchTolerance)
+            return false;
+    return DeltaE(a, b) <= PatchColourTolerance;
+}
+
+bool InstrumentBank::SetNoise(int index, double repeatability, uint64_t seed) {
+    Instrument* instrument = Get(index);
+    if (!instrument || !(repeatability >= 0.0 && repeatability <= 1.0))
+        return false;
+    instrument->repeatability = repeatability;
+    instrument->noiseSeed = seed;
+    instrument->noiseDraws = 0;
+    return true;
+}
+
+void InstrumentBank::AddNoise(Instrument& instrument, Spectrum& spectrum) const {
+    if (instrument.repeatability <= 0.0)
+        return;
+    // Two normal draws (Box-Muller): the gain and the tilt, each with the same spread.
+    const double u1 = Uniform(instrument.noiseSeed, instrument.noiseDraws++);
+    const double u2 = Uniform(instrument.noiseSeed, instrument.noiseDraws++);
+    const double radius = std::sqrt(-2.0 * std::log(u1));
+    const double angle = 6.283185307179586 * u2;
+    const double sigma = instrument.repeatability / TileSensitivity();
+    const double gain = sigma * radius * std::cos(angle);
+    const double tilt = sigma * radius * std::sin(angle);
+    for (size_t i = 0; i < spectrum.size(); ++i)
+        spectrum[i] = float(spectrum[i] * (1.0 + gain + tilt * Tilt(i)));
+}
+
 double InstrumentBank::IntegrationTime(int index) const {
     const Instrument& instrument = instruments_.at(static_cast<size_t>(index));
     const bool inHead = world_.TableOfInstrument(index) >= 0;
@@ -189,6 +255,7 @@ Spectrum InstrumentBank::RawReading(int index) {
         world_.GetSurface(static_cast<size_t>(table)).SpectrumAt(x, y, spectrum.data());
         world_.GetFirmware(static_cast<size_t>(table)).InstrumentDrewCurrent(clock.NowUs());
     }
+    AddNoise(instrument, spectrum);
     return spectrum;
 }
 
@@ -294,7 +361,7 @@ std::vector<Spectrum> InstrumentBank::Recognise(const std::vector<Spectrum>& raw
     std::vector<Spectrum> patches;
     size_t begin = 0;
     for (size_t i = 1; i <= raw.size(); ++i) {
-        if (i < raw.size() && Similar(keys[begin], keys[i]))
+        if (i < raw.size() && SamePatch(keys[begin], keys[i]))
             continue;
         Spectrum mean{};
         for (size_t k = begin; k < i; ++k)

@@ -38,6 +38,11 @@ public:
         std::vector<std::string> modes{"SingleReflectance", "ScanningReflectance"};
         Spectrum whiteReference{};
         Spectrum freeSample{}; ///< what it measures when it sits in no table's head
+        /// Noise of its readings: the root-mean-square CIELAB ΔE of single readings of the
+        /// clean tile from their mean; 0 reads exactly. The draws follow from the seed.
+        double repeatability = 0.0;
+        uint64_t noiseSeed = 0;
+        uint64_t noiseDraws = 0;
         // What the host set and measured (cleared by the option "Reset").
         std::string mode = "SingleReflectance";
         bool recognition = false;
@@ -102,6 +107,12 @@ public:
     /// The effective integration time of an instrument: longer when it sits badly in a
     /// head.
     double IntegrationTime(int index) const;
+    /// Readings of the instrument scatter by `repeatability` (0 to 1 ΔE; 0 exact), drawn
+    /// from `seed`. False for an index outside the bank or a repeatability out of range.
+    bool SetNoise(int index, double repeatability, uint64_t seed);
+
+    /// Two spectra read on one patch: recognition cuts a scan where the next sample is not.
+    static bool SamePatch(const Spectrum& a, const Spectrum& b);
 
     /// Process-wide, outside the world: the loaded instrument SDK registers where device
     /// messages go, and the registration survives a rebuilt world.
@@ -113,6 +124,7 @@ private:
     Instrument* Present(int& code);
     /// One reading of what lies under the instrument, before calibration and correction.
     Spectrum RawReading(int index);
+    void AddNoise(Instrument& instrument, Spectrum& spectrum) const;
     Spectrum Measure(int index);
     std::vector<Spectrum> Recognise(const std::vector<Spectrum>& raw) const;
     int SampleAt(int sample, Spectrum& out);

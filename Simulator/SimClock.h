@@ -16,6 +16,8 @@ public:
     void AdvanceMs(double ms);
     /// Moves to `us` when that lies ahead; never back.
     void AdvanceTo(uint64_t us);
+    /// Sets the time of a world brought back from a saved state, without waiting.
+    void Restore(uint64_t us) { nowUs_ = us; }
     void SetRealTime(bool realTime) { realTime_ = realTime; }
     bool IsRealTime() const { return realTime_; }
     /// Seconds since 1970-01-01 00:00 UTC: a fixed start (2026-01-01) plus the elapsed time.

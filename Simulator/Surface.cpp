@@ -132,6 +132,26 @@ bool Surface::SetChart(const ChartLayout& layout, const std::vector<Spectrum>& s
     }
     chart_ = layout;
     patches_ = spectra;
+    printed_.reset();
+    printedLaid_ = false;
+    return true;
+}
+
+void Surface::Print(PrintedChart::Description description) {
+    printed_ = std::make_unique<PrintedChart>(std::move(description));
+    printedLaid_ = false;
+}
+
+bool Surface::Place(const PrintedChart::Placement& placement, std::string& why) {
+    if (!printed_) {
+        why = "no chart was printed";
+        return false;
+    }
+    if (!printed_->Place(placement, why))
+        return false;
+    printedLaid_ = true;
+    chart_ = ChartLayout();
+    patches_.clear();
     return true;
 }
 
@@ -175,7 +195,13 @@ bool Surface::OnTile(double x, double y) const {
 void Surface::SpectrumAt(double x, double y, float spectrum[36]) const {
     const Spectrum* source = &BareTableSpectrum();
     double scale = 1.0;
-    if (chart_.rows > 0 && chart_.columns > 0 && x >= chart_.originX && y >= chart_.originY) {
+    if (PrintedOnTable()) {
+        // The sheet lies on top; it never covers the tile.
+        const double mm = TableGeometry::UnitsPerMm;
+        if (const Spectrum* printed = printed_->SpectrumAt(x / mm, y / mm))
+            source = printed;
+    } else if (chart_.rows > 0 && chart_.columns > 0 && x >= chart_.originX &&
+               y >= chart_.originY) {
         const double column = std::floor((x - chart_.originX) / chart_.patchWidth);
         const double row = std::floor((y - chart_.originY) / chart_.rowPitch);
         const double inRow = y - chart_.originY - row * chart_.rowPitch;

@@ -1,7 +1,10 @@
 #pragma once
 #include "Colorimetry.h"
+#include "PrintedChart.h"
 
 #include <cstddef>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace q5sim {
@@ -9,8 +12,9 @@ namespace q5sim {
 class World;
 
 /// What lies on one table, in table units of the controller's own coordinates: the white
-/// tile around the home position (possibly with a smudge of dirt), a chart of rows of
-/// patches with known spectra, and the bare table everywhere else.
+/// tile around the home position (possibly with a smudge of dirt), a chart (rows of patches
+/// with known spectra, or a sheet printed by the simulated printer), and the bare table
+/// everywhere else.
 class Surface {
 public:
     /// Where the chart lies and how its patches are cut: `columns` patches of
@@ -43,6 +47,9 @@ public:
     /// (0 clean to 1 black) less. A darkening of 0 removes it.
     void SetTileDirt(double x, double y, double radius, double darkening);
     double TileDirt() const { return dirtDarkening_; }
+    void TileDirtSpot(double& x, double& y, double& radius, double& darkening) const {
+        x = dirtX_, y = dirtY_, radius = dirtRadius_, darkening = dirtDarkening_;
+    }
 
     const ChartLayout& Chart() const { return chart_; }
     /// Replaces the chart; `spectra` holds rows x columns spectra, row by row. False (and
@@ -56,6 +63,15 @@ public:
     /// its last, so that a scan along it crosses every patch of the row and nothing else.
     bool RowScanLine(int row, double& startX, double& startY, double& endX, double& endY) const;
 
+    /// The printed sheet, once printed; null before. Printing takes an earlier sheet off the
+    /// table; the new one lies on the table only once placed.
+    const PrintedChart* Printed() const { return printed_.get(); }
+    bool PrintedOnTable() const { return printed_ && printedLaid_; }
+    void Print(PrintedChart::Description description);
+    /// Lays the printed sheet on the table, where it takes the place of the chart of rows.
+    /// False, with the reason, when there is no sheet or it does not fit there.
+    bool Place(const PrintedChart::Placement& placement, std::string& why);
+
     static ChartLayout DefaultChartLayout();
     static std::vector<Spectrum> DefaultChartSpectra();
 
@@ -64,6 +80,8 @@ private:
 
     ChartLayout chart_;
     std::vector<Spectrum> patches_;
+    std::unique_ptr<PrintedChart> printed_;
+    bool printedLaid_ = false;
     double dirtX_ = 0.0;
     double dirtY_ = 0.0;
     double dirtRadius_ = 0.0;

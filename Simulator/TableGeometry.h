@@ -19,6 +19,8 @@ struct TableGeometry {
     static constexpr int32_t HomeY = Firmware::HomeY;
     /// The white tile is the square of this half-width around home.
     static constexpr int32_t TileHalfWidth = 100;
+    /// The control API speaks millimetres; a table unit is a tenth of one.
+    static constexpr double UnitsPerMm = 10.0;
 };
 
 } // namespace q5sim

@@ -4,26 +4,36 @@
 #include "Firmware.h"
 #include "InstrumentBank.h"
 #include "Surface.h"
+#include "WorldState.h"
 
 #include <stdexcept>
 
 namespace q5sim {
 
 namespace {
+// The world of the process; with Q5SIM_STATE it is kept for the next process as it goes.
+struct Holder {
+    std::unique_ptr<World> world;
+    ~Holder() {
+        if (world)
+            WorldState::Keep(*world);
+    }
+};
+
 // At namespace scope, so that its destruction is registered when the library is loaded:
 // at exit it runs after the library's own function-local statics, whose destructors close
 // the table through the simulated link when a host ends without closing the library.
-std::unique_ptr<World> theWorld;
+Holder theWorld;
 
 std::unique_ptr<World>& Instance() {
-    return theWorld;
+    return theWorld.world;
 }
 } // namespace
 
 World& World::Get() {
     auto& world = Instance();
     if (!world)
-        world = std::make_unique<World>();
+        world = WorldState::Start();
     return *world;
 }
 

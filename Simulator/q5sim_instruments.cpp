@@ -78,6 +78,10 @@ int q5sim_instruments_set_placement_factor(int instrument, double factor) {
     return WithInstrument(instrument, [&](auto& i) { i.placementFactor = factor; });
 }
 
+int q5sim_instruments_set_noise(int instrument, double repeatability, uint64_t seed) {
+    return Bank().SetNoise(instrument, repeatability, seed) ? 0 : -1;
+}
+
 int q5sim_instruments_set_modes(int instrument, const char* modes) {
     if (!modes)
         return -1;

@@ -9,6 +9,8 @@
 // libostrel belong to the loaded library, not to the world: resets here keep them.
 #include "q5sim_api.h"
 
+#include <stdint.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -34,6 +36,11 @@ Q5SIM_API int q5sim_instruments_set_integration_time(int instrument, double seco
 /** How much longer the integration time grows while the instrument sits in a head
  *  (1 seated well, default). */
 Q5SIM_API int q5sim_instruments_set_placement_factor(int instrument, double factor);
+/** Noise of the instrument's readings: single readings of the clean tile scatter from their
+ *  mean by `repeatability` (root-mean-square CIELAB dE, 0 to 1), as a gain and a tilt of the
+ *  spectrum drawn afresh for every reading from `seed`; the same seed gives the same draws.
+ *  0 (the default) reads exactly. */
+Q5SIM_API int q5sim_instruments_set_noise(int instrument, double repeatability, uint64_t seed);
 /** The measurement modes offered, comma-separated (default
  *  "SingleReflectance,ScanningReflectance"). */
 Q5SIM_API int q5sim_instruments_set_modes(int instrument, const char* modes);

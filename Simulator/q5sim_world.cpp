@@ -4,8 +4,10 @@
 #include "Firmware.h"
 #include "Surface.h"
 #include "World.h"
+#include "WorldState.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 using q5sim::Surface;
@@ -14,7 +16,7 @@ using q5sim::World;
 namespace {
 
 // The C API speaks millimetres; the world keeps table units.
-constexpr double UnitsPerMm = 10.0;
+constexpr double UnitsPerMm = q5sim::TableGeometry::UnitsPerMm;
 
 Surface* SurfaceOf(int table) {
     World& world = World::Get();
@@ -49,6 +51,11 @@ int q5sim_reset_tables(int count) {
 
 int q5sim_table_count(void) {
     return static_cast<int>(World::Get().TableCount());
+}
+
+int q5sim_state_save(void) {
+    std::string error;
+    return q5sim::WorldState::KeepNow(World::Get(), error) ? 0 : -1;
 }
 
 void q5sim_set_real_time(int on) {
@@ -94,6 +101,16 @@ int q5sim_head_position(int table, double* x, double* y) {
     *x /= UnitsPerMm;
     *y /= UnitsPerMm;
     return 0;
+}
+
+int q5sim_move_head_by_hand(int table, double x, double y) {
+    World& world = World::Get();
+    if (table < 0 || size_t(table) >= world.TableCount())
+        return -1;
+    return world.GetFirmware(size_t(table))
+                   .MoveByHand(x * UnitsPerMm, y * UnitsPerMm, world.Clock().NowUs())
+               ? 0
+               : -1;
 }
 
 void q5sim_home_position(double* x, double* y) {

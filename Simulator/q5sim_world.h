@@ -21,6 +21,12 @@ Q5SIM_API void q5sim_reset(void);
 Q5SIM_API int q5sim_reset_tables(int count);
 Q5SIM_API int q5sim_table_count(void);
 
+/* With the environment variable Q5SIM_STATE naming a folder, the world a process builds on
+ * first use is the one the last process left in it, and the world is kept there again when
+ * the simulator is unloaded (at the latest when the process ends normally). This keeps it
+ * now: 0 when kept, -1 without the variable or when it cannot be written. */
+Q5SIM_API int q5sim_state_save(void);
+
 /* Virtual time (the default) moves only when something waits; real time also waits for real,
  * for demonstrations. */
 Q5SIM_API void q5sim_set_real_time(int on);
@@ -39,6 +45,11 @@ Q5SIM_API int q5sim_set_instrument_in_head(int table, int instrument);
 
 /* Where the head is now, by the controller's motion model. */
 Q5SIM_API int q5sim_head_position(int table, double* x, double* y);
+
+/* Pushes the head to (x, y) by hand, as a user does to show the table where a chart lies:
+ * only while the motors are free (ready, not holding the head, not moving) and within the
+ * travel; -1 otherwise, the head staying where it is. */
+Q5SIM_API int q5sim_move_head_by_hand(int table, double x, double y);
 
 /* Where homing brings the head: on the white tile, away from the table's edges. */
 Q5SIM_API void q5sim_home_position(double* x, double* y);

@@ -7,6 +7,7 @@
 #include "HostLibrary.h"
 #include "Json.h"
 #include "RunSettings.h"
+#include "SimulatorOptions.h"
 #include "TableCommands.h"
 #include "TableSession.h"
 
@@ -97,8 +98,11 @@ int Application::Run(const std::vector<std::string>& args) {
         const RunSettings settings = RunSettings::FromLine(line);
         TableCommands::Action action = TableCommands::Prepare(line);
         const TableCommands::Description* description = TableCommands::Find(line.Command());
+        const SimulatorOptions simulated = SimulatorOptions::FromLine(line);
 
         HostLibrary library(path);
+        settings.ResetWorld(library);
+        simulated.Apply(library);
         TableSession session(library);
         CommandContext context{library, session, console, line};
         try {
@@ -165,7 +169,7 @@ void Application::PrintOverview(const Console& console) const {
         name.resize(14, ' ');
         out << name << description.summary << "\n";
     }
-    out << "\n" << GlobalHelp << "\n" << ExitHelp;
+    out << "\n" << GlobalHelp << SimulatorOptions::Help() << "\n" << ExitHelp;
 }
 
 bool Application::PrintCommandHelp(const std::string& command, const Console& console) const {
@@ -177,7 +181,7 @@ bool Application::PrintCommandHelp(const std::string& command, const Console& co
     console.out << "Usage: q5t " << description->name
                 << (description->usage.empty() ? "" : " " + description->usage) << "\n\n"
                 << description->details << "\n"
-                << GlobalHelp;
+                << GlobalHelp << SimulatorOptions::Help();
     return true;
 }
 

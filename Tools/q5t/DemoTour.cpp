@@ -51,6 +51,12 @@ void DemoTour::Run() {
 
     const int rows = simulator.ChartRows();
     const int columns = simulator.ChartColumns();
+    if (rows <= 0 || columns <= 0) {
+        // A printed chart took the place of the chart of rows (--sim-chart, Q5SIM_STATE).
+        throw HostError("the demo reads the simulated table's chart of rows, and a printed "
+                        "chart lies in its place",
+                        ExitUsage);
+    }
     std::vector<ChartRow> chart;
     for (int row = 0; row < rows; ++row) {
         const auto first = simulator.PatchCentre(row, 0);

@@ -40,7 +40,7 @@ RunSettings RunSettings::FromLine(const CommandLine& line) {
     return settings;
 }
 
-void RunSettings::Apply(HostLibrary& library, TableSession& session, bool chooseTable) const {
+void RunSettings::ResetWorld(HostLibrary& library) const {
     if (simulatedTables_ > 0) {
         if (!SimulatorControl::IsAvailable(library)) {
             throw HostError("--sim-tables needs the simulated-table build, not " + library.Path(),
@@ -49,6 +49,9 @@ void RunSettings::Apply(HostLibrary& library, TableSession& session, bool choose
         // Before anything opens a table: a table open in the old world would stay there.
         SimulatorControl(library).ResetTables(simulatedTables_);
     }
+}
+
+void RunSettings::Apply(HostLibrary& library, TableSession& session, bool chooseTable) const {
     const auto before = [](const std::pair<std::string, std::string>& option) {
         const OptionCatalogue::Key* key = OptionCatalogue::Find(option.first);
         return key != nullptr && key->beforeTable;

@@ -19,9 +19,13 @@ public:
     /// (ExitUsage) for a bad one.
     static RunSettings FromLine(const CommandLine& line);
 
-    /// Applies them in this order: the simulated world's tables, the library-wide options
-    /// that govern opening a table, the table (unless `chooseTable` is false: the command
-    /// picks its tables itself), then the other options.
+    /// Builds the simulated world of --sim-tables afresh, before anything else shapes it
+    /// or opens a table in it; nothing without the option. Throws HostError (ExitUsage)
+    /// when the library is not the simulated-table build.
+    void ResetWorld(HostLibrary& library) const;
+    /// Applies the others in this order: the library-wide options that govern opening a
+    /// table, the table (unless `chooseTable` is false: the command picks its tables
+    /// itself), then the other options.
     void Apply(HostLibrary& library, TableSession& session, bool chooseTable) const;
 
     /// The table asked for: 0 for the library's default (the first).

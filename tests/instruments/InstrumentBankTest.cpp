@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -224,6 +226,89 @@ TEST_F(InstrumentBankTest, AbsentInstrumentFailsItsFunctions) {
     EXPECT_EQ(20, bank().SetOption("MeasurementMode", "SingleReflectance"));
     EXPECT_EQ(0, bank().SetOption("DeviceType", "Ostrel1")) << "selection needs no instrument";
     EXPECT_EQ(0, bank().IsConnected());
+}
+
+} // namespace
+
+namespace {
+
+class InstrumentNoise : public InstrumentBankTest {
+protected:
+    // Readings of the tile under the head at home, as CIELAB.
+    std::vector<std::array<float, 3>> TileReadings(int count) {
+        EXPECT_EQ(0, bank().SetOption("DeviceType", "Ostrel1"));
+        std::vector<std::array<float, 3>> labs(static_cast<size_t>(count));
+        for (auto& lab : labs) {
+            EXPECT_EQ(0, bank().TriggerMeasurement());
+            EXPECT_EQ(0, bank().GetTriStimulus(lab.data(), 0));
+        }
+        return labs;
+    }
+};
+
+double RmsFromMean(const std::vector<std::array<float, 3>>& labs) {
+    double mean[3] = {0, 0, 0};
+    for (const auto& lab : labs)
+        for (int i = 0; i < 3; ++i)
+            mean[i] += lab[size_t(i)] / double(labs.size());
+    double sum = 0.0;
+    for (const auto& lab : labs)
+        for (int i = 0; i < 3; ++i)
+            sum += std::pow(lab[size_t(i)] - mean[i], 2);
+    return std::sqrt(sum / double(labs.size()));
+}
+
+TEST_F(InstrumentNoise, OffByDefaultAndSeededWhenOn) {
+    const auto exact = TileReadings(3);
+    EXPECT_EQ(exact[0], exact[1]);
+    EXPECT_EQ(exact[0], exact[2]);
+
+    ASSERT_EQ(0, q5sim_instruments_set_noise(1, 0.04, 11));
+    const auto noisy = TileReadings(400);
+    const double rms = RmsFromMean(noisy);
+    EXPECT_GT(rms, 0.034);
+    EXPECT_LT(rms, 0.046);
+    // The same seed draws the same again; another draws otherwise.
+    ASSERT_EQ(0, q5sim_instruments_set_noise(1, 0.04, 11));
+    const auto repeated = TileReadings(2);
+    EXPECT_EQ(repeated[0], noisy[0]);
+    EXPECT_EQ(repeated[1], noisy[1]);
+    ASSERT_EQ(0, q5sim_instruments_set_noise(1, 0.04, 12));
+    EXPECT_NE(TileReadings(1)[0], noisy[0]);
+    // Noise stays below what recognition takes for another patch.
+    EXPECT_EQ(0, bank().SetOption("Recognition", "yes"));
+    ASSERT_EQ(0, bank().TriggerCountedScan(200));
+    EXPECT_EQ(1, bank().GetNumberOfAvailableSamples());
+
+    EXPECT_EQ(-1, q5sim_instruments_set_noise(1, -0.01, 1));
+    EXPECT_EQ(-1, q5sim_instruments_set_noise(1, 1.5, 1));
+    EXPECT_EQ(-1, q5sim_instruments_set_noise(2, 0.01, 1));
+    ASSERT_EQ(0, q5sim_instruments_set_noise(1, 0.0, 1));
+    const auto again = TileReadings(2);
+    EXPECT_EQ(again[0], again[1]);
+}
+
+TEST(PatchRecognition, CutsWhereTheSpectrumOrTheColourChanges) {
+    const auto flat = [](float v) {
+        Spectrum s;
+        s.fill(v);
+        return s;
+    };
+    Spectrum bump = flat(0.40f);
+    bump[20] = 0.43f;
+    const struct {
+        const char* what;
+        Spectrum a, b;
+        bool same;
+    } cases[] = {
+        {"equal", flat(0.4f), flat(0.4f), true},
+        {"within a hundredth, light", flat(0.80f), flat(0.81f), true},
+        {"one band off by 0.03", flat(0.40f), bump, false},
+        {"dark, 0.012 apart but dE 5", flat(0.025f), flat(0.037f), false},
+        {"dark, dE under 2", flat(0.025f), flat(0.029f), true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(InstrumentBank::SamePatch(c.a, c.b), c.same) << c.what;
 }
 
 } // namespace

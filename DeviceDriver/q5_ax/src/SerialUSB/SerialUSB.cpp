@@ -27,38 +27,6 @@ constexpr int32_t ClearBudget = 10;
 constexpr uint32_t ReadPipe = 1;
 constexpr uint32_t WritePipe = 2;
 
-// 16 bytes held in a register; a packet is four of them.
-using Chunk = uint8_t __attribute__((vector_size(16)));
-
-// Moves the data of `packets` full packets at `cache` down over their status bytes. In
-// ascending order every target lies at or below its source, and a packet's bytes are all
-// loaded before any is stored, so the overlap is harmless. All but the last packet move as
-// 64 bytes in four registers: the two extra bytes land where the next packet's data goes
-// next, and no copy goes through memory twice or through a call per packet (which made
-// the compaction several times slower than one memmove of the transfer).
-void CompactPackets(uint8_t* cache, uint32_t packets) {
-    if (packets == 0)
-        return;
-    for (uint32_t i = 0; i + 1 < packets; ++i) {
-        const uint8_t* from = cache + PacketSize * i + StatusSize;
-        uint8_t* to = cache + PacketData * i;
-        Chunk a, b, c, d;
-        std::memcpy(&a, from, sizeof a);
-        std::memcpy(&b, from + 16, sizeof b);
-        std::memcpy(&c, from + 32, sizeof c);
-        std::memcpy(&d, from + 48, sizeof d);
-        std::memcpy(to, &a, sizeof a);
-        std::memcpy(to + 16, &b, sizeof b);
-        std::memcpy(to + 32, &c, sizeof c);
-        std::memcpy(to + 48, &d, sizeof d);
-    }
-    // The last one exactly: its 64 bytes would reach past the transfer.
-    const uint32_t last = packets - 1;
-    uint8_t block[PacketData];
-    std::memcpy(block, cache + PacketSize * last + StatusSize, PacketData);
-    std::memcpy(cache + PacketData * last, block, PacketData);
-}
-
 struct VendorRequest {
     uint8_t request;
     uint16_t value;
@@ -192,16 +160,19 @@ void SerialUSB::RefreshCache(int32_t& budget, bool quiet) {
             "Timeout during read.",
             Q5_HERE("Varneth::DeviceDriver::Q5T::LowLevel::SerialUSB::RefreshCache"));
 
+    // Each packet's data moves down over the status bytes before it, in ascending order, so
+    // every target lies at or below its source: one memory move per packet. The full
+    // packets stay readable when a one-byte tail fails the transfer.
     uint8_t* cache = cache_.data();
     const uint32_t packets = length / PacketSize;
-    CompactPackets(cache, packets);
-    const uint32_t tail = length - PacketSize * packets;
+    for (uint32_t i = 0; i < packets; ++i)
+        std::memmove(cache + PacketData * i, cache + PacketSize * i + StatusSize, PacketData);
     fill_ = PacketData * packets;
+    const uint32_t tail = length - PacketSize * packets;
     if (tail == 1)
         throw std::length_error("last package contains only one byte");
     if (tail >= StatusSize) {
-        std::memmove(cache + PacketData * packets, cache + PacketSize * packets + StatusSize,
-                     tail - StatusSize);
+        std::memmove(cache + fill_, cache + PacketSize * packets + StatusSize, tail - StatusSize);
         fill_ += tail - StatusSize;
     }
     Q5_CATCH("Varneth::DeviceDriver::Q5T::LowLevel::SerialUSB::RefreshCache")

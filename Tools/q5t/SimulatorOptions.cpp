@@ -1,0 +1,94 @@
+#include "SimulatorOptions.h"
+
+#include "HostError.h"
+#include "LayoutFile.h"
+#include "Numbers.h"
+#include "SimulatorControl.h"
+
+#include <sstream>
+#include <vector>
+
+namespace Varneth::Tools::q5t {
+
+namespace {
+
+std::vector<std::string> Split(const std::string& text) {
+    std::vector<std::string> parts;
+    std::istringstream in(text);
+    for (std::string part; std::getline(in, part, ',');) {
+        parts.push_back(part);
+    }
+    if (!text.empty() && text.back() == ',') {
+        parts.emplace_back();
+    }
+    return parts;
+}
+
+} // namespace
+
+const char* SimulatorOptions::Help() {
+    return "On the simulated table (kept for the next commands with Q5SIM_STATE=DIR):\n"
+           "  --sim-chart LAYOUT  print the chart of a layout file and lay it on the table\n"
+           "  --sim-placement X,Y,DEGREES[,SCALE]\n"
+           "                      where the chart lies: its top-left corner at X,Y mm,\n"
+           "                      turned by DEGREES, printed SCALE times its size\n"
+           "                      (default 100,100,0,1)\n"
+           "  --sim-noise DE[,SEED]\n"
+           "                      the instrument's repeatability in CIELAB dE (0 to 1)\n";
+}
+
+SimulatorOptions SimulatorOptions::FromLine(const CommandLine& line) {
+    SimulatorOptions options;
+    if (line.Has("sim-placement")) {
+        const std::string text = line.Value("sim-placement", "");
+        const std::vector<std::string> parts = Split(text);
+        if (parts.size() != 3 && parts.size() != 4) {
+            throw HostError("--sim-placement takes X,Y,DEGREES or X,Y,DEGREES,SCALE, not '" + text +
+                                "'",
+                            ExitUsage);
+        }
+        std::array<double, 4> placement = {0.0, 0.0, 0.0, 1.0};
+        const char* what[] = {"the chart's x", "the chart's y", "the chart's rotation",
+                              "the chart's scale"};
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            placement[i] = ParseDecimal(parts[i], std::string("--sim-placement: ") + what[i]);
+        }
+        options.placement_ = placement;
+    }
+    if (line.Has("sim-noise")) {
+        const std::string text = line.Value("sim-noise", "");
+        const std::vector<std::string> parts = Split(text);
+        if (parts.size() != 1 && parts.size() != 2) {
+            throw HostError("--sim-noise takes DE or DE,SEED, not '" + text + "'", ExitUsage);
+        }
+        const double repeatability = ParseDecimal(parts[0], "--sim-noise: the repeatability");
+        const int seed = parts.size() == 2 ? ParseCount(parts[1], "--sim-noise: the seed", 0) : 1;
+        options.noise_ = std::make_pair(repeatability, static_cast<uint64_t>(seed));
+    }
+    if (line.Has("sim-chart")) {
+        options.chart_ = LayoutFile::Read(line.Value("sim-chart", ""));
+        if (!options.placement_) {
+            options.placement_ = std::array<double, 4>{DefaultX, DefaultY, 0.0, 1.0};
+        }
+    }
+    return options;
+}
+
+void SimulatorOptions::Apply(const HostLibrary& library) const {
+    if (!Any()) {
+        return;
+    }
+    SimulatorControl simulator(library);
+    if (chart_) {
+        simulator.PrintChart(*chart_);
+    }
+    if (placement_) {
+        const auto& p = *placement_;
+        simulator.PlaceChart(p[0], p[1], p[2], p[3]);
+    }
+    if (noise_) {
+        simulator.SetInstrumentNoise(noise_->first, noise_->second);
+    }
+}
+
+} // namespace Varneth::Tools::q5t
