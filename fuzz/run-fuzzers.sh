@@ -17,6 +17,8 @@ work="$build/fuzz-work"
 artifacts="$build/fuzz-artifacts"
 mkdir -p "$work" "$artifacts"
 status=0
+# The library's copies of the tables' configuration blocks stay in the build tree.
+export Q5TABLE_STATE_DIR="$build/fuzz-state"
 for target in "${targets[@]}"; do
     corpus="$work/$target"
     rm -rf "$corpus"

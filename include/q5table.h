@@ -139,7 +139,9 @@ Q5_API int Q5_CALL Q5_SetPosition(float x, float y);
 Q5_API int Q5_CALL Q5_GoToHomePosition(void);
 /** Scans the row from the start to the end position; read the samples afterwards. */
 Q5_API int Q5_CALL Q5_Scan(float startX, float startY, float endX, float endY);
-/** Stores a new white base (36 values) in the table's flash memory; null is refused (10). */
+/** Stores a new white base (36 values, each finite and greater than zero: 103 otherwise) in
+ *  the table's flash memory; null is refused (10). The library keeps a copy of the table's
+ *  configuration block on the host first (docs/host-guide.md, "The state folder"). */
 Q5_API int Q5_CALL Q5_SynchronizeWhitebases(float* whiteBase);
 
 #ifdef __cplusplus

@@ -8,6 +8,8 @@ build="$1"
 vg=(valgrind --tool=memcheck --error-exitcode=99 --suppressions="$(dirname "$0")/valgrind.supp" --leak-check=full --errors-for-leak-kinds=definite,indirect
     --track-origins=yes --quiet)
 status=0
+# The library's copies of the tables' configuration blocks stay in the build tree.
+export Q5TABLE_STATE_DIR="$build/test-state"
 # run NAME EXPECTED_EXIT COMMAND...: memcheck's own verdict is exit code 99; the command
 # must otherwise end as expected (a table command without a table fails, exit 1).
 run() {

@@ -41,6 +41,15 @@ const char* const ExitHelp = "Exit codes: 0 success, 1 the table or the library 
                              "patches did not match),\n2 bad command line, 3 the library or a "
                              "file could not be used.\n";
 
+// An opening during the command found the table's configuration block missing or damaged
+// and put back the library's copy of it, or could not: the user must hear of either.
+void TellOfFlashRepair(HostLibrary& library, std::ostream& err) {
+    const std::string repair = library.GetOption("Q5TFlashRepair");
+    if (!repair.empty()) {
+        err << "q5t: " << repair << "\n";
+    }
+}
+
 } // namespace
 
 const char* Application::Version() {
@@ -110,8 +119,13 @@ int Application::Run(const std::vector<std::string>& args) {
             action(context);
         } catch (const CallError& error) {
             ReportFailure(error, context);
+            TellOfFlashRepair(library, console.err);
             return error.GetExitCode();
+        } catch (const HostError&) {
+            TellOfFlashRepair(library, console.err);
+            throw;
         }
+        TellOfFlashRepair(library, console.err);
         return ExitSuccess;
     } catch (const HostError& error) {
         console.err << "q5t: " << error.what() << "\n";

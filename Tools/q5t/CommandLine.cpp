@@ -26,6 +26,8 @@ const std::map<std::string, OptionSpec> KnownOptions = {
     {"tolerance", {1, false}},  {"calibrate", {0, false}},
     {"at", {2, false}},         {"average", {1, false}},
     {"spectrum", {0, false}},   {"no-calibrate-check", {0, false}},
+    {"force", {0, false}},      {"yes", {0, false}},
+    {"backup", {1, false}},     {"no-backup", {0, false}},
     // The simulated table's (SimulatorOptions).
     {"sim-chart", {1, false}},  {"sim-placement", {1, false}},
     {"sim-noise", {1, false}},

@@ -1,15 +1,18 @@
 #pragma once
+#include <istream>
 #include <ostream>
 
 namespace Varneth::Tools::q5t {
 
 /// Where q5t writes: results to `out`, errors and progress to `err`. Progress shows only
 /// when `terminal` is set (q5t sets it when its error output is a terminal and --quiet is
-/// not given).
+/// not given). Answers to its questions come from `in`; without it every question is
+/// answered no.
 struct Console {
     std::ostream& out;
     std::ostream& err;
     bool terminal = false;
+    std::istream* in = nullptr;
     /// --quiet: no progress, and no confirmations of what a command did.
     bool quiet = false;
 

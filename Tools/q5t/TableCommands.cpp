@@ -4,6 +4,7 @@
 #include "ChartReader.h"
 #include "DemoTour.h"
 #include "DevicesCommand.h"
+#include "FlashCommands.h"
 #include "HostError.h"
 #include "InfoCommand.h"
 #include "Json.h"
@@ -12,9 +13,7 @@
 #include "OptionListing.h"
 #include "Progress.h"
 #include "ResultFiles.h"
-
-#include <fstream>
-#include <sstream>
+#include "WhiteBaseCommands.h"
 
 namespace Varneth::Tools::q5t {
 
@@ -59,36 +58,6 @@ void WriteResults(CommandContext& context, const ResultFiles& files, const std::
     files.Write(header, patches);
     context.console.Note() << "wrote " << CountOf(patches.size(), "patch", "patches") << " to "
                            << files.cgats << " and " << files.png << "\n";
-}
-
-std::vector<float> ReadWhiteBase(const std::string& path) {
-    std::vector<float> values;
-    if (CgatsFile::HasSpectra(path)) {
-        const std::vector<MeasuredPatch> patches = CgatsFile::Read(path);
-        if (patches.empty()) {
-            throw HostError("'" + path + "' holds no measurement", ExitHostFailure);
-        }
-        values.assign(patches.front().spectrum.begin(), patches.front().spectrum.end());
-        return values;
-    }
-    std::ifstream file(path);
-    if (!file) {
-        throw HostError("cannot read '" + path + "'", ExitHostFailure);
-    }
-    std::string token;
-    while (file >> token) {
-        try {
-            values.push_back(static_cast<float>(ParseDecimal(token, "a white-base value")));
-        } catch (const HostError& error) {
-            throw HostError("'" + path + "': " + error.what(), ExitHostFailure);
-        }
-    }
-    if (values.size() != SpectralBands) {
-        throw HostError("'" + path + "' holds " + std::to_string(values.size()) +
-                            " numbers; a white base has " + std::to_string(SpectralBands),
-                        ExitHostFailure);
-    }
-    return values;
 }
 
 void Calibrate(CommandContext& context, Progress& progress) {
@@ -243,17 +212,8 @@ Action PrepareOption(const CommandLine& line) {
     return [key, value](CommandContext& context) { context.session.SetOption(key, value); };
 }
 
-Action PrepareSyncWhite(const CommandLine& line) {
-    line.ExpectPositionals(1, "q5t sync-white FILE");
-    const std::string path = line.Positionals()[0];
-    return [path](CommandContext& context) {
-        // The file is read before the table is touched: a bad file changes nothing.
-        std::vector<float> whiteBase = ReadWhiteBase(path);
-        context.session.SynchronizeWhitebases(std::move(whiteBase));
-        context.console.Note() << "white base: stored in the table\n";
-    };
-}
-
+#include "DevicesCommand.h"
+#include "FlashCommands.h"
 Action PrepareDemo(const CommandLine& line) {
     line.ExpectPositionals(0, "q5t demo [--out DIR] [--real-time] [--tolerance DE]");
     DemoTour::Settings settings;
@@ -323,11 +283,9 @@ const std::vector<Entry>& Entries() {
           "needs no table. A setting lasts while q5t runs: the table forgets it when q5t\n"
           "ends (--option KEY=VALUE sets one before any command).\n"},
          PrepareOption},
-        {{"sync-white", "FILE", "store a white base in the table",
-          "Stores a new white base (the table's white reference) in the table's flash\n"
-          "memory. FILE holds 36 numbers (380 to 730 nm), or is a CGATS file whose first\n"
-          "measurement has SPECTRAL_380 to SPECTRAL_730 fields.\n"},
-         PrepareSyncWhite},
+        {WhiteBaseCommands::SyncDescription(), WhiteBaseCommands::PrepareSync},
+        {WhiteBaseCommands::WhiteDescription(), WhiteBaseCommands::PrepareWhite},
+        {FlashCommands::Description(), FlashCommands::Prepare},
         {{"demo", "[--out DIR] [--real-time] [--tolerance DE]", "a tour of the simulated table",
           "On the simulated table only: opens the table, homes, calibrates, reads the chart\n"
           "that the simulator laid on the table, writes DIR/chart.cgats and DIR/chart.png\n"

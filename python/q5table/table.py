@@ -322,6 +322,14 @@ class Table:
                 "a white base holds %d values, not %d" % (len(WAVELENGTHS), len(values))
             )
         buffer = (ctypes.c_float * len(WAVELENGTHS))(*(float(v) for v in values))
+        # Checked as the library reads them, in single precision: every later reading is
+        # scaled by these values, and the library refuses the same ones.
+        for wavelength, value in zip(WAVELENGTHS, buffer):
+            if not (math.isfinite(value) and value > 0.0):
+                raise ValueError(
+                    "a white base holds finite values greater than zero, not %r at %d nm"
+                    % (value, wavelength)
+                )
         self._check("Q5_SynchronizeWhitebases", buffer)
 
     # -- plumbing ---------------------------------------------------------------------------

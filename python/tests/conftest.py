@@ -22,6 +22,15 @@ def _lib_dir():
     return path
 
 
+@pytest.fixture(autouse=True)
+def state_folder(tmp_path, monkeypatch):
+    """The library keeps copies of the table's configuration block in a state folder: every
+    test gets its own, never the user's."""
+    folder = tmp_path / "state"
+    monkeypatch.setenv("Q5TABLE_STATE_DIR", str(folder))
+    return folder
+
+
 @pytest.fixture(scope="session")
 def lib_dir():
     path = _lib_dir()

@@ -149,6 +149,27 @@ def test_sync_white_stores_the_white_base(table, world):
         table.sync_white([1.0] * 35)
 
 
+@pytest.mark.parametrize(
+    "bad, shown",
+    [
+        (float("nan"), "nan at 400 nm"),
+        (float("inf"), "inf at 400 nm"),
+        (-0.5, "-0.5 at 400 nm"),
+        (0.0, "0.0 at 400 nm"),
+        # Beyond single precision: infinite, or zero, as the library would read it.
+        (1e39, "inf at 400 nm"),
+        (1e-50, "0.0 at 400 nm"),
+    ],
+)
+def test_sync_white_refuses_values_the_library_refuses_before_calling(table, bad, shown):
+    before = table.option("Q5TFlash_3000")
+    values = [0.9] * 36
+    values[2] = bad
+    with pytest.raises(ValueError, match="not " + shown):
+        table.sync_white(values)
+    assert table.option("Q5TFlash_3000") == before
+
+
 def test_closing_resets_the_library_and_a_new_table_starts_fresh(sim_library, world):
     world.reset()
     with Table(sim_library) as table:

@@ -117,13 +117,28 @@ TEST_F(Calibration, SynchronisedWhiteBaseIsKeptAcrossReopeningAndCorrects) {
 TEST_F(Calibration, InvalidWhiteBaseIsRefusedAndChangesNothing) {
     ASSERT_EQ(Q5_IsTableConnected(), 0) << LastError();
     const std::string before = Option("Q5TFlash_3000");
-    std::vector<float> white(36, 0.9f);
-    white[7] = 0.0f;
-    EXPECT_EQ(Q5_SynchronizeWhitebases(white.data()), 103);
-    EXPECT_EQ(LastError(), "White data contains zero values.");
-    EXPECT_EQ(Option("Q5TFlash_3000"), before);
-    // The table was reopened and still works.
-    EXPECT_EQ(Q5_IsTableConnected(), 0) << LastError();
+    const struct {
+        float value;
+        const char* text;
+    } cases[] = {
+        {0.0f, "White data contains zero values."},
+        {-0.0f, "White data contains zero values."},
+        {-0.9f, "White data contains invalid values."},
+        {NAN, "White data contains invalid values."},
+        {INFINITY, "White data contains invalid values."},
+        {-INFINITY, "White data contains invalid values."},
+    };
+    for (const auto& c : cases) {
+        std::vector<float> white(36, 0.9f);
+        white[7] = c.value;
+        const int unlocks = q5sim_firmware_commands_received(0, "uA");
+        EXPECT_EQ(Q5_SynchronizeWhitebases(white.data()), 103) << c.value;
+        EXPECT_EQ(LastError(), c.text) << c.value;
+        EXPECT_EQ(q5sim_firmware_commands_received(0, "uA"), unlocks) << "the flash was touched";
+        EXPECT_EQ(Option("Q5TFlash_3000"), before);
+        // The table was reopened and still works.
+        EXPECT_EQ(Q5_SetPosition(25.0f, 25.0f), 0) << LastError();
+    }
 }
 
 TEST_F(Calibration, OnlyTheTileCheckEmptiesTheHostsSamples) {

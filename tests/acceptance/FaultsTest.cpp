@@ -109,17 +109,37 @@ TEST_F(Faults, LinkLostMidSessionAndTheTableOpenedAgain) {
     EXPECT_EQ(Head(), std::make_pair(20.0, 20.0));
 }
 
-TEST_F(Faults, FailedFlashWriteWhileSynchronisingIsReported) {
+TEST_F(Faults, FailedFlashWriteWhileSynchronisingIsReportedAndTheOldBlockPutBack) {
     ASSERT_EQ(Q5_IsTableConnected(), 0) << LastError();
+    const std::string before = Option("Q5TFlash_3000");
     ASSERT_EQ(q5sim_firmware_fail_flash_write(0, 1, 9), 0);
     std::vector<float> white(36, 0.8f);
     EXPECT_EQ(Q5_SynchronizeWhitebases(white.data()), 9);
     EXPECT_EQ(FirstLine(LastError()), "Can't write to ram: FLASH address boundary (9).");
-    // The block was erased before the write failed: opening the table again says so.
+    // The block was erased before the write failed; reopening the table put it back from
+    // the copy the library kept on the host, and says so.
+    EXPECT_EQ(
+        Option("Q5TFlashRepair"),
+        "The configuration block of table " + Option("Q5TSerialNumber") +
+            " was unusable (Invalid configuration data (No config block.).) and was "
+            "restored from " +
+            (stateFolder_.Path() / ("table-" + Option("Q5TSerialNumber") + ".block")).string() +
+            ".");
+    EXPECT_EQ(Option("Q5TFlash_3000"), before);
+    EXPECT_EQ(Q5_SetPosition(20.0f, 20.0f), 0) << LastError();
     ASSERT_EQ(Q5_SetOption("Reset", "All"), 0);
+    EXPECT_EQ(Q5_SetPosition(30.0f, 30.0f), 0) << LastError();
+    EXPECT_EQ(Option("Q5TFlash_3000"), before);
+}
+
+TEST_F(Faults, BlockGoneWithoutACopyOnTheHostIsReportedNotInvented) {
+    // Another host wrote the table, or this one lost its state folder: nothing to repair
+    // from, so the opening reports the controller's reason as before.
+    ASSERT_EQ(q5sim_firmware_remove_config_block(0), 0);
     EXPECT_EQ(Q5_SetPosition(20.0f, 20.0f), 1);
     EXPECT_EQ(FirstLine(LastError()),
               "Device initialization failed : No configuration data available. (8).");
+    EXPECT_EQ(Option("Q5TFlashRepair"), "");
 }
 
 TEST_F(Faults, FailingCountedScanLeavesNoSamplesAndTheHeadFree) {
@@ -166,21 +186,19 @@ TEST_F(Faults, InstrumentWithoutIntegrationTimeCannotScan) {
     EXPECT_NEAR(Head().first, float(ex), 1e-4);
 }
 
-TEST_F(Faults, TableLeftClosedByAFailedReopeningAnswersNotConnected) {
+TEST_F(Faults, TableLeftClosedByAFailedReopeningOpensAgainAtTheNextCall) {
     ASSERT_EQ(Q5_IsTableConnected(), 0) << LastError();
     // Synchronising reopens the table whatever happened; with the converter gone the
-    // reopening fails too and the table object is left without a link.
+    // reopening fails too, and the table is left closed rather than half open.
     ASSERT_EQ(q5sim_converter_unplug(0, 1), 0);
     std::vector<float> white(36, 0.8f);
     EXPECT_EQ(Q5_SynchronizeWhitebases(white.data()), 9);
+    EXPECT_EQ(Q5_SynchronizeWhitebases(white.data()), 9);
+    EXPECT_EQ(FirstLine(LastError()), "Unable to open device");
     ASSERT_EQ(q5sim_converter_unplug(0, 0), 0);
-    // Not connected is an answer, not a failure.
-    EXPECT_EQ(Q5_IsTableConnected(), 2);
-    EXPECT_EQ(LastError(), "no error");
-    EXPECT_EQ(Option("Q5TConnection"), "no");
-    EXPECT_EQ(LastError(), "no error");
-    // Choosing the table again opens it.
-    ASSERT_EQ(Q5_SetOption("Q5TDeviceType", "Q5TOstrelTable1"), 0) << LastError();
+    // Plugged in again, the next call opens it from the start, with no new selection.
     EXPECT_EQ(Q5_IsTableConnected(), 0) << LastError();
     EXPECT_EQ(Q5_SetPosition(20.0f, 20.0f), 0) << LastError();
+    EXPECT_EQ(Head(), std::make_pair(20.0, 20.0));
+    EXPECT_EQ(Q5_SynchronizeWhitebases(white.data()), 0) << LastError();
 }

@@ -1,6 +1,8 @@
 #pragma once
 // A host's view of the simulated table: the library through its C API, the world through
-// q5sim. Every scenario starts from a freshly loaded library in the default world.
+// q5sim. Every scenario starts from a freshly loaded library in the default world, with a
+// state folder of its own.
+#include "../support/TemporaryStateFolder.h"
 #include "ostrel.h"
 #include "q5sim.h"
 #include "q5table.h"
@@ -13,6 +15,9 @@
 
 class Scenario : public ::testing::Test {
 protected:
+    // Before the library is reset in SetUp, after it is in TearDown.
+    TemporaryStateFolder stateFolder_;
+
     void SetUp() override { ResetAll(); }
     void TearDown() override { ResetAll(); }
 

@@ -4,6 +4,7 @@
 // and the simulated time it took; then, with the fault gone, the same call must work again.
 #include "FaultMatrix.h"
 
+#include "../support/TemporaryStateFolder.h"
 #include "q5sim.h"
 #include "q5table.h"
 
@@ -140,6 +141,9 @@ struct Operation {
     // The call repeats itself once after any failure (the export's second attempt, or the
     // ready mode's reset and second try): a fault must strike twice to show.
     bool repeats;
+    // A failure leaves the table open or closed, never half open: the next call needs no
+    // new selection of the table, even after an unplug.
+    bool reopensItself;
     double limitMs;
     std::function<int()> call;
     std::function<Outcome(int)> errorCode;
@@ -188,24 +192,26 @@ const std::vector<Operation>& AllOperations() {
     // The simulated time one exchange may take: the reply and completion time-outs of its
     // record (2 s each by default, 15 s for motion), for each send.
     static const std::vector<Operation> operations = {
-        {"opening", "k", false, false, false, false, 60000, Opening, ConfigurationBlockError},
-        {"ready mode", "i0", false, false, false, true, 80000, Opening, InitializationError},
-        {"instrument search", "c", true, false, false, false, 80000, Opening, NotExamined},
-        {"move", "m0", false, true, false, true, 80000,
+        {"opening", "k", false, false, false, false, false, 60000, Opening,
+         ConfigurationBlockError},
+        {"ready mode", "i0", false, false, false, true, false, 80000, Opening, InitializationError},
+        {"instrument search", "c", true, false, false, false, false, 80000, Opening, NotExamined},
+        {"move", "m0", false, true, false, true, false, 80000,
          [] { return Q5_SetPosition(g_moveX, g_moveY); }, MoveError},
-        {"home", "i1", false, true, false, true, 80000, [] { return Q5_GoToHomePosition(); },
+        {"home", "i1", false, true, false, true, false, 80000, [] { return Q5_GoToHomePosition(); },
          HomingError},
-        {"hold", "s", false, true, false, false, 10000,
+        {"hold", "s", false, true, false, false, false, 10000,
          [] { return OptionResult("Q5THoldPosition", "yes"); }, PlainError},
-        {"foil", "f", false, true, false, false, 10000,
+        {"foil", "f", false, true, false, false, false, 10000,
          [] { return OptionResult("Q5TEnableElectrostaticFoil", "yes"); }, NotExamined},
-        {"calibration", "m0", true, true, false, false, 200000, [] { return Q5_Calibrate(); },
-         MoveError},
+        {"calibration", "m0", true, true, false, false, false, 200000,
+         [] { return Q5_Calibrate(); }, MoveError},
         // The move along the row ends at once with its error, while the ramp data are read.
-        {"scan", "m2", true, true, true, false, 200000, ScanRow, MoveError},
-        {"white-base sync", "u", true, true, false, false, 200000, SynchronizeTileWhite,
+        {"scan", "m2", true, true, true, false, false, 200000, ScanRow, MoveError},
+        {"white-base sync", "u", true, true, false, false, true, 200000, SynchronizeTileWhite,
          UnlockError},
-        {"option read", "a1", false, true, false, false, 10000, ReadFirmwareVersion, NotExamined},
+        {"option read", "a1", false, true, false, false, false, 10000, ReadFirmwareVersion,
+         NotExamined},
     };
     return operations;
 }
@@ -219,7 +225,8 @@ struct Fault {
     // Strikes answers rather than commands: a command that takes time has two of them.
     bool answers = false;
     bool unplugs = false;
-    // Leaves the configuration block damaged: the next load must say so, not use it.
+    // Cuts the write after the erase: the next opening must put the old block back from
+    // the host's copy and say so.
     bool damagesBlock = false;
 };
 
@@ -256,11 +263,14 @@ CellResult RunCell(const Operation& op, const Fault& fault) {
     cell.operation = op.name;
     cell.fault = fault.name;
     cell.limitMs = op.limitMs;
+    // No copy of a block from another cell.
+    TemporaryStateFolder state;
     const std::string prepared = Prepare(op);
     if (!prepared.empty()) {
         cell.got = {-1, "not prepared: " + prepared};
         return cell;
     }
+    const std::string blockBefore = fault.damagesBlock ? Q5_GetOption("Q5TFlash_3000") : "";
     cell.expected = fault.expected(op);
     q5sim_firmware_target(0, op.letters.c_str());
     fault.arm(op, op.repeats ? (fault.answers ? 4 : 2) : 1);
@@ -277,7 +287,8 @@ CellResult RunCell(const Operation& op, const Fault& fault) {
     q5sim_converter_unplug(0, 0);
     // A move the fault interrupted may still be on its way: a host waits for the head.
     q5sim_advance_ms(30000);
-    if (fault.unplugs && Q5_SetOption("Q5TDeviceType", "Q5TOstrelTable1") != 0) {
+    if (fault.unplugs && !op.reopensItself &&
+        Q5_SetOption("Q5TDeviceType", "Q5TOstrelTable1") != 0) {
         cell.recoveryError = Failure("selecting the table again");
         return cell;
     }
@@ -286,13 +297,15 @@ CellResult RunCell(const Operation& op, const Fault& fault) {
         return cell;
     }
     if (fault.damagesBlock) {
-        // The sector was erased for the new block, which never arrived: the next load says
-        // so rather than using what is left.
-        Q5_GetOption("Q5TFlash_3000");
-        const std::string damaged = "Invalid configuration data (No config block.).\n"
-                                    "FirmwareException\n";
-        if (Q5_GetOption("LastError") != damaged) {
-            cell.recoveryError = Failure("the load after the refused write");
+        // The sector was erased for the new block, which never arrived: the table, opened
+        // again, holds the old block, and says where it came from.
+        if (Q5_GetOption("Q5TFlash_3000") != blockBefore) {
+            cell.recoveryError = Failure("the old block after the refused write");
+            return cell;
+        }
+        const std::string repair = Q5_GetOption("Q5TFlashRepair");
+        if (repair.find(" was restored from ") == std::string::npos) {
+            cell.recoveryError = "no word of the repair: " + repair;
             return cell;
         }
     }
@@ -344,6 +357,54 @@ std::vector<Fault> AllFaults(const Operation& op) {
                               },
                               same(FlashRefused(code)), false, false, true});
         }
+        // Each command of the write refused, or cut off by the converter going away as it
+        // arrives (the controller still carries it out). Cut after the erase and before the
+        // block is whole, the old block must come back.
+        const struct {
+            const char* letters;
+            const char* prefix;
+            const char* className;
+            bool refusedDamages;
+            bool cutDamages;
+        } steps[] = {
+            {"k3", "Can't get config block (6)", "FirmwareException", false, false},
+            {"r", "Can't reset table (6).", "TableException", false, false},
+            {"uA", "Can't unlock: ", "FirmwareException", false, false},
+            {"u0", "Can't prepare sector: ", "FirmwareException", false, false},
+            {"u2", "Can't erase sector: ", "FirmwareException", false, true},
+            {"u9", "Can't write to ram: ", "FirmwareException", true, true},
+            {"u1", "Can't copy ram to flash: ", "FirmwareException", true, false},
+            {"uB", "Can't Lock: ", "FirmwareException", false, false},
+        };
+        for (const auto& step : steps) {
+            const std::string letters = step.letters;
+            const std::string text = step.prefix[std::string(step.prefix).size() - 1] == ' '
+                                         ? step.prefix + FlashText(6) + "."
+                                         : step.prefix;
+            faults.push_back({"write refused at " + letters,
+                              [letters](const Operation&, int) {
+                                  q5sim_firmware_target(0, "");
+                                  q5sim_firmware_force_error(0, letters.c_str(), 6);
+                              },
+                              same(Unlisted(text, step.className)), false, false,
+                              step.refusedDamages});
+            faults.push_back({"write cut at " + letters,
+                              [letters](const Operation&, int) {
+                                  q5sim_firmware_target(0, letters.c_str());
+                                  q5sim_firmware_unplug_at_command(0);
+                              },
+                              same(UnpluggedAt("ReadSync")), false, true, step.cutDamages});
+        }
+        // The repair at the reopening fails too (its copy into flash, which the refused
+        // write never reached): the table is left closed, and the next call opens it from
+        // the start, repairing the block then.
+        faults.push_back({"write and repair refused",
+                          [](const Operation&, int) {
+                              q5sim_firmware_target(0, "");
+                              q5sim_firmware_fail_flash_write(0, 1, 6);
+                              q5sim_firmware_force_error(0, "u1", 6);
+                          },
+                          same(FlashRefused(6)), false, false, true});
     }
     if (op.errorCode) {
         for (int code = 1; code <= 35; ++code) {

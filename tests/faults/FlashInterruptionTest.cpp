@@ -1,30 +1,52 @@
-// A white-base synchronisation interrupted at every flash write of its sequence: the
-// damaged block is never used silently. The next opening of the table reports it.
+// A white-base synchronisation whose flash write is cut short at every command of its
+// sequence: refused by the controller, or cut by the converter going away in the middle (as
+// when the host dies or the cable is pulled). Each is followed by the next call of the same
+// process, by "Reset"/"All", or by a new process (the library unloaded and loaded again; the
+// table keeps its flash). Every way ends with a table that opens and holds either the old
+// block or the new one, never neither: the library keeps the block on the host before it
+// writes, and writes it back at the next opening that finds the table's own block gone.
+#include "../support/TemporaryStateFolder.h"
+#include "HostLibrary.h"
 #include "q5sim.h"
-#include "q5table.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <locale>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-void Fresh() {
-    Q5_SetOption("Q5TUseableWithoutQ5", "no");
-    Q5_SetOption("Reset", "All");
-    q5sim_reset();
+using Varneth::Tools::q5t::HostLibrary;
+
+enum class Cut { Refused, ProgramRefused, Unplugged };
+enum class Then { NextCall, ResetAll, NewProcess };
+
+const char* CutName(Cut cut) {
+    return cut == Cut::Refused          ? "refused"
+           : cut == Cut::ProgramRefused ? "program refused"
+                                        : "unplugged";
 }
 
-// The reports of a damaged block: the controller's block status, the block's own checksum,
-// or the controller refusing to initialise without its configuration.
-bool ReportsDamagedBlock(const std::string& error) {
-    return error == "Invalid configuration data (No config block.).\nFirmwareException\n" ||
-           error.rfind("Checksum error in flash.", 0) == 0 ||
-           error == "Device initialization failed : No configuration data available. (8).";
+const char* ThenName(Then then) {
+    return then == Then::NextCall   ? "next call"
+           : then == Then::ResetAll ? "Reset/All"
+                                    : "new process";
+}
+
+// The commands of a write, in order: where the new block goes, the controller's reset, the
+// unlock, prepare, erase, the RAM pieces, prepare again, the copy into flash, the lock.
+const char* const Sequence[] = {"k3", "r", "uA", "u0", "u2", "u9", "u1", "uB"};
+
+std::unique_ptr<HostLibrary> Load() {
+    return std::make_unique<HostLibrary>(std::string(Q5T_LIB_DIR) + "/libq5table_sim.so");
+}
+
+std::string Option(HostLibrary& library, const char* key) {
+    return library.GetOption(key);
 }
 
 std::vector<float> WhiteOf(float factor) {
@@ -44,87 +66,118 @@ std::string Printed(const std::vector<float>& values) {
     return out.str();
 }
 
-// The white base stored in the table's block, as the library reads it.
-std::string StoredWhite() {
-    return Q5_GetOption("Q5TFlash_3000");
+struct Case {
+    Cut cut;
+    std::string at; // letters, or the number of the program command
+    Then then;
+};
+
+std::vector<Case> AllCases() {
+    std::vector<Case> cases;
+    for (Then then : {Then::NextCall, Then::ResetAll, Then::NewProcess}) {
+        for (const char* letters : Sequence) {
+            cases.push_back({Cut::Refused, letters, then});
+            cases.push_back({Cut::Unplugged, letters, then});
+        }
+        // Both RAM pieces and the copy, each refused in turn.
+        for (const char* nth : {"1", "2", "3"})
+            cases.push_back({Cut::ProgramRefused, nth, then});
+    }
+    return cases;
 }
 
-TEST(FlashInterruption, EveryRefusedWriteIsReportedAndALaterSynchronisationRestoresTheBlock) {
-    std::vector<std::string> synchronised;
-    for (int step = 1;; ++step) {
-        SCOPED_TRACE("flash write " + std::to_string(step));
-        Fresh();
+// Whether the cut leaves the sector erased and the new block not whole. A refused command
+// is not carried out; one whose answer the unplug cut off is (the controller does not know
+// that the converter went away).
+bool LeavesTheBlockGone(const Case& c) {
+    switch (c.cut) {
+    case Cut::Refused:
+        return c.at == "u9" || c.at == "u1";
+    case Cut::ProgramRefused:
+        return true;
+    case Cut::Unplugged:
+        return c.at == "u2" || c.at == "u9";
+    }
+    return false;
+}
+
+// Whether the cut comes after the block was programmed whole (only its lock, or the answer
+// to its copy, went missing).
+bool LeavesTheNewBlock(const Case& c) {
+    return (c.cut == Cut::Refused && c.at == "uB") ||
+           (c.cut == Cut::Unplugged && (c.at == "u1" || c.at == "uB"));
+}
+
+void Arm(const Case& c) {
+    switch (c.cut) {
+    case Cut::Refused:
+        q5sim_firmware_force_error(0, c.at.c_str(), 6);
+        break;
+    case Cut::ProgramRefused:
+        q5sim_firmware_fail_flash_write(0, std::stoi(c.at), 6);
+        break;
+    case Cut::Unplugged:
+        q5sim_firmware_target(0, c.at.c_str());
+        q5sim_firmware_unplug_at_command(0);
+        break;
+    }
+}
+
+TEST(FlashInterruption, EveryCutWriteEndsWithATableThatOpensWithTheOldOrTheNewBlock) {
+    for (const Case& c : AllCases()) {
+        SCOPED_TRACE(std::string(CutName(c.cut)) + " at " + c.at + ", then " + ThenName(c.then));
+        TemporaryStateFolder state;
+        q5sim_reset();
+        std::unique_ptr<HostLibrary> library = Load();
         float x = NAN, y = NAN;
-        ASSERT_EQ(Q5_GetPosition(&x, &y), 0) << Q5_GetOption("LastError");
-        std::vector<float> white = WhiteOf(0.98f);
-        q5sim_firmware_fail_flash_write(0, step, 6);
-        const int code = Q5_SynchronizeWhitebases(white.data());
-        if (code == 0) {
-            // The sequence has fewer writes than `step`: every one of them was refused once.
-            ASSERT_GT(step, 1);
+        ASSERT_EQ(library->GetPosition(&x, &y), 0) << Option(*library, "LastError");
+        const std::string before = Option(*library, "Q5TFlash_3000");
+        ASSERT_NE(before, "");
+        std::vector<float> white = WhiteOf(0.97f);
+
+        Arm(c);
+        EXPECT_NE(library->SynchronizeWhitebases(white.data()), 0);
+        EXPECT_EQ(q5sim_firmware_clear_faults(0), 0);
+        q5sim_converter_unplug(0, 0);
+        // A block refused half way was put back by the synchronisation's own reopening; one
+        // cut by the unplug is put back by the next opening.
+        const bool gone = LeavesTheBlockGone(c);
+        if (gone && c.cut != Cut::Unplugged) {
+            EXPECT_NE(Option(*library, "Q5TFlashRepair").find(" was restored from "),
+                      std::string::npos)
+                << Option(*library, "Q5TFlashRepair");
+        }
+
+        switch (c.then) {
+        case Then::NextCall:
+            break;
+        case Then::ResetAll:
+            ASSERT_EQ(library->SetOption("Reset", "All"), 0);
+            break;
+        case Then::NewProcess:
+            library.reset();
+            library = Load();
             break;
         }
-        EXPECT_EQ(code, 9);
-        EXPECT_NE(std::string(Q5_GetOption("LastError")).find("(6)."), std::string::npos)
-            << Q5_GetOption("LastError");
-        q5sim_firmware_clear_faults(0);
+        ASSERT_EQ(library->GetPosition(&x, &y), 0) << Option(*library, "LastError");
+        const std::string after = Option(*library, "Q5TFlash_3000");
+        // Never neither; and the new one only when it reached the flash whole.
+        EXPECT_EQ(after, LeavesTheNewBlock(c) ? Printed(white) : before);
+        if (gone && c.cut == Cut::Unplugged) {
+            EXPECT_NE(Option(*library, "Q5TFlashRepair").find(" was restored from "),
+                      std::string::npos)
+                << Option(*library, "Q5TFlashRepair");
+        }
 
-        // The next load reports the damage instead of using the block.
-        EXPECT_EQ(StoredWhite(), "");
-        EXPECT_TRUE(ReportsDamagedBlock(Q5_GetOption("LastError"))) << Q5_GetOption("LastError");
-
-        // A later synchronisation writes a whole block again, which a new opening loads.
-        white = WhiteOf(0.97f);
-        ASSERT_EQ(Q5_SynchronizeWhitebases(white.data()), 0) << Q5_GetOption("LastError");
-        Q5_SetOption("Reset", "All");
-        ASSERT_EQ(Q5_GetPosition(&x, &y), 0) << Q5_GetOption("LastError");
-        const std::string stored = StoredWhite();
-        EXPECT_EQ(Q5_GetOption("LastError"), std::string("no error"));
-        synchronised.push_back(stored);
-        ASSERT_LT(step, 64) << "the write sequence never ends";
+        // And the table takes a white base again, which a new process finds.
+        white = WhiteOf(0.96f);
+        ASSERT_EQ(library->SynchronizeWhitebases(white.data()), 0) << Option(*library, "LastError");
+        library.reset();
+        library = Load();
+        ASSERT_EQ(library->GetPosition(&x, &y), 0) << Option(*library, "LastError");
+        EXPECT_EQ(Option(*library, "Q5TFlash_3000"), Printed(white));
+        EXPECT_EQ(Option(*library, "Q5TFlashRepair"), "");
     }
-    // Every restored block holds the second white base, whichever write was refused.
-    ASSERT_FALSE(synchronised.empty());
-    for (const std::string& stored : synchronised)
-        EXPECT_EQ(stored, synchronised.front());
-    Fresh();
-}
-
-// Each command of the write sequence answered with an error: the reset, the unlock, the
-// sector preparation and erase, the copy into flash, the lock. Before the erase the stored
-// block is still whole and loads as it was; after it, the load reports the damage, unless
-// the block was programmed whole. Either way a later synchronisation stores a whole block.
-TEST(FlashInterruption, EveryRefusedCommandOfTheSequenceLeavesAWholeBlockOrAReport) {
-    for (const char* letters : {"r", "uA", "u0", "u2", "u1", "uB"}) {
-        SCOPED_TRACE(letters);
-        Fresh();
-        float x = NAN, y = NAN;
-        ASSERT_EQ(Q5_GetPosition(&x, &y), 0) << Q5_GetOption("LastError");
-        const std::string before = StoredWhite();
-        ASSERT_NE(before, "");
-        std::vector<float> white = WhiteOf(0.98f);
-        q5sim_firmware_force_error(0, letters, 6);
-        EXPECT_NE(Q5_SynchronizeWhitebases(white.data()), 0);
-        EXPECT_EQ(q5sim_firmware_clear_faults(0), 0);
-
-        const std::string after = StoredWhite();
-        const std::string error = Q5_GetOption("LastError");
-        // A lock refused after the block was programmed leaves the new block whole.
-        if (after.empty())
-            EXPECT_TRUE(ReportsDamagedBlock(error)) << error;
-        else
-            EXPECT_TRUE(after == before || after == Printed(white))
-                << "a half-written block was used: " << after;
-
-        white = WhiteOf(0.97f);
-        ASSERT_EQ(Q5_SynchronizeWhitebases(white.data()), 0) << Q5_GetOption("LastError");
-        const std::string restored = StoredWhite();
-        EXPECT_NE(restored, before);
-        Q5_SetOption("Reset", "All");
-        ASSERT_EQ(Q5_GetPosition(&x, &y), 0) << Q5_GetOption("LastError");
-        EXPECT_EQ(StoredWhite(), restored);
-    }
-    Fresh();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // `test_faults --matrix` prints the fault matrix, one line per cell, and fails when a cell
 // does; without it the executable is an ordinary GoogleTest suite.
+#include "../support/TemporaryStateFolder.h"
 #include "FaultMatrix.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,9 @@
 #include <cstring>
 
 int main(int argc, char** argv) {
+    // Run by hand or by CTest, the library's copies of configuration blocks stay out of the
+    // user's state folder.
+    TemporaryStateFolder state;
     if (argc > 1 && std::strcmp(argv[1], "--matrix") == 0) {
         int cells = 0, failed = 0;
         for (const std::string& operation : faults::Operations()) {

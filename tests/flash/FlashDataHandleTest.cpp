@@ -1,5 +1,7 @@
+#include "../support/TemporaryStateFolder.h"
 #include "Communication/q5TableComManager.h"
 #include "Firmware.h"
+#include "Flash/q5TableFlashBackup.h"
 #include "Flash/q5TableFlashDataHandle.h"
 #include "FlashBlocks.h"
 #include "Utilities/Tools/DateTime.h"
@@ -9,12 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <fstream>
 #include <functional>
+#include <limits>
 #include <string>
 #include <typeinfo>
 
 using namespace FlashBlocks;
 using Varneth::DeviceDriver::Generic::Configuration::Property;
+using Varneth::DeviceDriver::Q5T::q5TableFlashBackup;
 using Varneth::DeviceDriver::Q5T::q5TableFlashData;
 using Varneth::DeviceDriver::Q5T::q5TableFlashDataHandle;
 using Varneth::DeviceDriver::Q5T::Communication::q5TableComManager;
@@ -39,6 +45,8 @@ std::string Failure(const std::function<void()>& operation) {
         return std::string("WhiteBaseException: ") + e.what();
     } catch (const FirmwareException& e) {
         return std::string("FirmwareException: ") + e.what();
+    } catch (const Varneth::Utilities::Exceptions::ResourceException& e) {
+        return std::string("ResourceException: ") + e.what();
     } catch (const TableException& e) {
         return std::string("TableException: ") + e.what();
     } catch (const std::exception& e) {
@@ -85,6 +93,7 @@ protected:
         handle->WriteToFlash(data);
     }
 
+    TemporaryStateFolder state;
     SmartPointer<q5TableComManager> connection;
     SmartPointer<q5TableFlashDataHandle> handle;
 };
@@ -372,6 +381,15 @@ TEST(FlashWhiteData, Check) {
     oneZero[17] = 0.0f;
     std::vector<float> negativeZero = White(0.8f);
     negativeZero[35] = -0.0f;
+    const auto with = [](size_t index, float value) {
+        std::vector<float> values = White(0.8f);
+        values[index] = value;
+        return values;
+    };
+    // A zero anywhere is told as a zero, even after another invalid value.
+    std::vector<float> nanThenZero = with(3, std::nanf(""));
+    nanThenZero[30] = 0.0f;
+    const std::string invalid = "WhiteBaseException: White data contains invalid values.";
     const Case cases[] = {
         {std::vector<float>(35, 1.0f), "WhiteBaseException: Invalid white data length."},
         {std::vector<float>(37, 1.0f), "WhiteBaseException: Invalid white data length."},
@@ -379,7 +397,17 @@ TEST(FlashWhiteData, Check) {
         {std::vector<float>(35, 0.0f), "WhiteBaseException: Invalid white data length."},
         {oneZero, "WhiteBaseException: White data contains zero values."},
         {negativeZero, "WhiteBaseException: White data contains zero values."},
-        {std::vector<float>(36, -1.0f), "none"},
+        {nanThenZero, "WhiteBaseException: White data contains zero values."},
+        {std::vector<float>(36, -1.0f), invalid},
+        {with(0, -0.5f), invalid},
+        {with(35, std::nanf("")), invalid},
+        {with(12, -std::nanf("")), invalid},
+        {with(7, std::numeric_limits<float>::infinity()), invalid},
+        {with(8, -std::numeric_limits<float>::infinity()), invalid},
+        {with(9, -std::numeric_limits<float>::denorm_min()), invalid},
+        // Any finite value above zero passes: the smallest and the largest there are.
+        {with(9, std::numeric_limits<float>::denorm_min()), "none"},
+        {with(9, std::numeric_limits<float>::max()), "none"},
         {White(0.8f), "none"},
     };
     for (const Case& c : cases) {
@@ -448,14 +476,79 @@ TEST_F(FlashHandle, SynchronisationReadsTheTableAgainAfterwards) {
 }
 
 TEST_F(FlashHandle, InvalidWhiteBaseSendsNothing) {
-    for (const std::vector<float>& values : {std::vector<float>(35, 1.0f), [] {
-                                                 std::vector<float> v = White(0.9f);
-                                                 v[0] = 0.0f;
-                                                 return v;
-                                             }()}) {
+    const auto with = [](float value) {
+        std::vector<float> v = White(0.9f);
+        v[20] = value;
+        return v;
+    };
+    for (const std::vector<float>& values :
+         {std::vector<float>(35, 1.0f), with(0.0f), with(-0.9f), with(std::nanf("")),
+          with(std::numeric_limits<float>::infinity())}) {
         const int before = SentToFlash();
         EXPECT_NE(Failure([&] { handle->SynchronizeWhitebases(values); }), "none");
         EXPECT_EQ(SentToFlash(), before);
     }
     EXPECT_EQ(Stored(FullSize), q5sim::Firmware::FactoryBlock());
+}
+
+TEST_F(FlashHandle, StoredWhiteBaseOfInvalidValuesIsReportedNotApplied) {
+    // Written by a writer that did not check it: the checksum is right, the values are not.
+    q5TableFlashData data = handle->GetCachedFlashData();
+    std::vector<float> poisoned = White(0.9f);
+    poisoned[4] = -std::numeric_limits<float>::infinity();
+    data.SetProperty(3000, Property(poisoned));
+    handle->WriteToFlash(data);
+    std::vector<float> values(36, 1.0f);
+    uint32_t time = 77;
+    EXPECT_EQ(Failure([&] { handle->GetWhitebaseCorrection(values, time); }),
+              "WhiteBaseException: White data contains invalid values.");
+    EXPECT_EQ(values, std::vector<float>(36, 1.0f));
+    EXPECT_EQ(time, 77u);
+}
+
+TEST_F(FlashHandle, WriteKeepsTheCurrentBlockOnTheHostFirstAndTheNewOneOnceWritten) {
+    const Bytes factory = q5sim::Firmware::FactoryBlock();
+    const q5TableFlashBackup backup(connection->GetSerialNumber());
+    q5TableFlashData data = handle->GetCachedFlashData();
+    data.SetProperty(1013, Property(int32_t{450}));
+
+    // Refused after the erase: the table has no block, the host the one before the write.
+    q5sim_firmware_fail_flash_write(0, 1, 6);
+    EXPECT_EQ(Failure([&] { handle->WriteToFlash(data); }),
+              "FirmwareException: Can't write to ram: FLASH busy (6).");
+    EXPECT_EQ(Stored(4), Bytes(4, 0xFF));
+    EXPECT_EQ(backup.Load().Dump(true), factory);
+
+    // Writing the copy back needs no block in the table; the copy stays what it was.
+    q5TableFlashData copy = backup.Load();
+    handle->WriteToFlash(copy);
+    EXPECT_EQ(Stored(FullSize), factory);
+    EXPECT_EQ(backup.Load().Dump(true), factory);
+
+    // A write that goes through leaves its block on the host.
+    data = handle->GetCachedFlashData();
+    data.SetProperty(1013, Property(int32_t{450}));
+    handle->WriteToFlash(data);
+    EXPECT_EQ(backup.Load().Dump(true), data.Dump(true));
+    EXPECT_EQ(Stored(FullSize), data.Dump(true));
+}
+
+TEST_F(FlashHandle, WriteIsRefusedBeforeTheFlashChangesWhenNoCopyCanBeKept) {
+    const std::filesystem::path file = state.Path() / "a-file";
+    std::ofstream(file) << "x";
+    TemporaryStateFolder::Set(file.string());
+    q5TableFlashData data = handle->GetCachedFlashData();
+    data.SetProperty(1013, Property(int32_t{450}));
+    const int before = SentToFlash();
+    EXPECT_EQ(Failure([&] {
+                  handle->WriteToFlash(data);
+              }).rfind("ResourceException: Can't keep a copy of the configuration block in ", 0),
+              0u);
+    // Only where the new block would go was asked; the controller was not even reset.
+    EXPECT_EQ(SentToFlash(), before + 1);
+    EXPECT_EQ(Sent("r"), 0);
+    EXPECT_EQ(Stored(FullSize), q5sim::Firmware::FactoryBlock());
+    // The cache still serves the block.
+    EXPECT_EQ(handle->GetCachedFlashData().GetProperty(1013).AsLong(),
+              q5sim::Firmware::FactoryMaxSpeed);
 }

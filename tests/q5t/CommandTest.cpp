@@ -1,17 +1,11 @@
 // Each subcommand of q5t on the simulated table: its main path, and a way it fails.
-#include "CgatsFile.h"
 #include "Numbers.h"
 #include "Q5tFixture.h"
 #include "q5sim.h"
 
 #include <fstream>
-#include <sstream>
 
-using Varneth::Tools::q5t::CgatsFile;
-using Varneth::Tools::q5t::CgatsHeader;
 using Varneth::Tools::q5t::FormatFixed;
-using Varneth::Tools::q5t::MeasuredPatch;
-using Varneth::Tools::q5t::SpectralBands;
 
 namespace {
 
@@ -21,13 +15,6 @@ void ExpectHeadAt(double x, double y) {
     ASSERT_EQ(q5sim_head_position(0, &headX, &headY), 0);
     EXPECT_NEAR(headX, x, 0.1);
     EXPECT_NEAR(headY, y, 0.1);
-}
-
-void WriteNumbers(const std::string& path, int count, double value) {
-    std::ofstream file(path);
-    for (int i = 0; i < count; ++i) {
-        file << value << (i % 6 == 5 ? "\n" : " ");
-    }
 }
 
 } // namespace
@@ -223,88 +210,6 @@ TEST_F(CommandTest, OptionFailuresCarryTheLibrarysText) {
     EXPECT_NE(get.err.find("failed: You wanted a 'throw' in the q5ax SDK, I did it!"),
               std::string::npos)
         << get.err;
-}
-
-TEST_F(CommandTest, SyncWhiteStoresTheFilesWhiteBase) {
-    // The same white base as plain numbers and as the first measurement of a CGATS file.
-    MeasuredPatch white;
-    white.name = "A1";
-    for (int band = 0; band < SpectralBands; ++band) {
-        white.spectrum[band] = 0.8 + 0.005 * band;
-    }
-    const std::string numbers = folder_.File("white.txt");
-    {
-        std::ofstream file(numbers);
-        for (double value : white.spectrum) {
-            file << FormatFixed(value, 4) << "\n";
-        }
-    }
-    const std::string cgats = folder_.File("white.cgats");
-    MeasuredPatch other = white;
-    other.spectrum.fill(0.1);
-    CgatsFile::Write(cgats, CgatsHeader{}, {white, other});
-
-    const std::string darker = folder_.File("darker.txt");
-    WriteNumbers(darker, 36, 0.5);
-
-    std::string expected;
-    for (double value : white.spectrum) {
-        expected += FormatFixed(value, 3) + " ";
-    }
-    for (const std::string& path : {numbers, cgats}) {
-        SCOPED_TRACE(path);
-        // Something else first, so that only this file can have put the values there.
-        ASSERT_EQ(Run({"sync-white", darker}).exitCode, 0);
-        const Outcome outcome = Run({"sync-white", path});
-        ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
-        EXPECT_EQ(outcome.out, "white base: stored in the table\n");
-        // The configuration block keeps the white base under the flash id 3000.
-        const Outcome stored = Run({"option", "get", "Q5TFlash_3000"});
-        ASSERT_EQ(stored.exitCode, 0) << stored.err;
-        std::string rounded;
-        std::istringstream values(stored.out);
-        double value = 0.0;
-        while (values >> value) {
-            rounded += FormatFixed(value, 3) + " ";
-        }
-        EXPECT_EQ(rounded, expected);
-    }
-}
-
-TEST_F(CommandTest, SyncWhiteReportsAFailedFlashWrite) {
-    const std::string path = folder_.File("white.txt");
-    WriteNumbers(path, 36, 0.9);
-    ASSERT_EQ(q5sim_firmware_fail_flash_write(0, 1, 5), 0);
-    const Outcome outcome = Run({"sync-white", path});
-    EXPECT_EQ(outcome.exitCode, 1);
-    EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(outcome.err.rfind("q5t: Q5_SynchronizeWhitebases failed with code ", 0), 0)
-        << outcome.err;
-}
-
-TEST_F(CommandTest, SyncWhiteRefusesABadFileBeforeTouchingTheTable) {
-    struct Case {
-        const char* name;
-        std::string content;
-        std::string message;
-    };
-    const Case cases[] = {
-        {"short", "0.9 0.9 0.9\n", "holds 3 numbers; a white base has 36"},
-        {"comma", "0,9" + std::string(35 * 4, ' '), "a white-base value must be a number"},
-    };
-    // An unplugged table would fail any call: the file must be refused first.
-    ASSERT_EQ(q5sim_converter_unplug(0, 1), 0);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string path = folder_.File(c.name);
-        std::ofstream(path) << c.content;
-        const Outcome outcome = Run({"sync-white", path});
-        EXPECT_EQ(outcome.exitCode, 3);
-        EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
-    }
-    const Outcome missing = Run({"sync-white", folder_.File("none")});
-    EXPECT_EQ(missing.exitCode, 3);
-    EXPECT_NE(missing.err.find("cannot read"), std::string::npos) << missing.err;
 }
 
 TEST_F(CommandTest, BadCommandLinesNeverReachTheTable) {

@@ -82,6 +82,11 @@ TEST_F(GlobalOptionsTest, QuietKeepsResultsAndDropsConfirmations) {
     EXPECT_EQ(moved.out, "");
     const ProcessResult position = RunQ5t({"position", "-q"});
     EXPECT_EQ(position.out, "15.00 10.00 mm\n");
+    const std::string block = folder_.File("table.block");
+    const ProcessResult backup = RunQ5t({"-q", "flash", "backup", block});
+    EXPECT_EQ(backup.exitCode, 0) << backup.err;
+    EXPECT_EQ(backup.out, "");
+    EXPECT_TRUE(std::filesystem::exists(block));
     // Failures are still told.
     const ProcessResult failed = RunQ5t({"-q", "move", "2000", "0"});
     EXPECT_EQ(failed.exitCode, 1);

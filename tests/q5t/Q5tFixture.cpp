@@ -32,10 +32,12 @@ void Q5tFixture::ResetLibrary() {
     dlclose(handle);
 }
 
-Q5tFixture::Outcome Q5tFixture::Run(const std::vector<std::string>& args, bool terminal) {
+Q5tFixture::Outcome Q5tFixture::Run(const std::vector<std::string>& args, bool terminal,
+                                    const std::string& input) {
     std::ostringstream out;
     std::ostringstream err;
-    Application application(Q5T_BIN_DIR, Console{out, err, terminal});
+    std::istringstream in(input);
+    Application application(Q5T_BIN_DIR, Console{out, err, terminal, &in});
     Outcome outcome;
     outcome.exitCode = application.Run(args);
     outcome.out = out.str();

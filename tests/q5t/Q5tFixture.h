@@ -1,4 +1,5 @@
 #pragma once
+#include "../support/TemporaryStateFolder.h"
 #include "Subprocess.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +21,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // q5t with `args`, loading its default library (the simulated-table build beside it).
-    Outcome Run(const std::vector<std::string>& args, bool terminal = false);
+    // q5t with `args`, loading its default library (the simulated-table build beside it);
+    // `input` answers its questions.
+    Outcome Run(const std::vector<std::string>& args, bool terminal = false,
+                const std::string& input = "");
     // The q5t executable with `args`, as a process of its own (its own simulated world).
     static ProcessResult RunQ5t(std::vector<std::string> args);
     // The JSON object a --json command printed; fails the test when it is none.
@@ -41,4 +44,6 @@ protected:
     std::pair<double, double> Home();
 
     TemporaryFolder folder_;
+    // Where the library keeps its copies of the table's configuration block.
+    TemporaryStateFolder stateFolder_;
 };

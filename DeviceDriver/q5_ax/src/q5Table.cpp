@@ -57,10 +57,24 @@ q5Table::~q5Table() {
 
 void q5Table::Initialize() {
     Q5_TRY
+    open_ = false;
     comManager_ = SmartPointer<q5TableComManager>(new q5TableComManager(tableIndex_));
     flashDataHandle_ =
         SmartPointer<q5TableFlashDataHandle>(new q5TableFlashDataHandle(comManager_));
     scanHandle_ = SmartPointer<q5TableScanHandle>(new q5TableScanHandle(comManager_));
+    try {
+        BringUp();
+    } catch (...) {
+        if (!RepairConfigurationBlock(std::current_exception()))
+            throw;
+        BringUp();
+    }
+    open_ = true;
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::Initialize")
+}
+
+// Part of Initialize, whose name its failures carry.
+void q5Table::BringUp() {
     TableToReadyMode(false);
     if (!GetUseableWithoutQ5())
         SetupQ5();
@@ -72,11 +86,11 @@ void q5Table::Initialize() {
     const int32_t limit1 = flash.GetProperty(1010).AsLong();
     comManager_->GetMotors()->SetLimits(limit1, limit2, limit3, limit4, 1,
                                         SaturateTo<uint16_t>(maxSpeed));
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::Initialize")
 }
 
 void q5Table::UnInitialize() {
     Q5_TRY
+    open_ = false;
     scanHandle_ = nullptr;
     flashDataHandle_ = nullptr;
     comManager_ = nullptr;
@@ -274,6 +288,12 @@ Property q5Table::GetFlashProperty(uint16_t id) {
     Q5_TRY
     return flashDataHandle_->GetCachedFlashData().GetProperty(id);
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::GetFlashProperty")
+}
+
+q5TableFlashData q5Table::GetFlashData() {
+    Q5_TRY
+    return flashDataHandle_->GetCachedFlashData();
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::GetFlashData")
 }
 
 Property q5Table::GetFluctuatingProperty(uint16_t id) {

@@ -8,6 +8,7 @@
 #include "q5TableProperties.h"
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,13 @@ public:
     q5Table(const q5Table&) = delete;
     q5Table& operator=(const q5Table&) = delete;
 
+    /// Opens and readies the table. When the controller cannot start because its
+    /// configuration block is missing or damaged, the block is written back from the host's
+    /// copy (q5TableFlashBackup) when that copy is valid, and the opening goes on.
     void Initialize();
     void UnInitialize();
+    /// True once Initialize ran to its end; false after UnInitialize or a failed Initialize.
+    bool IsOpen() const { return open_; }
     void TableToReadyMode(bool retried);
     bool IsTableConnected();
     bool IsActiveQ5ConnectedToTable();
@@ -53,6 +59,8 @@ public:
     /// the table does not have.
     int32_t GetPropertyType(uint16_t id);
     Generic::Configuration::Property GetFlashProperty(uint16_t id);
+    /// The cached configuration block.
+    q5TableFlashData GetFlashData();
     Generic::Configuration::Property GetFluctuatingProperty(uint16_t id);
     void SetFluctuatingProperty(uint16_t id, const Generic::Configuration::Property& property);
 
@@ -67,6 +75,12 @@ public:
 
     void Scan(const Position& start, const Position& end);
 
+    /// What the last opening that found a table's block missing or damaged did about it,
+    /// since the library was loaded or reset: restored it from the host's copy, or why it
+    /// could not. Empty when no opening found one.
+    static std::string GetFlashRepair();
+    static void ClearFlashRepair();
+
     uint16_t GetTableIndex() const { return tableIndex_; }
     /// The serial number of the instrument found on the table; empty before.
     const std::string& GetQ5SerialNumber() const { return q5SerialNumber_; }
@@ -75,6 +89,16 @@ public:
     }
 
 private:
+    /// Steps of Initialize once the link is open: ready mode, the instrument, the limits.
+    void BringUp();
+    /// After `failure` of BringUp: when the block in flash is missing or damaged and the
+    /// host's copy is valid, writes the copy back; true when it did. Never throws.
+    bool RepairConfigurationBlock(const std::exception_ptr& failure);
+    /// After a failed flash write: opens the table again (which repairs its block), or
+    /// leaves it closed when that fails, so that the next call opens it from the start.
+    /// Never throws.
+    void ReopenAfterFailedWrite();
+
     uint16_t tableIndex_;
     Generic::EventListener* listener_;
     q5TableProperties properties_;
@@ -82,6 +106,7 @@ private:
     Utilities::Tools::SmartPointer<Communication::q5TableComManager> comManager_;
     Utilities::Tools::SmartPointer<q5TableFlashDataHandle> flashDataHandle_;
     Utilities::Tools::SmartPointer<q5TableScanHandle> scanHandle_;
+    bool open_ = false;
 };
 
 } // namespace Varneth::DeviceDriver::Q5T

@@ -90,7 +90,13 @@ void q5Table::CalibrateWithPlacementCheck() {
         return;
     flash.SetProperty(3002, Property(currentSerial));
     flash.SetProperty(3003, Property(currentTime));
-    flashDataHandle_->WriteToFlash(flash);
+    try {
+        flashDataHandle_->WriteToFlash(flash);
+    } catch (...) {
+        // The controller was restarted and its block may be gone with the write.
+        ReopenAfterFailedWrite();
+        throw;
+    }
     // Writing the flash restarts the controller.
     TableToReadyMode(false);
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::CalibrateWithPlacementCheck")
@@ -182,22 +188,19 @@ void q5Table::SynchronizeWhitebases(const std::vector<float>& whiteBase) {
     try {
         flashDataHandle_->SynchronizeWhitebases(whiteBase);
     } catch (...) {
-        // The table is reopened whatever happened to the flash; the synchronisation's own
-        // failure is the one to report. A write cut short leaves the only sound copy of the
-        // block in the handle: the new handle keeps it for the next synchronisation, even
-        // when the damaged block keeps the table from opening whole.
-        const auto interrupted = flashDataHandle_->InterruptedWrite();
-        try {
-            UnInitialize();
-            Initialize();
-        } catch (...) {
-        }
-        if (!flashDataHandle_.IsNull())
-            flashDataHandle_->ResumeInterruptedWrite(interrupted);
+        // The table is reopened whatever happened to the flash (a block the write left
+        // damaged is repaired from the host's copy then); the synchronisation's own failure
+        // is the one to report.
+        ReopenAfterFailedWrite();
         throw;
     }
     UnInitialize();
-    Initialize();
+    try {
+        Initialize();
+    } catch (...) {
+        UnInitialize();
+        throw;
+    }
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::SynchronizeWhitebases")
 }
 

@@ -64,6 +64,8 @@ constexpr size_t LongestInstrumentMessage = 256;
 q5TableSDK::q5TableSDK() {
     Q5_TRY
     LiveObjects().push_back(this);
+    // A new SDK object is the library freshly loaded or reset: no repair to tell of yet.
+    q5Table::ClearFlashRepair();
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::q5TableSDK")
 }
 
@@ -85,6 +87,14 @@ SmartPointer<q5Table> q5TableSDK::Table() {
     if (table_.IsNull()) {
         table_ = SmartPointer<q5Table>(new q5Table(nullptr, 0));
         SetDeviceMessageHandler();
+    } else if (!table_->IsOpen()) {
+        // A flash write that failed and could not reopen the table left it closed.
+        try {
+            table_->Initialize();
+        } catch (...) {
+            table_->UnInitialize();
+            throw;
+        }
     }
     return table_;
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Table")

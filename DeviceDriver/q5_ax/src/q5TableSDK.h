@@ -25,7 +25,8 @@ public:
     q5TableSDK& operator=(const q5TableSDK&) = delete;
 
     /// The table controller, created (table 0) when there is none or when a device message
-    /// said that the table's instrument went away.
+    /// said that the table's instrument went away, and opened again when a failed flash
+    /// write left it closed.
     Utilities::Tools::SmartPointer<q5Table> Table();
     void UnInitialize();
     /// Registers the device-message dispatch with the instrument SDK.
@@ -85,6 +86,11 @@ public:
     /// service-mode value keeps its property's type.
     int32_t Q5_SetOption(const std::string& key, const std::string& value);
     std::string Q5_GetOption(const std::string& key);
+    /// "Q5TFlashBlock": the table's configuration block, two hex digits per byte.
+    std::string GetFlashBlock();
+    /// "Q5TFlashBlock" set: checks the block and writes it to the table, which is closed
+    /// for it and opened again by the next call.
+    void SetFlashBlock(const std::string& value);
     /// The process-wide option state back to that of a freshly loaded library: not usable
     /// without an instrument, no serial-port log setting. Part of "Reset"/"All".
     static void ResetOptionState();

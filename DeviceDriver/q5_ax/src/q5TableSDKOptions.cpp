@@ -107,6 +107,8 @@ int32_t q5TableSDK::Q5_SetOption(const std::string& key, const std::string& valu
         SerialPortLogSetting() = IsTrue(value) ? "FTDI" : IsFalse(value) ? "" : value;
     } else if (key == "Q5TDeviceType") {
         SelectTable(value);
+    } else if (key == "Q5TFlashBlock") {
+        SetFlashBlock(value);
     } else if (IsQ5TableBackdoorKey(key)) {
         EnterBackdoor(key, value);
     } else {
@@ -146,6 +148,10 @@ std::string q5TableSDK::Q5_GetOption(const std::string& key) {
         return DeviceTypePrefix + lexical_cast<std::string>(Table()->GetTableIndex() + 1);
     if (key == "Q5TQ5SerialNumber")
         return Table()->GetQ5SerialNumber();
+    if (key == "Q5TFlashBlock")
+        return GetFlashBlock();
+    if (key == "Q5TFlashRepair")
+        return q5Table::GetFlashRepair();
     if (const uint16_t flashId = TranslateFlashKey(key))
         return PropertyToString(Table()->GetFlashProperty(flashId));
     const std::string version = GetOptionVersion(key);

@@ -1,10 +1,12 @@
 #include "Flash/q5TableFlashDataHandle.h"
 
+#include "Flash/q5TableFlashBackup.h"
 #include "Utilities/Exceptions/Guard.h"
 #include "Utilities/Tools/DateTime.h"
 #include "q5TableExceptions.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Varneth::DeviceDriver::Q5T {
 
@@ -78,6 +80,23 @@ q5TableFlashData q5TableFlashDataHandle::LoadFromFlash() {
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableFlashDataHandle::LoadFromFlash")
 }
 
+void q5TableFlashDataHandle::KeepCurrentBlock(const q5TableFlashBackup& backup) {
+    Q5_TRY
+    SmartPointer<q5TableFlashData> current = cache_;
+    if (current.IsNull()) {
+        try {
+            current = SmartPointer<q5TableFlashData>(new q5TableFlashData(LoadFromFlash()));
+        } catch (const FirmwareException&) {
+            // A block that is missing or damaged already is no copy to keep: the one kept
+            // before stays, and this write is what repairs the table.
+        } catch (const EEPromException&) {
+        }
+    }
+    if (!current.IsNull())
+        backup.Save(*current);
+    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableFlashDataHandle::KeepCurrentBlock")
+}
+
 q5TableFlashData q5TableFlashDataHandle::GetCachedFlashData() {
     Q5_TRY
     if (cache_.IsNull()) {
@@ -120,10 +139,14 @@ void q5TableFlashDataHandle::WriteToFlash(q5TableFlashData& data) {
             "Config data are not in one sector.",
             Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableFlashDataHandle::WriteToFlash"));
 
-    // From here on the flash may change, so the next read must go to the table; and until
-    // the block is written whole, this copy is the only sound one left.
+    // Until the new block is written whole, the host's copy of the current one is the only
+    // sound block left: a write cut short is repaired from it at the next opening, even by
+    // another process.
+    const q5TableFlashBackup backup(connection_->GetSerialNumber());
+    KeepCurrentBlock(backup);
+
+    // From here on the flash may change, so the next read must go to the table.
     cache_ = nullptr;
-    interrupted_ = SmartPointer<q5TableFlashData>(new q5TableFlashData(data));
     connection_->GetMisc()->Reset(true);
     flash->Unlock(ConfigurationUnlockBlock);
     const auto sector = static_cast<uint16_t>(address / SectorSize);
@@ -131,7 +154,12 @@ void q5TableFlashDataHandle::WriteToFlash(q5TableFlashData& data) {
     flash->EraseSector(sector, sector);
     flash->WriteToFlash(bytes, address, Retries);
     flash->Lock();
-    interrupted_ = nullptr;
+    try {
+        backup.Save(data);
+    } catch (const std::exception&) {
+        // The block is in the table; the copy of the block before it stays valid and is
+        // saved anew before the next write.
+    }
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableFlashDataHandle::WriteToFlash")
 }
 
@@ -144,6 +172,13 @@ void q5TableFlashDataHandle::CheckWhiteData(const std::vector<float>& values) {
     if (std::find(values.begin(), values.end(), 0.0f) != values.end())
         throw WhiteBaseException(
             "White data contains zero values.",
+            Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableFlashDataHandle::CheckWhiteData"));
+    // Every reading is scaled by these values: a negative, infinite or NaN one would turn
+    // every later measurement into nonsense.
+    if (!std::all_of(values.begin(), values.end(),
+                     [](float v) { return std::isfinite(v) && v > 0.0f; }))
+        throw WhiteBaseException(
+            "White data contains invalid values.",
             Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableFlashDataHandle::CheckWhiteData"));
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableFlashDataHandle::CheckWhiteData")
 }
@@ -163,7 +198,7 @@ void q5TableFlashDataHandle::SynchronizeWhitebases(const std::vector<float>& val
     Q5_TRY
     const DateTime now;
     CheckWhiteData(values);
-    q5TableFlashData data = interrupted_.IsNull() ? GetCachedFlashData() : *interrupted_;
+    q5TableFlashData data = GetCachedFlashData();
     data.SetProperty(WhiteBaseId, Property(values));
     data.SetProperty(WhiteBaseTimeId, Property(static_cast<int32_t>(now.GetTime())));
     WriteToFlash(data);

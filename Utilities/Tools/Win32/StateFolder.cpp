@@ -1,0 +1,29 @@
+#include "Utilities/Tools/StateFolder.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace Varneth::Utilities::Tools {
+
+namespace {
+
+// The wide form, so that a user name outside the code page still gives a usable path.
+std::filesystem::path FromEnvironment(const char* name) {
+    const std::wstring wide(name, name + std::char_traits<char>::length(name));
+    const wchar_t* value = _wgetenv(wide.c_str());
+    return value != nullptr ? std::filesystem::path(value) : std::filesystem::path();
+}
+
+} // namespace
+
+std::filesystem::path StateFolder::Path() {
+    const std::filesystem::path chosen = FromEnvironment(OverrideVariable);
+    if (!chosen.empty())
+        return chosen;
+    const std::filesystem::path local = FromEnvironment("LOCALAPPDATA");
+    if (local.empty())
+        return {};
+    return local / "q5table";
+}
+
+} // namespace Varneth::Utilities::Tools

@@ -1,0 +1,236 @@
+// The table's configuration block as a host reaches it: the copy the library keeps on the
+// host for every table it writes, and the whole block read and written as the option
+// "Q5TFlashBlock".
+#include "Scenario.h"
+
+#include <fstream>
+
+using ConfigurationBlock = Scenario;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::string FirstLine(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
+
+Bytes FromHex(const std::string& text) {
+    Bytes bytes;
+    for (size_t i = 0; i + 1 < text.size(); i += 2)
+        bytes.push_back(static_cast<uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+std::string ToHex(const Bytes& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (uint8_t b : bytes) {
+        text += digits[b >> 4];
+        text += digits[b & 15];
+    }
+    return text;
+}
+
+// The checksum makes the 32-bit sum of all the block's bytes 0.
+void Seal(Bytes& block) {
+    uint32_t sum = 0;
+    for (size_t i = 0; i + 4 < block.size(); ++i)
+        sum += block[i];
+    const uint32_t checksum = 0u - sum;
+    for (size_t i = 0; i < 4; ++i)
+        block[block.size() - 4 + i] = static_cast<uint8_t>(checksum >> (8 * i));
+}
+
+// Id 1013, the maximum speed, lies after the size, ids 2, 3 and 1001 to 1012.
+constexpr size_t MaxSpeedOffset = 4 * 15;
+// Id 3000, the white base: 36 floats.
+constexpr size_t WhiteOffset = 88;
+
+int Erases() {
+    return q5sim_firmware_commands_received(0, "u2");
+}
+
+} // namespace
+
+TEST_F(ConfigurationBlock, ReadsAsTheTablesBytesAndAChangedBlockIsWrittenBack) {
+    const std::string text = Option("Q5TFlashBlock");
+    ASSERT_EQ(text.size(), 2u * 360) << LastError();
+    // The size first, least significant byte first.
+    EXPECT_EQ(text.substr(0, 8), "68010000");
+    Bytes block = FromHex(text);
+    Bytes stored(block.size());
+    ASSERT_EQ(q5sim_firmware_read_flash(0, 0xC000, stored.data(), unsigned(stored.size())), 0);
+    EXPECT_EQ(block, stored);
+
+    block[MaxSpeedOffset] = 450 & 0xFF;
+    block[MaxSpeedOffset + 1] = 450 >> 8;
+    Seal(block);
+    ASSERT_EQ(SetOption("Q5TFlashBlock", ToHex(block)), 0) << LastError();
+    // The next call opens the table with it.
+    EXPECT_EQ(Option("Q5TMaxSpeed"), "450");
+    EXPECT_EQ(Option("Q5TFlashBlock"), ToHex(block));
+    EXPECT_EQ(Q5_SetPosition(30.0f, 30.0f), 0) << LastError();
+}
+
+TEST_F(ConfigurationBlock, TextThatIsNoWholeBlockIsRefusedBeforeTheTableIsTouched) {
+    const Bytes block = FromHex(Option("Q5TFlashBlock"));
+    ASSERT_EQ(block.size(), 360u) << LastError();
+    Bytes changed = block;
+    ++changed[100];
+    Bytes longer = block;
+    longer.push_back(0);
+    const struct {
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {"", "parameter must not be empty"},
+        {ToHex(block).substr(1), "Invalid configuration block: not two hex digits per byte."},
+        {"x" + ToHex(block).substr(1), "Invalid configuration block: not two hex digits per byte."},
+        {ToHex(block) + " ", "Invalid configuration block: not two hex digits per byte."},
+        {"0a00", "Invalid configuration block: Too less flash data."},
+        {"0f000000", "Invalid configuration block: Invalid flash size."},
+        {ToHex(changed), "Invalid configuration block: Checksum error in flash."},
+        {ToHex(longer), "Invalid configuration block: Flash data does not match its block size."},
+    };
+    const int erases = Erases();
+    for (const auto& c : cases) {
+        EXPECT_EQ(SetOption("Q5TFlashBlock", c.text), 10) << c.error;
+        EXPECT_EQ(LastError(), c.error);
+    }
+    EXPECT_EQ(Erases(), erases);
+    EXPECT_EQ(Option("Q5TFlashBlock"), ToHex(block));
+}
+
+TEST_F(ConfigurationBlock, WritingTheBlockBackMendsATableThatCannotOpen) {
+    const std::string saved = Option("Q5TFlashBlock");
+    ASSERT_EQ(Q5_SetOption("Reset", "All"), 0);
+    // Gone without a copy on this host (the state folder is new): nothing to repair from.
+    // The controller, still ready, has not noticed; the block's load tells.
+    ASSERT_EQ(q5sim_firmware_remove_config_block(0), 0);
+    EXPECT_EQ(Q5_SetPosition(20.0f, 20.0f), 9);
+    EXPECT_EQ(FirstLine(LastError()), "Invalid configuration data (No config block.).");
+    ASSERT_EQ(SetOption("Q5TFlashBlock", saved), 0) << LastError();
+    EXPECT_EQ(Q5_SetPosition(20.0f, 20.0f), 0) << LastError();
+    EXPECT_EQ(Option("Q5TFlashBlock"), saved);
+}
+
+TEST_F(ConfigurationBlock, EveryWriteLeavesTheWrittenBlockInTheStateFolder) {
+    ASSERT_EQ(Q5_IsTableConnected(), 0) << LastError();
+    const std::filesystem::path copy =
+        stateFolder_.Path() / ("table-" + Option("Q5TSerialNumber") + ".block");
+    EXPECT_FALSE(std::filesystem::exists(copy));
+    std::vector<float> white(36, 0.85f);
+    ASSERT_EQ(Q5_SynchronizeWhitebases(white.data()), 0) << LastError();
+    std::ifstream in(copy, std::ios::binary);
+    const Bytes kept{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(ToHex(kept), Option("Q5TFlashBlock"));
+}
+
+TEST_F(ConfigurationBlock, NoWriteWithoutACopyOnTheHost) {
+    ASSERT_EQ(Q5_IsTableConnected(), 0) << LastError();
+    const std::string before = Option("Q5TFlashBlock");
+    // The state folder cannot be made: its place is taken by a file.
+    const std::filesystem::path file = stateFolder_.Path() / "taken";
+    std::ofstream(file) << "x";
+    TemporaryStateFolder::Set(file.string());
+    const int erases = Erases();
+    const int resets = q5sim_firmware_commands_received(0, "r");
+    std::vector<float> white(36, 0.85f);
+    EXPECT_EQ(Q5_SynchronizeWhitebases(white.data()), 10);
+    EXPECT_EQ(LastError().rfind(
+                  "Can't keep a copy of the configuration block in " + file.string() + ": ", 0),
+              0u)
+        << LastError();
+    // The first calibration records the instrument in the flash: refused alike.
+    EXPECT_EQ(Q5_Calibrate(), 10);
+    EXPECT_EQ(Erases(), erases);
+    EXPECT_EQ(q5sim_firmware_commands_received(0, "r"), resets);
+    EXPECT_EQ(Option("Q5TFlashBlock"), before);
+    EXPECT_EQ(Q5_SetPosition(20.0f, 20.0f), 0) << LastError();
+}
+
+TEST_F(ConfigurationBlock, ARepairThatFailsLeavesTheTableClosedNotHalfOpen) {
+    ASSERT_EQ(Q5_IsTableConnected(), 0) << LastError();
+    const std::string before = Option("Q5TFlashBlock");
+    // The write is refused after the erase, and so is the copy into flash of the repair
+    // that the reopening tries.
+    ASSERT_EQ(q5sim_firmware_fail_flash_write(0, 1, 6), 0);
+    ASSERT_EQ(q5sim_firmware_force_error(0, "u1", 6), 0);
+    std::vector<float> white(36, 0.85f);
+    EXPECT_EQ(Q5_SynchronizeWhitebases(white.data()), 9);
+    EXPECT_EQ(FirstLine(LastError()), "Can't write to ram: FLASH busy (6).");
+    EXPECT_NE(Option("Q5TFlashRepair").find("; writing back its copy "), std::string::npos)
+        << Option("Q5TFlashRepair");
+    // The next call opens the table from the start, repairing the block: the move takes
+    // the block's limits, not those of no block at all.
+    EXPECT_EQ(Q5_SetPosition(20.0f, 20.0f), 0) << LastError();
+    EXPECT_EQ(Head(), std::make_pair(20.0, 20.0));
+    EXPECT_NE(Option("Q5TFlashRepair").find(" was restored from "), std::string::npos);
+    EXPECT_EQ(Option("Q5TFlashBlock"), before);
+}
+
+TEST_F(ConfigurationBlock, ACalibrationWhoseRecordWriteFailsLeavesAWorkingTable) {
+    ASSERT_EQ(Q5_IsTableConnected(), 0) << LastError();
+    const std::string before = Option("Q5TFlashBlock");
+    // The first calibration of the instrument on this table records it in the flash.
+    ASSERT_EQ(q5sim_firmware_fail_flash_write(0, 1, 6), 0);
+    EXPECT_EQ(Q5_Calibrate(), 9);
+    EXPECT_EQ(FirstLine(LastError()), "Can't write to ram: FLASH busy (6).");
+    EXPECT_EQ(Option("Q5TFlashBlock"), before);
+    EXPECT_EQ(Q5_SetPosition(20.0f, 20.0f), 0) << LastError();
+    EXPECT_EQ(Q5_Calibrate(), 0) << LastError();
+}
+
+TEST_F(ConfigurationBlock, AStoredWhiteBaseOfInvalidValuesIsReportedNeverApplied) {
+    Bytes block = FromHex(Option("Q5TFlashBlock"));
+    ASSERT_EQ(block.size(), 360u) << LastError();
+    // Written by a program that did not check it: a NaN at 450 nm, the checksum right.
+    const uint32_t nan = 0x7FC00000u;
+    for (size_t i = 0; i < 4; ++i)
+        block[WhiteOffset + 4 * 7 + i] = static_cast<uint8_t>(nan >> (8 * i));
+    Seal(block);
+    ASSERT_EQ(SetOption("Q5TFlashBlock", ToHex(block)), 0) << LastError();
+    EXPECT_EQ(Q5_SetPosition(20.0f, 20.0f), 103);
+    EXPECT_EQ(FirstLine(LastError()), "White data contains invalid values.");
+    EXPECT_EQ(Q5_IsTableConnected(), 2);
+    EXPECT_EQ(Q5_Calibrate(), 103);
+    // A host without an instrument needs no white base.
+    ASSERT_EQ(Q5_SetOption("Q5TUseableWithoutQ5", "yes"), 0);
+    EXPECT_EQ(Q5_SetPosition(20.0f, 20.0f), 0) << LastError();
+}
+
+TEST_F(ConfigurationBlock, ACopyThatFailsItsOwnChecksIsNeverWrittenToTheTable) {
+    std::vector<float> white(36, 0.85f);
+    ASSERT_EQ(Q5_SynchronizeWhitebases(white.data()), 0) << LastError();
+    const std::string serial = Option("Q5TSerialNumber");
+    const std::filesystem::path copy = stateFolder_.Path() / ("table-" + serial + ".block");
+    std::ifstream in(copy, std::ios::binary);
+    const Bytes kept{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(kept.size(), 360u);
+    Bytes changed = kept;
+    ++changed[100];
+    const struct {
+        Bytes bytes;
+        std::string problem;
+    } cases[] = {
+        {changed, "Checksum error in flash."},
+        {Bytes(kept.begin(), kept.end() - 4), "Flash data does not match its block size."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.problem);
+        ASSERT_EQ(Q5_SetOption("Reset", "All"), 0);
+        std::ofstream(copy, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(c.bytes.data()), std::streamsize(c.bytes.size()));
+        ASSERT_EQ(q5sim_firmware_remove_config_block(0), 0);
+        const int erases = Erases();
+        // The opening fails with its own reason, and the host learns why no repair came.
+        EXPECT_EQ(Q5_SetPosition(20.0f, 20.0f), 9);
+        EXPECT_EQ(FirstLine(LastError()), "Invalid configuration data (No config block.).");
+        EXPECT_EQ(Erases(), erases);
+        EXPECT_EQ(Option("Q5TFlashRepair"),
+                  "The configuration block of table " + serial +
+                      " was unusable (Invalid configuration data (No config block.).); its copy " +
+                      copy.string() + " was not used: " + c.problem);
+    }
+}
