@@ -7,6 +7,8 @@
 # simulated instrument. On Linux that is <libdir>/q5table/sim; in the Windows kit sim\.
 include(GNUInstallDirs)
 
+option(Q5T_DEBIAN_PACKAGES "Lay the installation out for Debian's packages (make package)" OFF)
+
 if(WIN32)
     set(Q5T_INSTALL_SIMDIR sim)
 else()

@@ -39,7 +39,22 @@ function(q5_windows_exports name)
     target_sources(${name} PRIVATE ${def})
     # The .def decides what is exported; --kill-at keeps the names undecorated.
     target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,--kill-at)
+    # The product's import library for MSVC hosts, from the same .def with its ordinals
+    # (MinGW's, libq5table.dll.a, comes with the link).
+    if(name STREQUAL "q5table" AND Q5T_DLLTOOL)
+        add_custom_command(OUTPUT ${Q5T_MSVC_IMPORT_LIBRARY}
+            COMMAND ${Q5T_DLLTOOL} --input-def ${def} --dllname ${name}.dll --kill-at
+                    --output-lib q5table.lib
+            # Its members are named after the output's path: a bare name keeps the build's
+            # folders out of the kit.
+            WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/lib
+            DEPENDS ${def}
+            COMMENT "Making the MSVC import library q5table.lib")
+        add_custom_target(q5table_msvc_import ALL DEPENDS ${Q5T_MSVC_IMPORT_LIBRARY})
+    endif()
 endfunction()
+set(Q5T_MSVC_IMPORT_LIBRARY ${CMAKE_BINARY_DIR}/lib/q5table.lib)
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
 
 if(Q5T_BUILD_TESTS AND NOT TARGET GTest::gtest)
     set(Q5T_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")

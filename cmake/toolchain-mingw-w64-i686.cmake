@@ -12,6 +12,7 @@ find_program(CMAKE_CXX_COMPILER NAMES ${Q5T_MINGW_TRIPLET}-g++-posix ${Q5T_MINGW
              REQUIRED)
 find_program(CMAKE_RC_COMPILER NAMES ${Q5T_MINGW_TRIPLET}-windres)
 find_program(Q5T_OBJDUMP NAMES ${Q5T_MINGW_TRIPLET}-objdump)
+find_program(Q5T_DLLTOOL NAMES ${Q5T_MINGW_TRIPLET}-dlltool)
 
 # Floating point in SSE registers, rounded to the type's precision as on every other build,
 # not in the x87 unit's 80 bits (positions and flash values would differ in the last unit).

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -84,6 +85,9 @@ TEST_F(InstallTest, PutsEveryFileInItsPlace) {
           lib + "/q5table/sim/libostrel.so", lib + "/pkgconfig/q5table.pc",
           lib + "/pkgconfig/q5table-sim.pc", lib + "/cmake/q5table/q5tableConfig.cmake",
           lib + "/cmake/q5table/q5tableConfigVersion.cmake",
+          lib + "/cmake/q5table/q5tableSimTargets.cmake", prefix_ + "/include/q5table/sim/q5sim.h",
+          prefix_ + "/include/q5table/sim/q5sim_api.h", prefix_ + "/share/man/man1/q5t.1",
+          prefix_ + "/share/bash-completion/completions/q5t",
           prefix_ + "/lib/udev/rules.d/70-q5table.rules"}) {
         EXPECT_TRUE(fs::exists(path)) << path << "\n" << installed_;
     }
@@ -161,35 +165,124 @@ TEST_F(InstallTest, ExampleBuildsWithPkgConfig) {
         << output;
 }
 
-TEST_F(InstallTest, UdevRuleFollowsTheUsbIdSettings) {
+// A host of the simulated table that lays its own scenario through the simulator's C API.
+TEST_F(InstallTest, SimulatorHeadersBuildWithPkgConfigAndCMake) {
+    const std::string project = folder_->File("scenario");
+    fs::create_directories(project);
+    std::FILE* file = std::fopen((project + "/scenario.c").c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("#include <q5sim.h>\n#include <q5table.h>\n#include <stdio.h>\n"
+               "int main(void) {\n"
+               "    if (q5sim_reset_tables(3) != 0) return 1;\n"
+               "    printf(\"tables %d, connected %d\\n\", q5sim_table_count(),\n"
+               "           Q5_IsTableConnected());\n"
+               "    return 0;\n}\n",
+               file);
+    std::fclose(file);
+    file = std::fopen((project + "/CMakeLists.txt").c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("cmake_minimum_required(VERSION 3.20)\nproject(scenario C)\n"
+               "find_package(q5table 1 REQUIRED COMPONENTS sim)\n"
+               "add_executable(scenario scenario.c)\n"
+               "target_link_libraries(scenario PRIVATE q5table::q5table_sim)\n",
+               file);
+    std::fclose(file);
+
+    const std::string expected = "tables 3, connected 0\n";
+    const std::string pkgConfig = "PKG_CONFIG_PATH='" + Libdir() + "/pkgconfig' ";
+    const std::string program = project + "/scenario-pc";
+    MustRun(std::string(Q5T_C_COMPILER) + " " + Q5T_EXAMPLE_FLAGS + " '" + project +
+            "/scenario.c' -o '" + program + "' $(" + pkgConfig +
+            "pkg-config --cflags --libs q5table-sim)");
+    EXPECT_EQ(MustRun("'" + program + "'"), expected);
+
+    const std::string build = project + "/build";
+    MustRun("cmake -S '" + project + "' -B '" + build + "' -DCMAKE_PREFIX_PATH='" + prefix_ +
+            "' -DCMAKE_C_COMPILER='" + Q5T_C_COMPILER + "' -DCMAKE_C_FLAGS='" + Q5T_EXAMPLE_FLAGS +
+            "'");
+    MustRun("cmake --build '" + build + "'");
+    EXPECT_EQ(MustRun("'" + build + "/scenario'"), expected);
+}
+
+// The man page holds every command's own help; the completion offers what q5t's help says.
+TEST_F(InstallTest, ManPageAndCompletionFollowTheHelpTexts) {
+    const std::string q5t = prefix_ + "/bin/q5t";
+    const std::string man = ReadText(prefix_ + "/share/man/man1/q5t.1");
+    EXPECT_NE(man.find(".TH Q5T \"1\""), std::string::npos) << man;
+    EXPECT_NE(man.find(".SH COMMANDS"), std::string::npos) << man;
+    for (const char* usage : {".B q5t info", ".B q5t demo [\\-\\-out DIR]", ".B q5t scan X1 Y1"}) {
+        EXPECT_NE(man.find(usage), std::string::npos) << usage;
+    }
+
+    struct Case {
+        std::string words; // the words typed, the last one being completed
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"'rea'", "read-chart"},
+        {"'--libr'", "--library"},
+        {"move 1 2 --unit ''", "in mm table"},
+        {"--verbose demo '--real'", "--real-time"},
+        {"help 'calib'", "calibrate"},
+        {"-- '--us'", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string script = "source '" + prefix_ +
+                                   "/share/bash-completion/completions/q5t'\n"
+                                   "COMP_WORDS=('" +
+                                   q5t + "' " + c.words +
+                                   ")\n"
+                                   "COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n"
+                                   "_q5t\n"
+                                   "printf '%s\\n' \"${COMPREPLY[@]}\" | sort | paste -sd' '\n";
+        const ProcessResult result = RunProcess({"/bin/bash", "-c", script});
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.out, c.expected + "\n") << c.words << "\n" << result.err;
+    }
+}
+
+TEST_F(InstallTest, UdevRuleFollowsTheUsbIdAndSerialSettings) {
+    const std::string ids = "SUBSYSTEM==\"usb\", ATTRS{idVendor}==\"0403\", "
+                            "ATTRS{idProduct}==\"6001\"";
     struct Case {
         const char* vendor;
         const char* product;
-        const char* rule;
-        bool configures;
+        const char* serials;
+        std::string rules; // the rule's lines without its comments; empty: refused
     };
     const Case cases[] = {
-        {"0x1A2b", "24597", "ATTRS{idVendor}==\"1a2b\", ATTRS{idProduct}==\"6015\"", true},
-        {"0x0403", "0x6001", "ATTRS{idVendor}==\"0403\", ATTRS{idProduct}==\"6001\"", true},
-        {"0x0403", "0x10000", "", false},
-        {"0x0403", "six", "", false},
+        {"0x1A2b", "24597", "",
+         "SUBSYSTEM==\"usb\", ATTRS{idVendor}==\"1a2b\", ATTRS{idProduct}==\"6015\", "
+         "TAG+=\"uaccess\"\n"},
+        {"0x0403", "0x6001", "", ids + ", TAG+=\"uaccess\"\n"},
+        {"0x0403", "0x6001", "10000001, A6008isP,",
+         ids + ", ATTRS{serial}==\"10000001\", TAG+=\"uaccess\"\n" + ids +
+             ", ATTRS{serial}==\"A6008isP\", TAG+=\"uaccess\"\n"},
+        {"0x0403", "0x6001", "1000*", ""},
+        {"0x0403", "0x6001", "10\"01", ""},
+        {"0x0403", "0x10000", "", ""},
+        {"0x0403", "six", "", ""},
     };
+    int index = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.vendor) + " " + c.product);
-        const std::string build = folder_->File(std::string("ids-") + c.vendor + "-" + c.product);
+        SCOPED_TRACE(std::string(c.vendor) + " " + c.product + " '" + c.serials + "'");
+        const std::string build = folder_->File("ids-" + std::to_string(index++));
         int code = 0;
-        const std::string output =
-            Shell("cmake -S '" + std::string(Q5T_SOURCE_DIR) + "' -B '" + build +
-                      "' -DQ5T_BUILD_TESTS=OFF -DQ5T_USB_VENDOR_ID=" + c.vendor +
-                      " -DQ5T_USB_PRODUCT_ID=" + c.product,
-                  &code);
-        ASSERT_EQ(code == 0, c.configures) << output;
-        if (c.configures) {
-            const std::string rules = ReadText(build + "/install/70-q5table.rules");
-            EXPECT_NE(
-                rules.find(std::string("SUBSYSTEM==\"usb\", ") + c.rule + ", TAG+=\"uaccess\"\n"),
-                std::string::npos)
-                << rules;
+        const std::string output = Shell(
+            "cmake -S '" + std::string(Q5T_SOURCE_DIR) + "' -B '" + build +
+                "' -DQ5T_BUILD_TESTS=OFF -DQ5T_USB_VENDOR_ID=" + c.vendor +
+                " -DQ5T_USB_PRODUCT_ID=" + c.product + " '-DQ5T_USB_SERIALS=" + c.serials + "'",
+            &code);
+        ASSERT_EQ(code == 0, !c.rules.empty()) << output;
+        if (code == 0) {
+            std::string rules;
+            std::istringstream lines(ReadText(build + "/install/70-q5table.rules"));
+            for (std::string line; std::getline(lines, line);) {
+                if (!line.empty() && line[0] != '#') {
+                    rules += line + "\n";
+                }
+            }
+            EXPECT_EQ(rules, c.rules);
         }
     }
 }

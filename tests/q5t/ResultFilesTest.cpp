@@ -1,78 +1,19 @@
 // The files q5t writes, read back with Little CMS and libpng and checked against the chart
 // the simulator laid on the table.
+#include "ChartFiles.h"
 #include "Q5tFixture.h"
 #include "SrgbConverter.h"
-#include "SwatchPicture.h"
-#include "q5sim.h"
 
-#include <cstring>
-#include <lcms2.h>
-#include <png.h>
+#include <array>
+#include <cstdint>
 #include <regex>
 
 using Varneth::Tools::q5t::SrgbConverter;
-using Varneth::Tools::q5t::SwatchPicture;
-
-namespace {
-
-// How far a patch measured by a calibrated instrument may lie from the chart's own colour
-// and reflectance.
-constexpr double LabTolerance = 0.5;
-constexpr double SpectrumTolerance = 0.002;
-
-struct It8 {
-    explicit It8(const std::string& path) : handle(cmsIT8LoadFromFile(nullptr, path.c_str())) {}
-    ~It8() {
-        if (handle != nullptr) {
-            cmsIT8Free(handle);
-        }
-    }
-    double Number(int set, const char* field) const {
-        return cmsIT8GetDataRowColDbl(handle, set, cmsIT8FindDataFormat(handle, field));
-    }
-    std::string Text(int set, const char* field) const {
-        const char* text = cmsIT8GetDataRowCol(handle, set, cmsIT8FindDataFormat(handle, field));
-        return text ? text : "";
-    }
-    cmsHANDLE handle;
-};
-
-struct Picture {
-    explicit Picture(const std::string& path) {
-        png_image image;
-        std::memset(&image, 0, sizeof image);
-        image.version = PNG_IMAGE_VERSION;
-        if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
-            return;
-        }
-        image.format = PNG_FORMAT_RGB;
-        pixels.resize(PNG_IMAGE_SIZE(image));
-        if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0) {
-            width = static_cast<int>(image.width);
-            height = static_cast<int>(image.height);
-        }
-        png_image_free(&image);
-    }
-    std::array<int, 3> At(int x, int y) const {
-        const std::size_t at = (static_cast<std::size_t>(y) * width + x) * 3;
-        return {pixels[at], pixels[at + 1], pixels[at + 2]};
-    }
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> pixels;
-};
-
-std::string SpectralField(int band) {
-    return "SPECTRAL_" + std::to_string(380 + 10 * band);
-}
-
-} // namespace
 
 class ResultFilesTest : public Q5tFixture {
 protected:
-    // read-chart over the whole simulated chart; returns the CGATS and PNG paths.
-    std::pair<std::string, std::string> ReadChart(const std::vector<std::string>& environment = {},
-                                                  bool inProcess = true) {
+    // read-chart over the whole simulated chart; returns the CGATS and PNG files.
+    ChartFiles ReadChart(const std::vector<std::string>& environment = {}, bool inProcess = true) {
         const std::string cgats = folder_.File("chart.cgats");
         const std::string png = folder_.File("chart.png");
         // Calibrated in the same run: each run starts from the simulator's default world.
@@ -90,83 +31,16 @@ protected:
             EXPECT_EQ(result.exitCode, 0) << result.err;
             EXPECT_EQ(result.err, "");
         }
-        return {cgats, png};
-    }
-
-    void ExpectCgatsMatchesChart(const std::string& path) {
-        It8 it8(path);
-        ASSERT_NE(it8.handle, nullptr) << ReadText(path);
-        EXPECT_STREQ(cmsIT8GetSheetType(it8.handle), "CGATS.17");
-        EXPECT_EQ(cmsIT8GetPropertyDbl(it8.handle, "NUMBER_OF_FIELDS"), 41);
-        const int rows = q5sim_chart_rows(0);
-        const int columns = q5sim_chart_columns(0);
-        ASSERT_EQ(cmsIT8GetPropertyDbl(it8.handle, "NUMBER_OF_SETS"), rows * columns);
-        for (int row = 0; row < rows; ++row) {
-            for (int column = 0; column < columns; ++column) {
-                const int set = row * columns + column;
-                const std::string name =
-                    std::string(1, char('A' + row)) + std::to_string(column + 1);
-                SCOPED_TRACE(name);
-                EXPECT_EQ(it8.Text(set, "SAMPLE_ID"), std::to_string(set + 1));
-                EXPECT_EQ(it8.Text(set, "SAMPLE_NAME"), name);
-                float lab[3];
-                ASSERT_EQ(q5sim_chart_patch_lab(0, row, column, lab), 0);
-                EXPECT_NEAR(it8.Number(set, "LAB_L"), lab[0], LabTolerance);
-                EXPECT_NEAR(it8.Number(set, "LAB_A"), lab[1], LabTolerance);
-                EXPECT_NEAR(it8.Number(set, "LAB_B"), lab[2], LabTolerance);
-                float spectrum[36];
-                ASSERT_EQ(q5sim_chart_patch_spectrum(0, row, column, spectrum), 0);
-                for (int band = 0; band < 36; ++band) {
-                    EXPECT_NEAR(it8.Number(set, SpectralField(band).c_str()), spectrum[band],
-                                SpectrumTolerance)
-                        << SpectralField(band);
-                }
-            }
-        }
+        return ChartFiles(cgats, png);
     }
 };
 
 TEST_F(ResultFilesTest, CgatsFileHoldsTheChartsPatchesInOrder) {
-    ExpectCgatsMatchesChart(ReadChart().first);
+    ReadChart().ExpectCgatsMatchesChart();
 }
 
 TEST_F(ResultFilesTest, PictureShowsEachPatchAsItsSrgbSwatch) {
-    const auto [cgats, png] = ReadChart();
-    const Picture picture(png);
-    const int rows = q5sim_chart_rows(0);
-    const int columns = q5sim_chart_columns(0);
-    const int pitch = SwatchPicture::Swatch + SwatchPicture::Gap;
-    ASSERT_EQ(picture.width, 2 * SwatchPicture::Margin + columns * pitch - SwatchPicture::Gap);
-    ASSERT_EQ(picture.height, 2 * SwatchPicture::Margin + rows * pitch - SwatchPicture::Gap);
-    const It8 it8(cgats);
-    const SrgbConverter converter;
-    const std::array<int, 3> ground = {128, 128, 128};
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column) {
-            SCOPED_TRACE("row " + std::to_string(row) + " column " + std::to_string(column));
-            const int set = row * columns + column;
-            const auto rgb = converter.ToSrgb(
-                {it8.Number(set, "LAB_L"), it8.Number(set, "LAB_A"), it8.Number(set, "LAB_B")});
-            const std::array<int, 3> expected = {rgb[0], rgb[1], rgb[2]};
-            const int left = SwatchPicture::Margin + column * pitch;
-            const int top = SwatchPicture::Margin + row * pitch;
-            // The swatch's corners and centre, and the ground just outside it.
-            EXPECT_EQ(picture.At(left, top), expected);
-            EXPECT_EQ(picture.At(left + SwatchPicture::Swatch - 1, top + SwatchPicture::Swatch - 1),
-                      expected);
-            EXPECT_EQ(picture.At(left + SwatchPicture::Swatch / 2, top + SwatchPicture::Swatch / 2),
-                      expected);
-            EXPECT_EQ(picture.At(left + SwatchPicture::Swatch, top), ground);
-            EXPECT_EQ(picture.At(left, top - 1), ground);
-            // Measured within tolerance, the swatch shows nearly the chart's own colour.
-            float lab[3];
-            ASSERT_EQ(q5sim_chart_patch_lab(0, row, column, lab), 0);
-            const auto truth = converter.ToSrgb({lab[0], lab[1], lab[2]});
-            for (int channel = 0; channel < 3; ++channel) {
-                EXPECT_NEAR(expected[channel], truth[channel], 4) << "channel " << channel;
-            }
-        }
-    }
+    ReadChart().ExpectPictureShowsThePatches();
 }
 
 TEST_F(ResultFilesTest, NumbersUseAPointWhateverTheLocale) {
@@ -175,14 +49,14 @@ TEST_F(ResultFilesTest, NumbersUseAPointWhateverTheLocale) {
         GTEST_SKIP() << "no locale with a decimal comma can be built here";
     }
     // glibc's setlocale keeps a copy of LOCPATH for good, which LeakSanitizer would report.
-    const auto files = ReadChart(
+    const ChartFiles files = ReadChart(
         {"LOCPATH=" + locales, "LC_ALL=de_DE.UTF-8", "ASAN_OPTIONS=detect_leaks=0"}, false);
-    const std::string text = ReadText(files.first);
+    const std::string text = ReadText(folder_.File("chart.cgats"));
     const std::size_t data = text.find("BEGIN_DATA\n");
     ASSERT_NE(data, std::string::npos) << text;
     EXPECT_EQ(text.find(',', data), std::string::npos);
     EXPECT_TRUE(std::regex_search(text.substr(data), std::regex("\t-?[0-9]+\\.[0-9]{4}\t")));
-    ExpectCgatsMatchesChart(files.first);
+    files.ExpectCgatsMatchesChart();
 }
 
 TEST(SrgbConverterTest, MatchesTheReferenceValues) {

@@ -1,0 +1,121 @@
+# CPack: the Debian packages (make package) and the Windows kit (make package-windows), made
+# of the components cmake/Q5Install.cmake gives every installed file.
+#
+#   libq5table1     runtime  the driver and the udev rule, which is reloaded on install
+#   libq5table-dev  dev      header, link library, pkg-config file, CMake package
+#   q5table-tools   tools    q5t, its man page and completion
+#   q5table-sim     sim      the simulated-table build with the simulator and its headers
+#
+# The Windows kit is one zip of the whole installation, q5table-<version>-win32.zip.
+set(CPACK_PACKAGE_NAME q5table)
+set(CPACK_PACKAGE_VENDOR "q5table maintainers")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_HOMEPAGE_URL "")
+set(CPACK_PACKAGE_CHECKSUM SHA256)
+set(Q5T_PACKAGE_MAINTAINER
+    "q5table maintainers <maintainers@users.noreply.c-seed-02429cb7.example>" CACHE STRING
+    "Maintainer field of the Debian packages")
+set(Q5T_PACKAGE_RELEASE "1" CACHE STRING "Debian revision of the packages' version")
+
+if(WIN32)
+    set(CPACK_GENERATOR ZIP)
+    set(CPACK_PACKAGE_FILE_NAME q5table-${PROJECT_VERSION}-win32)
+    set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
+    set(CPACK_STRIP_FILES TRUE)
+    include(CPack)
+    return()
+endif()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL runtime dev tools sim)
+set(CPACK_STRIP_FILES TRUE)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${Q5T_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${Q5T_PACKAGE_RELEASE})
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
+# The simulated build's libraries find each other in their own folder.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/lib)
+set(version "${PROJECT_VERSION}-${Q5T_PACKAGE_RELEASE}")
+
+if(NOT CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+    message(FATAL_ERROR "Q5T_DEBIAN_PACKAGES: the packages install into /usr "
+                        "(-DCMAKE_INSTALL_PREFIX=/usr), not ${CMAKE_INSTALL_PREFIX}")
+endif()
+
+# The maintainer scripts, and what every Debian package carries in /usr/share/doc.
+set(control ${CMAKE_BINARY_DIR}/debian)
+foreach(file postinst postrm triggers shlibs copyright)
+    configure_file(${CMAKE_SOURCE_DIR}/cmake/install/debian/${file}.in ${control}/${file} @ONLY)
+endforeach()
+string(TIMESTAMP Q5T_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+configure_file(${CMAKE_SOURCE_DIR}/cmake/install/debian/changelog.in ${control}/changelog @ONLY)
+execute_process(COMMAND gzip -9nf ${control}/changelog COMMAND_ERROR_IS_FATAL ANY)
+foreach(package runtime:libq5table${PROJECT_VERSION_MAJOR} dev:libq5table-dev
+                tools:q5table-tools sim:q5table-sim)
+    string(REGEX REPLACE ":.*" "" component "${package}")
+    string(REGEX REPLACE ".*:" "" name "${package}")
+    install(FILES ${control}/copyright DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${name}
+            COMPONENT ${component})
+    install(FILES ${control}/changelog.gz RENAME changelog.Debian.gz
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${name} COMPONENT ${component})
+endforeach()
+
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libq5table${PROJECT_VERSION_MAJOR})
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
+# Hosts built against 1.x need at least the version they were built with.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
+    ${control}/postinst ${control}/postrm ${control}/triggers ${control}/shlibs)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SUGGESTS "q5table-tools")
+set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "driver library of a motorised spectrophotometer scanning table
+The q5table library drives a motorised scanning table over its USB-serial
+converter and forwards the measurements to the SDK of the spectrophotometer in
+the table's head, which it loads at run time. Host applications call its 22
+exported C functions.
+.
+This package holds the shared library and the udev rule that gives the
+logged-in user access to the table's converter.")
+
+set(CPACK_DEBIAN_DEV_PACKAGE_NAME libq5table-dev)
+set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+# q5table.pc names libusb-1.0 for static links, which pkg-config looks up in any case.
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS
+    "libq5table${PROJECT_VERSION_MAJOR} (= ${version}), libusb-1.0-0-dev")
+set(CPACK_DEBIAN_DEV_PACKAGE_SUGGESTS "q5table-sim")
+set(CPACK_DEBIAN_DEV_DESCRIPTION "development files of the q5table scanning-table driver
+The q5table library drives a motorised scanning table with a spectrophotometer
+in its head through 22 exported C functions.
+.
+This package holds the header q5table.h, the link library, the pkg-config file
+q5table.pc and the CMake package q5table (target q5table::q5table).")
+
+set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME q5table-tools)
+set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
+# q5t loads the driver by path; without the simulated build it reaches only the real table.
+set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "libq5table${PROJECT_VERSION_MAJOR} (= ${version})")
+set(CPACK_DEBIAN_TOOLS_PACKAGE_RECOMMENDS "q5table-sim (= ${version})")
+set(CPACK_DEBIAN_TOOLS_DESCRIPTION "command-line host of the q5table scanning-table driver
+q5t drives the motorised scanning table through the q5table library: it homes
+and moves the head, calibrates the spectrophotometer on the white tile, scans
+rows of patches and reads whole charts into CGATS measurement files and
+pictures. By default it runs on the simulated table (package q5table-sim);
+--usb takes the real one.")
+
+set(CPACK_DEBIAN_SIM_PACKAGE_NAME q5table-sim)
+set(CPACK_DEBIAN_SIM_PACKAGE_SECTION libdevel)
+# Its pkg-config file and CMake targets complete those of the development package.
+set(CPACK_DEBIAN_SIM_PACKAGE_RECOMMENDS "libq5table-dev (= ${version})")
+set(CPACK_DEBIAN_SIM_DESCRIPTION "q5table driver over a simulated scanning table
+A strict simulator of the motorised scanning table and of the SDK of the
+spectrophotometer in its head, with the q5table library built over it, for
+trying hosts without the hardware.
+.
+The libraries lie in a folder of their own, so that the simulated instrument
+SDK is never found where the real one is looked for. The package holds the
+simulator's C API (q5sim.h), the pkg-config file q5table-sim.pc and the CMake
+targets q5table::q5table_sim and q5table::q5sim.")
+
+include(CPack)
