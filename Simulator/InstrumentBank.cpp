@@ -6,6 +6,7 @@
 #include "ostrel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <locale>
@@ -15,8 +16,8 @@ namespace q5sim {
 
 namespace {
 
-InstrumentBank::DeviceMessageSink& Sink() {
-    static InstrumentBank::DeviceMessageSink sink = nullptr;
+std::atomic<InstrumentBank::DeviceMessageSink>& Sink() {
+    static std::atomic<InstrumentBank::DeviceMessageSink> sink{nullptr};
     return sink;
 }
 
@@ -29,6 +30,11 @@ constexpr int InvalidPrivate = 24;
 constexpr int ModeNotAvailable = 25;
 constexpr int InvalidCount = 26;
 constexpr int NullArgument = 27;
+
+// Samples an instrument's memory holds: a scan along the table's whole diagonal at the
+// slowest speed, at the default integration time, fits. A count beyond it is refused
+// before anything is allocated for it.
+constexpr int SampleMemory = 200000;
 
 // Two spectra belong to one patch when no value differs by more than this, and their
 // colours by no more than that.
@@ -81,6 +87,11 @@ std::string Number(double value) {
     return out.str();
 }
 
+std::string BeyondMemory(int count) {
+    return "Sample count " + std::to_string(count) + " exceeds the instrument's memory of " +
+           std::to_string(SampleMemory) + " samples";
+}
+
 bool ParseBool(const char* value, bool& result) {
     if (std::strcmp(value, "yes") == 0)
         result = true;
@@ -106,8 +117,9 @@ InstrumentBank::InstrumentBank(World& world, int count) : world_(world) {
 
 InstrumentBank::~InstrumentBank() = default;
 
-void InstrumentBank::SetDeviceMessageSink(DeviceMessageSink sink) {
-    Sink() = sink;
+InstrumentBank::DeviceMessageSink
+InstrumentBank::ExchangeDeviceMessageSink(DeviceMessageSink sink) {
+    return Sink().exchange(sink);
 }
 
 void InstrumentBank::DefaultInstrument(Instrument& instrument, int index) const {
@@ -162,7 +174,7 @@ int InstrumentBank::Calls(const std::string& function) const {
 }
 
 int InstrumentBank::SendDeviceMessage(int message, const char* text) {
-    const DeviceMessageSink sink = Sink();
+    const DeviceMessageSink sink = Sink().load();
     return sink ? sink(message, text) : -1;
 }
 
@@ -337,6 +349,8 @@ int InstrumentBank::TriggerCountedScan(int count) {
         return code;
     if (count <= 0)
         return Fail(InvalidCount, "Invalid sample count " + std::to_string(count), __LINE__);
+    if (count > SampleMemory)
+        return Fail(InvalidCount, BeyondMemory(count), __LINE__);
     if (instrument->positionsSet && !instrument->positions.empty() &&
         instrument->positions.size() != static_cast<size_t>(count))
         return Fail(InvalidCount,
@@ -613,6 +627,8 @@ int InstrumentBank::Private(int command, void* data) {
         const auto* record = static_cast<const OstrelSamplesRecord*>(data);
         if (record->count < 0 || (record->count > 0 && !record->spectra))
             return Fail(InvalidPrivate, "Invalid samples record", __LINE__);
+        if (record->count > SampleMemory)
+            return Fail(InvalidCount, BeyondMemory(record->count), __LINE__);
         std::vector<Spectrum> samples(static_cast<size_t>(record->count));
         for (size_t i = 0; i < samples.size(); ++i) {
             if (!record->spectra[i])
@@ -626,6 +642,8 @@ int InstrumentBank::Private(int command, void* data) {
         const auto* record = static_cast<const OstrelPositionsRecord*>(data);
         if (record->count < 0 || (record->count > 0 && !record->positions))
             return Fail(InvalidPrivate, "Invalid positions record", __LINE__);
+        if (record->count > SampleMemory)
+            return Fail(InvalidCount, BeyondMemory(record->count), __LINE__);
         instrument->positions.assign(record->positions, record->positions + record->count);
         instrument->positionsSet = true;
         return 0;

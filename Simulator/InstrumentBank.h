@@ -1,5 +1,6 @@
 #pragma once
 #include "Colorimetry.h"
+#include "ostrel.h"
 
 #include <cstdint>
 #include <map>
@@ -23,7 +24,8 @@ class World;
 ///   23 sample index out of range
 ///   24 invalid private command or record
 ///   25 measurement mode not available on this instrument
-///   26 invalid sample count of a counted scan
+///   26 invalid sample count of a counted scan, or more samples (or sample positions) than
+///      the instrument's memory holds
 ///   27 null pointer argument
 /// A failure injected through the control API returns the injected code.
 class InstrumentBank {
@@ -62,7 +64,7 @@ public:
         bool calibrated = false;
     };
 
-    using DeviceMessageSink = int (*)(int message, const char* text);
+    using DeviceMessageSink = OstrelDeviceMessageHandler;
 
     explicit InstrumentBank(World& world, int count = 2);
     ~InstrumentBank();
@@ -95,9 +97,11 @@ public:
     /// Null for an index outside the bank.
     Instrument* Get(int index);
     int Selected() const { return selected_; }
-    /// Sends a device message to whoever listens (the loaded instrument SDK); -1 when
-    /// nobody does.
-    int SendDeviceMessage(int message, const char* text);
+    /// Sends a device message to the handler registered with the loaded instrument SDK, on
+    /// the calling thread, which plays the instrument SDK's own; -1 when none is registered.
+    /// Any thread may send: nothing of the world is read, and no code of the instrument
+    /// SDK's library runs, so unloading it meanwhile pulls nothing from under the message.
+    static int SendDeviceMessage(int message, const char* text);
     /// Marks the instrument absent and sends message 1 with its serial number.
     int Unplug(int index);
     int Calls(const std::string& function) const;
@@ -114,9 +118,10 @@ public:
     /// Two spectra read on one patch: recognition cuts a scan where the next sample is not.
     static bool SamePatch(const Spectrum& a, const Spectrum& b);
 
-    /// Process-wide, outside the world: the loaded instrument SDK registers where device
-    /// messages go, and the registration survives a rebuilt world.
-    static void SetDeviceMessageSink(DeviceMessageSink sink);
+    /// Process-wide, outside the world: where the loaded instrument SDK's device messages go
+    /// (the handler registered with it), kept atomically; the registration survives a
+    /// rebuilt world. Returns the previous one.
+    static DeviceMessageSink ExchangeDeviceMessageSink(DeviceMessageSink sink);
 
 private:
     int Begin(const char* function, bool keepLastError = false);

@@ -59,7 +59,7 @@ int q5sim_instruments_unplug(int instrument) {
 }
 
 int q5sim_instruments_send_device_message(int message, const char* text) {
-    return Bank().SendDeviceMessage(message, text);
+    return InstrumentBank::SendDeviceMessage(message, text);
 }
 
 int q5sim_instruments_set_key_pressed(int instrument, int pressed) {

@@ -2,16 +2,38 @@
  * q5table: driver library for the motorised scanning table with a spectrophotometer in its
  * measuring head. This is the only header a host application needs.
  *
- * All functions run on the caller's thread; call them from one thread at a time. There is
- * no open or close call: the first call loads the instrument SDK ("libostrel.so" beside
- * this library, "ostrel.dll" on Windows), the first table call opens the table. While the
- * instrument SDK cannot be loaded, every call fails (code 104, or the failure value given
- * below) and the next call tries again.
+ * All functions run on the caller's thread. There is no open or close call: the first call
+ * loads the instrument SDK, the first table call opens the table. While the instrument SDK
+ * cannot be loaded, every call fails (code 104, or the failure value given below) and the
+ * next call tries again; Q5_GetOption("LastError") then names the library and the reason,
+ * and a registered error handler hears it from every call.
+ *
+ * Where the instrument SDK is looked for. Linux: the bare name "libostrel.so" by the
+ * dynamic linker's own rules (LD_LIBRARY_PATH, then this library's run path, which is its
+ * own folder, then the system's cache and directories), then this library's own folder
+ * once more, as the absolute path it was loaded from (fixed when it was loaded: changing the
+ * working directory afterwards changes nothing). No relative path is ever tried. Windows:
+ * "ostrel.dll" in the application's folder, System32 and the folders the process added
+ * with AddDllDirectory, never the current directory or PATH. To point the library at an
+ * instrument SDK, put it beside this library or name its folder in LD_LIBRARY_PATH (Linux),
+ * or put it beside the application (Windows).
+ *
+ * Threads. Every function takes one process-wide lock for its whole call, so calls from
+ * several threads take turns and never run at once; the lock is re-entrant, so a handler
+ * may call the library. Still shared by all threads: the last error (a call from another
+ * thread replaces it: read "LastError" from the thread whose call failed, before that
+ * thread or any other calls again, or hold a lock of your own across both calls), the
+ * table and the options. The text Q5_GetOption returns is the calling thread's own. The
+ * records of Q5_Private(1001/1002) point to buffers that the process shares.
+ * The device-message handler runs on the instrument SDK's thread, outside that lock; what
+ * it reports is acted on by the next call of the host. "Reset"/"All" from inside it is
+ * refused (code 10).
  *
  * Every function clears the stored last error first, so after a call
  * Q5_GetOption("LastError") describes that call. Null or empty text and null buffers are
- * refused with code 10 before anything is reached. No exception ever leaves a function,
- * except one that the host's own error handler throws as a Q5SDK::Exception.
+ * refused with code 10 before the instrument SDK or the table is reached. No exception ever
+ * leaves a function, except one that the host's own error handler throws as a
+ * Q5SDK::Exception.
  *
  * Machine faults are not translated into code 9: an access violation inside a call (a
  * pointer from the host that points nowhere, a fault in the instrument SDK) ends the
@@ -60,17 +82,20 @@ enum Q5ErrorCode {
 };
 
 /** Called inside a failing call, on the caller's thread, with the function's name, the
- *  error code and the message. It may throw a Q5SDK::Exception, which then leaves the
- *  failing function; any other exception it throws is swallowed. */
+ *  error code and the message. It may call the library (the failing call's error is the
+ *  last error again once it returns) and may throw a Q5SDK::Exception, which then leaves
+ *  the failing function; any other exception it throws is swallowed. */
 typedef void(Q5_CALL* Q5ErrorHandler)(const char* functionName, int errorCode, const char* message);
 
 /** Called when the instrument SDK reports a device message (1: the instrument whose serial
  *  number is the text went away), on the instrument SDK's thread; the result goes back to
- *  it. Keep it short and do not call the library from it. */
+ *  it. Keep it short: a call of the library from it waits for the call that another thread
+ *  is running, and Q5_SetOption("Reset", "All") from it is refused (code 10). */
 typedef int(Q5_CALL* Q5DeviceMessageHandler)(int message, const char* text);
 
 /** Record of the library's own private commands 1001 (write to the table's serial link)
- *  and 1002 (read from it). The outcome is read from the record, not from the result. */
+ *  and 1002 (read from it, at most 131 072 bytes: the link's read cache). The outcome is
+ *  read from the record, not from the result. */
 typedef struct Q5SerialRecord {
     char* data;         /* 1001: bytes to send; 1002: set to the bytes read */
     int32_t count;      /* 1001: bytes to send; 1002: wanted, then received */
@@ -86,7 +111,8 @@ typedef struct Q5SerialRecord {
  *  others go to the instrument SDK with their record. A null record is refused (10). */
 Q5_API int Q5_CALL Q5_Private(int command, void* data);
 /** Registers the error handler (null for none); returns the previous one. The handler is
- *  forgotten by Q5_SetOption("Reset", "All"). */
+ *  forgotten by Q5_SetOption("Reset", "All"). While the instrument SDK cannot be loaded the
+ *  call fails (null) but the handler is kept, and hears that failure and every later one. */
 Q5_API Q5ErrorHandler Q5_CALL Q5_RegisterErrorHandler(Q5ErrorHandler handler);
 /** Registers the device-message handler (null for none); returns the previous one. It stays
  *  registered across Q5_SetOption("Reset", "All"). */
@@ -108,7 +134,7 @@ Q5_API int Q5_CALL Q5_TriggerCountedScan(int count);
 Q5_API int Q5_CALL Q5_GetSpectrum(float* spectrum, int index);
 /** Copies the 3 colour values of sample `index` under the colour options set. */
 Q5_API int Q5_CALL Q5_GetTriStimulus(float* tristimulus, int index);
-/** Copies the 4 densities of sample `index` and the selected one. */
+/** Copies the 4 densities of sample `index` and the selected one (both outputs required). */
 Q5_API int Q5_CALL Q5_GetDensities(float* densities, int* selected, int index);
 /** Copies the density of sample `index`. */
 Q5_API int Q5_CALL Q5_GetDensity(float* density, int index);
@@ -123,7 +149,8 @@ Q5_API int Q5_CALL Q5_SetSubstrate(float* substrate);
  *  closed, the instrument SDK reset and unloaded, options (also "Q5TUseableWithoutQ5" and
  *  "Q5TSerialPortLogFile") and the error handler forgotten. */
 Q5_API int Q5_CALL Q5_SetOption(const char* key, const char* value);
-/** Reads an option; never null, "" after a failure. Valid until the next Q5_GetOption.
+/** Reads an option; never null, "" after a failure. Valid until the calling thread's next
+ *  Q5_GetOption (kept for the 64 threads that called it last).
  *  "LastError" and "ExtendedErrorInformation" (message, class and trace) describe the
  *  call before this one; "Q5TVersion" is the library's version text. */
 Q5_API const char* Q5_CALL Q5_GetOption(const char* key);

@@ -1,6 +1,8 @@
 // The simulated instrument SDK: the sixteen functions over the world's instrument bank.
 // What belongs to the loaded library rather than to the instruments lives here: the
-// registered handlers, which the option "Reset" and unloading drop.
+// registered handlers, which the option "Reset" and unloading drop. The device-message
+// handler is kept by the bank, which sends the messages (on any thread), so that sending
+// one needs no code of this library while it is being unloaded.
 #define OSTREL_BUILDING
 #include "ostrel.h"
 
@@ -12,21 +14,18 @@
 namespace {
 
 OstrelErrorHandler errorHandler = nullptr;
-OstrelDeviceMessageHandler deviceMessageHandler = nullptr;
 
 q5sim::InstrumentBank& Bank() {
     return q5sim::World::Get().Instruments();
 }
 
-int ToHost(int message, const char* text) {
-    const OstrelDeviceMessageHandler handler = deviceMessageHandler;
-    return handler ? handler(message, text) : -1;
-}
-
-// Device messages reach this library's handler while it is loaded, and nobody after.
+// Device messages reach the handler registered here while this library is loaded, and
+// nobody after.
 struct Registration {
-    Registration() { q5sim::InstrumentBank::SetDeviceMessageSink(&ToHost); }
-    ~Registration() { q5sim::InstrumentBank::SetDeviceMessageSink(nullptr); }
+    Registration() = default;
+    Registration(const Registration&) = delete;
+    Registration& operator=(const Registration&) = delete;
+    ~Registration() { q5sim::InstrumentBank::ExchangeDeviceMessageSink(nullptr); }
 } registration;
 
 // A failing call tells the error handler before it returns; the handler may throw, and
@@ -90,7 +89,7 @@ int OSTREL_CALL Q5_SetOption(const char* key, const char* value) {
     const int code = Bank().SetOption(key, value);
     if (code == 0 && key && std::strcmp(key, "Reset") == 0) {
         errorHandler = nullptr;
-        deviceMessageHandler = nullptr;
+        q5sim::InstrumentBank::ExchangeDeviceMessageSink(nullptr);
     }
     return Reported("Q5_SetOption", code);
 }
@@ -110,9 +109,7 @@ OstrelErrorHandler OSTREL_CALL Q5_RegisterErrorHandler(OstrelErrorHandler handle
 
 OstrelDeviceMessageHandler OSTREL_CALL
 Q5_RegisterDeviceMessageHandler(OstrelDeviceMessageHandler handler) {
-    const OstrelDeviceMessageHandler previous = deviceMessageHandler;
-    deviceMessageHandler = handler;
-    return previous;
+    return q5sim::InstrumentBank::ExchangeDeviceMessageSink(handler);
 }
 
 int OSTREL_CALL Q5_Private(int command, void* data) {

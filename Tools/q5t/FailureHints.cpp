@@ -2,6 +2,7 @@
 
 #include "FailureText.h"
 #include "HostLibrary.h"
+#include "HostSystem.h"
 #include "OptionCatalogue.h"
 #include "SimulatorControl.h"
 #include "TableTravel.h"
@@ -24,6 +25,9 @@ std::string Ids() {
 std::vector<std::string> FailureHints::For(const CallError& error, Unit unit) {
     const std::string message = FailureText::Message(error.LastError());
     std::vector<std::string> hints;
+    if (error.InstrumentSdkUnavailable()) {
+        hints.push_back(HostSystem::InstrumentSdkSearch());
+    }
     if (message == "Position out of range.") {
         try {
             hints.push_back("the table reaches " + TableTravel::Read(session_).Text(unit));

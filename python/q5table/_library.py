@@ -79,6 +79,20 @@ def library_names() -> List[str]:
     return ["libq5table.so.1", "libq5table.so", "libq5table_sim.so.1", "libq5table_sim.so"]
 
 
+def instrument_sdk_hint() -> str:
+    """Where the library looks for the instrument SDK, and how to point it at one: one line."""
+    if sys.platform.startswith("win") or sys.platform == "cygwin":
+        return (
+            "the instrument SDK ostrel.dll is looked for in the application's folder and in "
+            "System32, never in the current directory: put it beside the application"
+        )
+    return (
+        "the instrument SDK libostrel.so is looked for along LD_LIBRARY_PATH, beside the "
+        "q5table library and in the system's library folders: put it beside the library or "
+        "name its folder in LD_LIBRARY_PATH"
+    )
+
+
 # <prefix>/lib/pythonX.Y/site-packages (a venv, --prefix, /usr/local on Debian with
 # dist-packages, /usr with lib/python3/dist-packages), or <prefix>/Lib/site-packages.
 _SITE_FOLDER = re.compile(

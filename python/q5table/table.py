@@ -344,7 +344,11 @@ class Table:
             return
         text = "%s refuses every call with code %d" % (self.library_path, code)
         if code == ErrorCode.LIBRARY:
-            text += ": it could not load or use its instrument SDK"
+            reason, _ = self._binding.call("Q5_GetOption", b"LastError")
+            text += ": it could not load or use its instrument SDK (%s); %s" % (
+                _library.decode_text(reason),
+                _library.instrument_sdk_hint(),
+            )
         raise make_error(code, function, text)
 
     def _ensure_open(self) -> None:

@@ -142,3 +142,7 @@ def test_a_build_without_a_usable_instrument_sdk_fails_to_open_with_code_104(
     # Opening the table says so at once, rather than every option reading as "".
     assert "Q5ERROR LibraryError 104 Q5_RegisterErrorHandler" in out
     assert "refuses every call with code 104: it could not load or use its instrument SDK" in out
+    # The library's own reason, and where it looks for the instrument SDK.
+    reason = "Can't load library 'libostrel.so': " if instrument_sdk is None else "Invalid q5SDK"
+    assert "instrument SDK (" + reason in out
+    assert "libostrel.so is looked for along LD_LIBRARY_PATH, beside the q5table library" in out

@@ -161,6 +161,18 @@ TEST_F(Instruments, DeviceMessageForTheTablesInstrumentReopensTheTable) {
     EXPECT_EQ(Option("DeviceType"), "Ostrel0");
 }
 
+TEST_F(Instruments, AnotherTableSelectedAfterADeviceMessageStaysSelected) {
+    ASSERT_EQ(q5sim_reset_tables(2), 0);
+    ASSERT_EQ(q5sim_set_instrument_in_head(1, 0), 0);
+    ASSERT_EQ(Q5_IsTableConnected(), 0) << LastError();
+    // The first table's instrument goes away, and the host picks the second table: the
+    // message was about the table closed, not about the one selected now.
+    q5sim_instruments_send_device_message(1, q5sim_instruments_serial_number(1));
+    ASSERT_EQ(Q5_SetOption("Q5TDeviceType", "Q5TOstrelTable2"), 0) << LastError();
+    EXPECT_EQ(Option("Q5TDeviceType"), "Q5TOstrelTable2");
+    EXPECT_EQ(Option("Q5TQ5SerialNumber"), q5sim_instruments_serial_number(0));
+}
+
 TEST_F(Instruments, HostsDeviceMessageHandlerStillHearsEveryMessage) {
     static std::vector<std::pair<int, std::string>> heard;
     heard.clear();

@@ -7,11 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <link.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using ::testing::HasSubstr;
@@ -178,6 +182,7 @@ struct BadInputCase {
 
 TEST_F(CApi, NullAndEmptyParametersNeverReachTheInstrument) {
     int selected = 0;
+    float densities[4] = {};
     float x = 0.0f;
     Q5SerialRecord record{};
     const BadInputCase cases[] = {
@@ -198,6 +203,8 @@ TEST_F(CApi, NullAndEmptyParametersNeverReachTheInstrument) {
         {"GetTriStimulus", [] { return Q5_GetTriStimulus(nullptr, 0); }, 10,
          "parameter must not be null"},
         {"GetDensities", [&] { return Q5_GetDensities(nullptr, &selected, 0); }, 10,
+         "parameter must not be null"},
+        {"GetDensities selection", [&] { return Q5_GetDensities(densities, nullptr, 0); }, 10,
          "parameter must not be null"},
         {"GetDensity", [] { return Q5_GetDensity(nullptr, 0); }, 10, "parameter must not be null"},
         {"SetSubstrate", [] { return Q5_SetSubstrate(nullptr); }, 10, "parameter must not be null"},
@@ -221,15 +228,43 @@ TEST_F(CApi, NullAndEmptyParametersNeverReachTheInstrument) {
     }
 }
 
-TEST_F(CApi, SerialRecordWithANegativeCountFailsInsideTheRecord) {
+TEST_F(CApi, SerialRecordsWithImpossibleCountsFailInsideTheRecord) {
     char data[4] = "abc";
-    Q5SerialRecord record{data, -1, 100, 0, 0, nullptr};
-    EXPECT_EQ(0, Q5_Private(1001, &record));
-    EXPECT_NE(0, reinterpret_cast<unsigned char*>(&record.failed)[0]);
-    ASSERT_NE(nullptr, record.errorText);
-    EXPECT_STREQ("Invalid serial record", record.errorText);
-    EXPECT_EQ("no error", LastError());
+    const struct {
+        int command;
+        Q5SerialRecord record;
+        const char* failure;
+    } cases[] = {
+        {1001, {data, -1, 100, 0, 0, nullptr}, "Invalid serial record"},
+        {1002, {nullptr, -1, 100, 0, 0, nullptr}, "Invalid serial record"},
+        // More than the link's read cache could ever hand over.
+        {1002,
+         {nullptr, INT32_MAX, 100, 0, 0, nullptr},
+         "Invalid serial record: 2147483647 bytes to read, more than the link's read cache "
+         "holds (131072)"},
+        {1002,
+         {nullptr, 131073, 100, 0, 0, nullptr},
+         "Invalid serial record: 131073 bytes to read, more than the link's read cache holds "
+         "(131072)"},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.failure);
+        EXPECT_EQ(0, Q5_Private(c.command, &c.record));
+        EXPECT_NE(0, reinterpret_cast<unsigned char*>(&c.record.failed)[0]);
+        ASSERT_NE(nullptr, c.record.errorText);
+        EXPECT_STREQ(c.failure, c.record.errorText);
+        EXPECT_EQ(c.command == 1001 ? data : nullptr, c.record.data) << "nothing read";
+        EXPECT_EQ("no error", LastError());
+    }
     EXPECT_EQ(0, InstrumentCalls());
+}
+
+TEST_F(CApi, CountsBeyondTheInstrumentsMemoryAreItsOwnFailure) {
+    EXPECT_EQ(26, Q5_TriggerCountedScan(INT32_MAX));
+    EXPECT_EQ("Q5_TriggerCountedScan failed: Sample count 2147483647 exceeds the instrument's "
+              "memory of 200000 samples",
+              LastError());
+    EXPECT_EQ(0, Q5_GetNumberOfAvailableSamples());
 }
 
 TEST_F(CApi, OptionsOfTheLibraryItself) {
@@ -323,6 +358,121 @@ TEST_F(CApi, DeviceMessagesReachTheHostHandler) {
     EXPECT_EQ(20, Q5_IsConnected());
     EXPECT_EQ(&RecordDeviceMessage, Q5_RegisterDeviceMessageHandler(nullptr));
     EXPECT_EQ(0, q5sim_instruments_send_device_message(5, "x"));
+}
+
+TEST_F(CApi, ResetAllInsideTheDeviceMessageHandlerIsRefused) {
+    static int resetResult;
+    static std::string resetError;
+    static int connectedInside;
+    resetResult = -1;
+    Q5_RegisterDeviceMessageHandler([](int, const char*) {
+        // Other calls work from here; the reset would unload the instrument SDK that is
+        // running this message.
+        connectedInside = Q5_IsConnected();
+        resetResult = Q5_SetOption("Reset", "All");
+        resetError = LastError();
+        return 5;
+    });
+    ASSERT_EQ(0, Q5_IsConnected());
+    EXPECT_EQ(5, q5sim_instruments_send_device_message(3, "x"));
+    EXPECT_EQ(0, connectedInside);
+    EXPECT_EQ(10, resetResult);
+    EXPECT_EQ("Reset All refused inside the device-message handler: the instrument SDK is "
+              "still running the call that leads there",
+              resetError);
+    EXPECT_TRUE(InstrumentSdkLoaded());
+    EXPECT_EQ(0, Q5_SetOption("Reset", "All")) << "outside the handler it works";
+    EXPECT_FALSE(InstrumentSdkLoaded());
+}
+
+// Objects the process loaded so far: grows by one each time the instrument SDK is loaded.
+unsigned long long LoadsSoFar() {
+    unsigned long long adds = 0;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            *static_cast<unsigned long long*>(data) = info->dlpi_adds;
+            return 1;
+        },
+        &adds);
+    return adds;
+}
+
+TEST_F(CApi, ResetAllWhileAnotherThreadIsInTheDeviceMessageHandlerUnloadsAfterIt) {
+    static std::atomic<bool> entered, release;
+    entered = false;
+    release = false;
+    Q5_RegisterDeviceMessageHandler([](int, const char*) {
+        entered = true;
+        while (!release)
+            std::this_thread::yield();
+        return 6;
+    });
+    ASSERT_EQ(0, Q5_IsConnected());
+    int delivered = 0;
+    std::thread instrumentThread(
+        [&] { delivered = q5sim_instruments_send_device_message(3, "x"); });
+    while (!entered)
+        std::this_thread::yield();
+    EXPECT_EQ(0, Q5_SetOption("Reset", "All"));
+    EXPECT_TRUE(InstrumentSdkLoaded()) << "the message's caller still runs";
+    release = true;
+    instrumentThread.join();
+    EXPECT_EQ(6, delivered);
+
+    // The next call finishes the reset: the instrument SDK is loaded afresh.
+    const unsigned long long loads = LoadsSoFar();
+    EXPECT_EQ(0, Q5_IsConnected());
+    EXPECT_EQ(loads + 1, LoadsSoFar());
+}
+
+TEST_F(CApi, OptionTextsBelongToTheCallingThread) {
+    const char* build = Q5_GetOption("Q5TBuildVersion");
+    // Other threads come (up to the 63 others kept beside this one) and read options of
+    // their own: this thread's text neither changes nor moves.
+    for (int i = 0; i < 63; ++i)
+        std::thread([] {
+            EXPECT_STREQ("Version 1.1.0  Build 92  ", Q5_GetOption("Q5TVersion"));
+        }).join();
+    EXPECT_STREQ("92", build);
+    EXPECT_STREQ("1", Q5_GetOption("Q5TMajorVersion"));
+}
+
+TEST_F(CApi, FailingCallsErrorSurvivesCallsFromItsHandler) {
+    using HandlerBody = void (*)();
+    static HandlerBody body;
+    const struct {
+        const char* name;
+        HandlerBody body;
+    } cases[] = {
+        {"unregisters itself", [] { Q5_RegisterErrorHandler(nullptr); }},
+        {"reads an option", [] { Q5_GetOption("Q5TVersion"); }},
+        {"reads the error", [] { EXPECT_THAT(LastError(), StartsWith("Q5_GetSpectrum failed")); }},
+        {"makes a failing call itself",
+         [] {
+             Q5_RegisterErrorHandler(nullptr);
+             Q5_SetOption("", "x");
+         }},
+        {"resets the library", [] { Q5_SetOption("Reset", "All"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        body = c.body;
+        Q5_RegisterErrorHandler([](const char*, int, const char*) { body(); });
+        float spectrum[36] = {};
+        EXPECT_EQ(23, Q5_GetSpectrum(spectrum, 7));
+        EXPECT_EQ("Q5_GetSpectrum failed: Sample index 7 out of range (0 samples)", LastError());
+        EXPECT_THAT(std::string(Q5_GetOption("ExtendedErrorInformation")),
+                    StartsWith("Q5_GetSpectrum failed: Sample index 7"));
+        Q5_RegisterErrorHandler(nullptr);
+    }
+    // Also when the handler throws after calling in.
+    Q5_RegisterErrorHandler([](const char*, int code, const char*) {
+        Q5_RegisterErrorHandler(nullptr);
+        throw HostException(code);
+    });
+    float spectrum[36] = {};
+    EXPECT_THROW(Q5_GetSpectrum(spectrum, 7), HostException);
+    EXPECT_EQ("Q5_GetSpectrum failed: Sample index 7 out of range (0 samples)", LastError());
 }
 
 TEST_F(CApi, MeasuringAndReadingSamples) {

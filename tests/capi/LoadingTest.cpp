@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -64,13 +66,51 @@ bool InstrumentSdkLoaded() {
     return handle != nullptr;
 }
 
-void Q5_CALL NoErrors(const char*, int, const char*) {}
+struct HeardError {
+    std::string function;
+    int code;
+    std::string message;
+};
+
+std::vector<HeardError>& Heard() {
+    static std::vector<HeardError> heard;
+    return heard;
+}
+
+void Q5_CALL RecordError(const char* function, int code, const char* message) {
+    Heard().push_back({function, code, message});
+}
+
 int Q5_CALL NoMessages(int, const char*) {
     return 0;
 }
 
-// Every export fails with its failure value while the instrument SDK cannot be loaded.
-void ExpectEveryExportFails(const Library& lib) {
+bool StartsWith(const std::string& text, const std::string& start) {
+    return text.compare(0, start.size(), start) == 0;
+}
+
+// Every export fails with its failure value while the instrument SDK cannot be loaded, and
+// says why: the loader's failure is the last error, and the error handler, kept without an
+// SDK object, hears it from every call.
+void ExpectEveryExportFails(const Library& lib, const std::string& reason) {
+    auto getOption = lib.Get<const char*(const char*)>("Q5_GetOption");
+    Heard().clear();
+    CHECK_EQ(nullptr,
+             lib.Get<Q5ErrorHandler(Q5ErrorHandler)>("Q5_RegisterErrorHandler")(&RecordError));
+    CHECK_EQ(1u, Heard().size());
+    if (!Heard().empty()) {
+        CHECK_EQ(std::string("Q5_RegisterErrorHandler"), Heard()[0].function);
+        CHECK_EQ(104, Heard()[0].code);
+        CHECK_EQ(true, StartsWith(Heard()[0].message, reason));
+    }
+    // Asked twice, since both keys describe the call before them.
+    const std::string lastError = getOption("LastError");
+    CHECK_EQ(true, StartsWith(lastError, reason));
+    CHECK_EQ(lastError, std::string(getOption("LastError")));
+    CHECK_EQ(lastError + "\nQ5LibraryException\n",
+             std::string(getOption("ExtendedErrorInformation")).substr(0, lastError.size() + 20));
+    CHECK_EQ(1u, Heard().size());
+
     float values[36] = {};
     int selected = 0;
     float x = 0.0f, y = 0.0f;
@@ -87,12 +127,7 @@ void ExpectEveryExportFails(const Library& lib) {
     CHECK_EQ(104, lib.Get<int(float*)>("Q5_SetSubstrate")(values));
     CHECK_EQ(104, lib.Get<int(const char*, const char*)>("Q5_SetOption")("Q5TMoveSpeed", "1"));
     CHECK_EQ(104, lib.Get<int(const char*, const char*)>("Q5_SetOption")("Reset", "All"));
-    CHECK_EQ(std::string(""),
-             std::string(lib.Get<const char*(const char*)>("Q5_GetOption")("Q5TVersion")));
-    CHECK_EQ(std::string(""),
-             std::string(lib.Get<const char*(const char*)>("Q5_GetOption")("LastError")));
-    CHECK_EQ(nullptr,
-             lib.Get<Q5ErrorHandler(Q5ErrorHandler)>("Q5_RegisterErrorHandler")(&NoErrors));
+    CHECK_EQ(std::string(""), std::string(getOption("Q5TVersion")));
     CHECK_EQ(nullptr, lib.Get<Q5DeviceMessageHandler(Q5DeviceMessageHandler)>(
                           "Q5_RegisterDeviceMessageHandler")(&NoMessages));
     CHECK_EQ(104, lib.Get<int(int, void*)>("Q5_Private")(0, values));
@@ -104,20 +139,33 @@ void ExpectEveryExportFails(const Library& lib) {
     CHECK_EQ(104, lib.Get<int(float*)>("Q5_SynchronizeWhitebases")(values));
     // The frame loads the instrument SDK before it looks at the parameters.
     CHECK_EQ(104, lib.Get<int(float*, int)>("Q5_GetSpectrum")(nullptr, 0));
+    // Each failing call above told the handler once (the registration with one failure).
+    CHECK_EQ(24u, Heard().size());
+    for (const HeardError& error : Heard())
+        CHECK_EQ(true, StartsWith(error.message, reason));
+    CHECK_EQ(lastError, std::string(getOption("LastError")));
 }
 
 int MissingLibraryScenario() {
     const fs::path dir = ScenarioDirectory("missing");
     Library lib(dir);
-    ExpectEveryExportFails(lib);
+    ExpectEveryExportFails(lib, "Can't load library 'libostrel.so': ");
     CHECK_EQ(false, InstrumentSdkLoaded());
+    CHECK_EQ(true, Heard()[0].message.find("No such file") != std::string::npos);
 
-    // The next call tries again: with the library in place, everything works.
+    // The next call tries again: with the library in place, everything works, and the
+    // error handler kept meanwhile is the SDK object's now.
     fs::copy_file(fs::path(Q5T_LIB_DIR) / "libostrel.so", dir / "libostrel.so");
     CHECK_EQ(0, lib.Get<int()>("Q5_IsConnected")());
     CHECK_EQ(std::string("Version 1.1.0  Build 92  "),
              std::string(lib.Get<const char*(const char*)>("Q5_GetOption")("Q5TVersion")));
     CHECK_EQ(true, InstrumentSdkLoaded());
+    float values[36] = {};
+    Heard().clear();
+    CHECK_EQ(23, lib.Get<int(float*, int)>("Q5_GetSpectrum")(values, 7));
+    CHECK_EQ(1u, Heard().size());
+    CHECK_EQ(&RecordError,
+             lib.Get<Q5ErrorHandler(Q5ErrorHandler)>("Q5_RegisterErrorHandler")(nullptr));
     fs::remove_all(dir);
     return failures;
 }
@@ -126,11 +174,59 @@ int IncompleteLibraryScenario() {
     const fs::path dir = ScenarioDirectory("incomplete");
     fs::copy_file(fs::path(Q5T_LIB_DIR) / "libostrel_without_private.so", dir / "libostrel.so");
     Library lib(dir);
-    ExpectEveryExportFails(lib);
+    ExpectEveryExportFails(lib, "Invalid q5SDK function pointer.");
     // Refused libraries are not kept loaded.
     CHECK_EQ(false, InstrumentSdkLoaded());
     fs::remove_all(dir);
     return failures;
+}
+
+// The full path of the loaded instrument SDK; empty when none is loaded.
+std::string LoadedInstrumentSdk() {
+    void* handle = dlopen("libostrel.so", RTLD_NOW | RTLD_NOLOAD);
+    if (!handle)
+        return std::string();
+    const link_map* map = nullptr;
+    const std::string path = dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 ? map->l_name : "";
+    dlclose(handle);
+    return path;
+}
+
+// A host that loads the library by a relative path and then changes directory: the
+// library's own folder stays the one it was loaded from, and nothing is looked for
+// relative to the new working directory.
+int HostChangesDirectoryScenario() {
+    const fs::path dir = ScenarioDirectory("moved");
+    const fs::path base = dir.parent_path();
+    const fs::path elsewhere = base / ("elsewhere-" + std::to_string(::getpid()));
+    // What a relative look beside the library would find from the new directory.
+    fs::remove_all(elsewhere);
+    fs::create_directories(elsewhere / dir.filename());
+    fs::copy_file(fs::path(Q5T_LIB_DIR) / "libostrel.so",
+                  elsewhere / dir.filename() / "libostrel.so");
+    const fs::path started = fs::current_path();
+    fs::current_path(base);
+    Library lib(dir.filename());
+    fs::current_path(elsewhere);
+
+    CHECK_EQ(2, lib.Get<int()>("Q5_IsConnected")());
+    CHECK_EQ(true, StartsWith(lib.Get<const char*(const char*)>("Q5_GetOption")("LastError"),
+                              "Can't load library 'libostrel.so': "));
+    CHECK_EQ(std::string(), LoadedInstrumentSdk());
+
+    // Beside the library, it is found, from whatever directory.
+    fs::copy_file(fs::path(Q5T_LIB_DIR) / "libostrel.so", dir / "libostrel.so");
+    CHECK_EQ(0, lib.Get<int()>("Q5_IsConnected")());
+    CHECK_EQ((fs::canonical(dir) / "libostrel.so").string(),
+             fs::weakly_canonical(LoadedInstrumentSdk()).string());
+    fs::current_path(started);
+    fs::remove_all(elsewhere);
+    fs::remove_all(dir);
+    return failures;
+}
+
+TEST(Loading, HostThatChangesDirectoryAfterLoadingGetsNothingFromTheNewOne) {
+    EXPECT_EXIT(std::_Exit(HostChangesDirectoryScenario()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Loading, MissingInstrumentSdkFailsEveryCallAndIsLookedForAgain) {

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -188,6 +189,28 @@ TEST_F(InstrumentBankTest, CountedScanTakesTimeAndChecksItsPositions) {
     EXPECT_EQ(26, bank().TriggerCountedScan(40));
     ASSERT_EQ(0, bank().TriggerCountedScan(30));
     EXPECT_EQ(-1, q5sim_instruments_pending_positions(0, nullptr, 0)) << "used up by the scan";
+}
+
+TEST_F(InstrumentBankTest, CountsBeyondTheInstrumentsMemoryAreRefusedBeforeAnyWork) {
+    // The records point at a few spectra and positions only: a count beyond the memory
+    // must be refused before any of them is read or anything is allocated for it.
+    std::vector<float> spectrum(36, 0.5f);
+    float* spectra[] = {spectrum.data()};
+    uint16_t positions[] = {1, 2, 3};
+    OstrelSamplesRecord manySamples{spectra, INT32_MAX};
+    OstrelSamplesRecord justBeyond{spectra, 200001};
+    OstrelPositionsRecord manyPositions{positions, INT32_MAX};
+    const uint64_t before = q5sim_now_us();
+    EXPECT_EQ(26, bank().TriggerCountedScan(INT32_MAX));
+    EXPECT_EQ("Sample count 2147483647 exceeds the instrument's memory of 200000 samples",
+              bank().LastErrorMessage());
+    EXPECT_EQ(26, bank().TriggerCountedScan(200001));
+    EXPECT_EQ(26, bank().Private(OSTREL_PRIVATE_SAMPLES, &manySamples));
+    EXPECT_EQ(26, bank().Private(OSTREL_PRIVATE_SAMPLES, &justBeyond));
+    EXPECT_EQ(26, bank().Private(OSTREL_PRIVATE_POSITIONS, &manyPositions));
+    EXPECT_EQ(before, q5sim_now_us()) << "nothing was measured";
+    EXPECT_EQ(-1, q5sim_instruments_pending_positions(0, nullptr, 0));
+    EXPECT_EQ(0, bank().GetNumberOfAvailableSamples());
 }
 
 TEST_F(InstrumentBankTest, RecognitionGroupsEqualSamplesIntoPatches) {

@@ -47,6 +47,37 @@ TEST_F(ProcessTest, LibraryThatCannotBeLoaded) {
     EXPECT_NE(foreign.err.find("has no function Q5_Private"), std::string::npos) << foreign.err;
 }
 
+// A driver that cannot load the instrument SDK: its reason, then where it looks and how to
+// point it at one. A failure of any other kind gets no such line.
+TEST_F(ProcessTest, DriverWithoutItsInstrumentSdkSaysWhereItLooks) {
+    for (const char* library : {"libq5table_sim.so", "libq5sim.so"})
+        std::filesystem::copy_file(std::string(Q5T_LIB_DIR) + "/" + library, folder_.File(library));
+    const std::string where = "q5t: the driver looks for the instrument SDK libostrel.so along "
+                              "LD_LIBRARY_PATH, beside itself and in the system's library "
+                              "folders: put it beside the driver or name its folder in "
+                              "LD_LIBRARY_PATH\n";
+    const ProcessResult info = Q5t({"--library", folder_.File("libq5table_sim.so"), "info"});
+    EXPECT_EQ(info.exitCode, 1);
+    EXPECT_EQ(info.err, "q5t: Q5_GetOption(\"Q5TVersion\") failed: Can't load library "
+                        "'libostrel.so': libostrel.so: cannot open shared object file: No such "
+                        "file or directory\n" +
+                            where)
+        << info.err;
+    const ProcessResult calibrate =
+        Q5t({"--library", folder_.File("libq5table_sim.so"), "calibrate"});
+    EXPECT_EQ(calibrate.exitCode, 1);
+    EXPECT_EQ(calibrate.err.rfind("q5t: Q5_Calibrate failed with code 104: Can't load library "
+                                  "'libostrel.so': ",
+                                  0),
+              0)
+        << calibrate.err;
+    EXPECT_NE(calibrate.err.find(where), std::string::npos) << calibrate.err;
+
+    const ProcessResult offTable = Q5t({"move", "2000", "2000"});
+    EXPECT_EQ(offTable.exitCode, 1) << offTable.err;
+    EXPECT_EQ(offTable.err.find("instrument SDK"), std::string::npos) << offTable.err;
+}
+
 TEST_F(ProcessTest, DefaultsToTheSimulatedTableAndUsbPicksTheRealBuild) {
     const ProcessResult simulated = Q5t({"info"});
     EXPECT_EQ(simulated.exitCode, 0) << simulated.err;

@@ -1,15 +1,20 @@
 #include "q5TableSDK.h"
 
+#include "SerialUSB/SerialUSB.h"
 #include "Utilities/Exceptions/Guard.h"
 #include "Utilities/Tools/TextEcho.h"
 #include "q5Bridge.h"
+#include "q5DeviceMessageSlot.h"
 #include "q5TableCoordinates.h"
 #include "q5TableExceptions.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace Varneth::DeviceDriver::Q5T {
@@ -19,18 +24,28 @@ using Utilities::Tools::SmartPointer;
 
 namespace {
 
-// At namespace scope, so that it is destroyed after the call context (a function-local
-// static built later), whose SDK object still takes itself off this list at exit.
-std::vector<q5TableSDK*> liveObjects;
-
-std::vector<q5TableSDK*>& LiveObjects() {
-    return liveObjects;
-}
-
-Q5DeviceMessageHandler& HostDeviceMessageHandler() {
-    static Q5DeviceMessageHandler handler = nullptr;
+// Read on the instrument SDK's thread by the dispatch, set on the host's.
+std::atomic<Q5DeviceMessageHandler>& HostDeviceMessageHandler() {
+    static std::atomic<Q5DeviceMessageHandler> handler{nullptr};
     return handler;
 }
+
+// Dispatches running now, on every thread, and on this one.
+std::atomic<int> dispatchesInProgress{0};
+thread_local int dispatchDepth = 0;
+
+struct DispatchScope {
+    DispatchScope() {
+        ++dispatchDepth;
+        ++dispatchesInProgress;
+    }
+    ~DispatchScope() {
+        --dispatchesInProgress;
+        --dispatchDepth;
+    }
+    DispatchScope(const DispatchScope&) = delete;
+    DispatchScope& operator=(const DispatchScope&) = delete;
+};
 
 // The buffers behind the serial pass-through commands: the host keeps pointers into them
 // until the next command of the same kind.
@@ -63,7 +78,6 @@ constexpr size_t LongestInstrumentMessage = 256;
 
 q5TableSDK::q5TableSDK() {
     Q5_TRY
-    LiveObjects().push_back(this);
     // A new SDK object is the library freshly loaded or reset: no repair to tell of yet.
     q5Table::ClearFlashRepair();
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::q5TableSDK")
@@ -76,13 +90,11 @@ q5TableSDK::~q5TableSDK() {
         // The table's own destructor swallows its failures; nothing else can be reported
         // from here.
     }
-    auto& objects = LiveObjects();
-    objects.erase(std::remove(objects.begin(), objects.end(), this), objects.end());
 }
 
 SmartPointer<q5Table> q5TableSDK::Table() {
     Q5_TRY
-    if (renewTable_.exchange(false))
+    if (std::exchange(renewTable_, false))
         table_ = nullptr;
     if (table_.IsNull()) {
         table_ = SmartPointer<q5Table>(new q5Table(nullptr, 0));
@@ -100,8 +112,17 @@ SmartPointer<q5Table> q5TableSDK::Table() {
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Table")
 }
 
+void q5TableSDK::TakeDeviceMessages() {
+    // Messages that come while no table is open concern none.
+    const bool gone = q5DeviceMessageSlot::Process().TakeGone(
+        table_.IsNull() ? std::string() : table_->GetQ5SerialNumber());
+    renewTable_ = renewTable_ || (gone && !table_.IsNull());
+}
+
 void q5TableSDK::UnInitialize() {
     Q5_TRY
+    // A renewal asked for concerns the table closed here, not the next one.
+    renewTable_ = false;
     table_ = nullptr;
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::UnInitialize")
 }
@@ -135,25 +156,33 @@ void Q5_CALL q5TableSDK::InternalErrorHandler(const char* functionName, int erro
 }
 
 int Q5_CALL q5TableSDK::DeviceMessageDispatch(int message, const char* text) {
-    for (q5TableSDK* object : LiveObjects())
-        object->DeviceMessageCheck(message, text);
-    const Q5DeviceMessageHandler host = HostDeviceMessageHandler();
+    // On the instrument SDK's thread: nothing here may touch the SDK object or the table,
+    // which the host's thread may be replacing right now.
+    const DispatchScope scope;
+    q5DeviceMessageSlot::Process().Publish(message, text);
+    const Q5DeviceMessageHandler host = HostDeviceMessageHandler().load();
     return host ? host(message, text) : 0;
 }
 
-void q5TableSDK::DeviceMessageCheck(int message, const char* text) {
-    const q5Table* table = table_.Get();
-    if (message != 1 || !table || !text)
-        return;
-    if (table->GetQ5SerialNumber() == text)
-        renewTable_ = true;
+bool q5TableSDK::InsideDeviceMessageDispatch() {
+    return dispatchDepth > 0;
+}
+
+bool q5TableSDK::DeviceMessageDispatchRunning() {
+    return dispatchesInProgress.load() > 0;
 }
 
 void q5TableSDK::SetLastError(const std::string& exportName, const SDKError& error) {
+    lastError_ = error;
+    // The handler may call the library, even reset it and so destroy this object: nothing
+    // of it is used once the handler runs.
+    CallHostErrorHandler(hostErrorHandler_, exportName, error);
+}
+
+void q5TableSDK::CallHostErrorHandler(Q5ErrorHandler handler, const std::string& exportName,
+                                      const SDKError& error) {
     // No guard here: the host's Q5SDK::Exception must reach the host as the very object it
     // threw, not re-made into one of the library's classes.
-    lastError_ = error;
-    const Q5ErrorHandler handler = hostErrorHandler_;
     if (!handler)
         return;
     try {
@@ -179,10 +208,7 @@ Q5ErrorHandler q5TableSDK::Q5_RegisterErrorHandler(Q5ErrorHandler handler) {
 
 Q5DeviceMessageHandler q5TableSDK::Q5_RegisterDeviceMessageHandler(Q5DeviceMessageHandler handler) {
     Q5_TRY
-    Q5DeviceMessageHandler& slot = HostDeviceMessageHandler();
-    const Q5DeviceMessageHandler previous = slot;
-    slot = handler;
-    return previous;
+    return HostDeviceMessageHandler().exchange(handler);
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_RegisterDeviceMessageHandler")
 }
 
@@ -327,6 +353,13 @@ void q5TableSDK::PrivateSerialCommand(int command, Q5SerialRecord& record) {
     try {
         if (record.count < 0 || (record.count > 0 && !record.data && command == 1001))
             throw ResourceException("Invalid serial record",
+                                    Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_Private"));
+        // A read never gets more than the link's cache holds, and a wanted count beyond it
+        // would only reserve memory for bytes that cannot come.
+        if (command == 1002 && static_cast<uint32_t>(record.count) > LowLevel::SerialUSB::CacheSize)
+            throw ResourceException("Invalid serial record: " + std::to_string(record.count) +
+                                        " bytes to read, more than the link's read cache holds (" +
+                                        std::to_string(LowLevel::SerialUSB::CacheSize) + ")",
                                     Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_Private"));
         auto manager = Table()->GetComManager();
         if (command == 1001) {

@@ -5,7 +5,6 @@
 #include "q5Table.h"
 #include "q5table.h"
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -14,8 +13,9 @@ namespace Varneth::DeviceDriver::Q5T {
 /// The object behind the exported functions: owns the table controller (created on first
 /// use), forwards the instrument's functions to the bridge, converts positions between the
 /// caller's unit and table units, keeps the last error, and interprets the options.
-/// One per call context; every operation runs on the caller's thread, except the
-/// device-message dispatch, which runs on whatever thread the instrument SDK notifies on.
+/// One per call context; every operation runs on the caller's thread (the exports take
+/// turns), except the device-message dispatch, which runs on whatever thread the instrument
+/// SDK notifies on and touches no SDK object (q5DeviceMessageSlot).
 class q5TableSDK {
 public:
     q5TableSDK();
@@ -25,9 +25,13 @@ public:
     q5TableSDK& operator=(const q5TableSDK&) = delete;
 
     /// The table controller, created (table 0) when there is none or when a device message
-    /// said that the table's instrument went away, and opened again when a failed flash
-    /// write left it closed.
+    /// said that the table's instrument went away (TakeDeviceMessages), and opened again
+    /// when a failed flash write left it closed.
     Utilities::Tools::SmartPointer<q5Table> Table();
+    /// Takes the device messages left since the last call: when one said that the table's
+    /// instrument went away, the next Table renews the table. The outermost export calls it
+    /// before anything else, so that a table that a call is using is never renewed under it.
+    void TakeDeviceMessages();
     void UnInitialize();
     /// Registers the device-message dispatch with the instrument SDK.
     void SetDeviceMessageHandler();
@@ -38,9 +42,13 @@ public:
     static void Q5_CALL InternalErrorHandler(const char* functionName, int errorCode,
                                              const char* message);
 
-    /// Stores the error and calls the host's error handler with it. A Q5SDK::Exception
-    /// thrown by the handler passes on; any other failure of the handler is swallowed.
+    /// Stores the error and calls the host's error handler with it (CallHostErrorHandler).
     void SetLastError(const std::string& exportName, const SDKError& error);
+    /// Calls the handler, when there is one, with the export's name, the error's code and
+    /// its text. A Q5SDK::Exception thrown by the handler passes on; any other failure of
+    /// the handler is swallowed.
+    static void CallHostErrorHandler(Q5ErrorHandler handler, const std::string& exportName,
+                                     const SDKError& error);
     void ResetLastError();
     const SDKError& GetLastError() const { return lastError_; }
     void RestoreLastError(const SDKError& error) { lastError_ = error; }
@@ -49,6 +57,11 @@ public:
     /// The host's handler, called by the dispatch after the table's own check. The slot
     /// is process-wide and survives a reset.
     static Q5DeviceMessageHandler Q5_RegisterDeviceMessageHandler(Q5DeviceMessageHandler handler);
+    /// Whether the calling thread is inside the device-message dispatch (the host's handler
+    /// included), where the instrument SDK's frame is still running.
+    static bool InsideDeviceMessageDispatch();
+    /// Whether a device-message dispatch runs now on any thread.
+    static bool DeviceMessageDispatchRunning();
 
     int Q5_IsConnected();
     int Q5_KeyPressed();
@@ -102,8 +115,9 @@ public:
     std::string EnterBackdoor(const std::string& key);
 
 private:
+    /// Leaves the message in the process's q5DeviceMessageSlot, then calls the host's
+    /// handler and returns its result (0 without one).
     static int Q5_CALL DeviceMessageDispatch(int message, const char* text);
-    void DeviceMessageCheck(int message, const char* text);
     int32_t UserUnit(const char* failureText, const char* operation);
     void SelectTable(const std::string& value);
     void PrivateSerialCommand(int command, Q5SerialRecord& record);
@@ -112,8 +126,7 @@ private:
     Q5ErrorHandler hostErrorHandler_ = nullptr;
     Q5ErrorHandler internalErrorHandler_ = nullptr;
     SDKError lastError_;
-    // Set by the device-message dispatch on the instrument SDK's thread, read by Table().
-    std::atomic<bool> renewTable_{false};
+    bool renewTable_ = false;
 };
 
 } // namespace Varneth::DeviceDriver::Q5T

@@ -18,4 +18,10 @@ bool HostSystem::IsTerminal(Stream stream) {
     return isatty(stream == Stream::Output ? STDOUT_FILENO : STDERR_FILENO) != 0;
 }
 
+const char* HostSystem::InstrumentSdkSearch() {
+    return "the driver looks for the instrument SDK libostrel.so along LD_LIBRARY_PATH, beside "
+           "itself and in the system's library folders: put it beside the driver or name its "
+           "folder in LD_LIBRARY_PATH";
+}
+
 } // namespace Varneth::Tools::q5t

@@ -34,4 +34,10 @@ bool HostSystem::IsTerminal(Stream stream) {
            GetConsoleMode(handle, &mode) != 0;
 }
 
+const char* HostSystem::InstrumentSdkSearch() {
+    return "the driver looks for the instrument SDK ostrel.dll in the application's folder and "
+           "in System32, never in the current directory or along PATH: put it beside the "
+           "application";
+}
+
 } // namespace Varneth::Tools::q5t

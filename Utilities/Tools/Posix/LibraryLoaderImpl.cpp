@@ -5,6 +5,9 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <unistd.h>
+
+#include <climits>
 
 namespace Varneth::Utilities::Tools {
 
@@ -31,18 +34,42 @@ using namespace Varneth::Utilities::Exceptions;
 
 namespace {
 
-// The directory of the object this code was linked into (a library, or a program that
-// links the core itself); empty when it cannot be told.
-std::string OwnDirectory() {
+// The absolute folder of the object this code was linked into (a library, or a program
+// that links the core itself); empty when it cannot be told. Run once, while that object
+// is being loaded, so that a relative name the host loaded it by is read against the
+// working directory it was loaded from, not against wherever the host has gone since.
+std::string OwnDirectoryAtLoad() {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&OwnDirectory), &info) == 0 || !info.dli_fname)
+    link_map* object = nullptr;
+    if (dladdr1(reinterpret_cast<void*>(&OwnDirectoryAtLoad), &info,
+                reinterpret_cast<void**>(&object), RTLD_DL_LINKMAP) == 0 ||
+        !object || !object->l_name)
         return std::string();
-    const std::string path = info.dli_fname;
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+    std::string path = object->l_name;
+    if (path.empty()) {
+        // The program itself: its name as started may be a bare one found along PATH.
+        char program[PATH_MAX];
+        const ssize_t length = readlink("/proc/self/exe", program, sizeof program);
+        if (length <= 0 || size_t(length) >= sizeof program)
+            return std::string();
+        path.assign(program, size_t(length));
+    }
+    if (path.front() != '/') {
+        char workingDirectory[PATH_MAX];
+        if (!getcwd(workingDirectory, sizeof workingDirectory))
+            return std::string();
+        path = std::string(workingDirectory) + "/" + path;
+    }
+    return path.substr(0, path.rfind('/'));
 }
 
+const std::string ownDirectory = OwnDirectoryAtLoad();
+
 } // namespace
+
+std::string LibraryLoaderImpl::OwnDirectory() {
+    return ownDirectory;
+}
 
 LibraryLoaderImpl::LibraryLoaderImpl(const std::string& name, int location) {
     Q5_TRY
@@ -66,6 +93,12 @@ void LibraryLoaderImpl::LookForLibrary(const std::string& name, int location) {
     if (location < 0 || location > 4)
         throw ResourceNotAvailableException(
             "Unknown location specified.",
+            Q5_HERE("Varneth::Platform::Posix::LibraryLoaderImpl::LookForLibrary"));
+    // Only a bare name is searched for; a path is taken as it is, and a relative one would
+    // depend on whatever the working directory happens to be.
+    if (name.find('/') != std::string::npos && name.front() != '/')
+        throw ResourceNotAvailableException(
+            "Can't load library '" + name + "': a relative path is not searched",
             Q5_HERE("Varneth::Platform::Posix::LibraryLoaderImpl::LookForLibrary"));
     dlerror();
     module_ = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -5,15 +5,26 @@
 
 #include <exception>
 #include <typeinfo>
+#include <utility>
 
+using Varneth::DeviceDriver::Q5T::q5TableSDK;
 using Varneth::DeviceDriver::Q5T::SDKError;
 using Varneth::Utilities::Exceptions::ResourceException;
+using Varneth::Utilities::Tools::RecursiveMutex;
 
 namespace {
 
 SDKError& FrameLastError() {
     static SDKError error;
     return error;
+}
+
+// Guarded by the exports' lock.
+int exportsRunning = 0;
+
+Q5ErrorHandler& FrameErrorHandler() {
+    static Q5ErrorHandler handler = nullptr;
+    return handler;
 }
 
 } // namespace
@@ -57,6 +68,37 @@ SDKError MapCurrentException() {
     }
 }
 
+RecursiveMutex& ExportMutex() {
+    static RecursiveMutex mutex;
+    return mutex;
+}
+
+ContextQ5T& EnterContext() {
+    const bool fresh = ContextQ5T::Existing() == nullptr;
+    ContextQ5T& context = ContextQ5T::Get();
+    if (fresh) {
+        if (const Q5ErrorHandler kept = std::exchange(FrameErrorHandler(), nullptr))
+            context.SDK().Q5_RegisterErrorHandler(kept);
+    }
+    return context;
+}
+
+ExportNesting::ExportNesting() {
+    ++exportsRunning;
+}
+
+ExportNesting::~ExportNesting() {
+    --exportsRunning;
+}
+
+bool ExportNesting::Outermost() const {
+    return exportsRunning == 1;
+}
+
+Q5ErrorHandler ExchangeFrameErrorHandler(Q5ErrorHandler handler) {
+    return std::exchange(FrameErrorHandler(), handler);
+}
+
 const SDKError& StoredLastError() {
     if (ContextQ5T* context = ContextQ5T::Existing())
         return context->SDK().GetLastError();
@@ -64,8 +106,27 @@ const SDKError& StoredLastError() {
 }
 
 void StoreLastError(const char* exportName, const SDKError& error) {
-    if (ContextQ5T* context = ContextQ5T::Existing())
+    struct PutBack {
+        const SDKError& error;
+        ~PutBack() {
+            try {
+                PutBackLastError(error);
+            } catch (...) {
+                // Out of memory copying the error: the calls' own error stays.
+            }
+        }
+    } putBack{error};
+    if (ContextQ5T* context = ContextQ5T::Existing()) {
         context->SDK().SetLastError(exportName, error);
+    } else {
+        FrameLastError() = error;
+        q5TableSDK::CallHostErrorHandler(FrameErrorHandler(), exportName, error);
+    }
+}
+
+void PutBackLastError(const SDKError& error) {
+    if (ContextQ5T* context = ContextQ5T::Existing())
+        context->SDK().RestoreLastError(error);
     else
         FrameLastError() = error;
 }

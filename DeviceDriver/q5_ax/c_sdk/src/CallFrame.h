@@ -6,6 +6,7 @@
 #include "SDKError.h"
 #include "Sandbox.h"
 #include "Utilities/Exceptions/Guard.h"
+#include "Utilities/Tools/RecursiveMutex.h"
 
 /// Where an export's guard stands, for the location it adds to a passing failure.
 struct ExportSite {
@@ -24,13 +25,44 @@ struct ExportSite {
 /// text and class name, anything else code 9 "Unknown Exception occured".
 Varneth::DeviceDriver::Q5T::SDKError MapCurrentException();
 
+/// The one lock of the exports. Every export holds it for its whole call, so that calls from
+/// several threads take turns; the thread holding it may take it again, so that a handler
+/// may call the library. The device-message dispatch never takes it.
+Varneth::Utilities::Tools::RecursiveMutex& ExportMutex();
+
+/// The context for a call (ContextQ5T::Get). A new SDK object receives the error handler
+/// that the frame kept while there was none.
+ContextQ5T& EnterContext();
+
+/// Counts the exports running on the thread that holds the lock: a handler's calls run
+/// inside the call that ran the handler.
+class ExportNesting {
+public:
+    ExportNesting();
+    ~ExportNesting();
+    ExportNesting(const ExportNesting&) = delete;
+    ExportNesting& operator=(const ExportNesting&) = delete;
+    /// Not inside another export.
+    bool Outermost() const;
+};
+
+/// The host's error handler while no SDK object exists (the instrument SDK missing): set
+/// by the registration, called with every failure, handed to the next SDK object. Returns
+/// the previous one.
+Q5ErrorHandler ExchangeFrameErrorHandler(Q5ErrorHandler handler);
+
 /// The last error, wherever it lives: in the SDK object, or, while no SDK object could be
 /// created (the instrument SDK missing), in the frame's own slot.
 const Varneth::DeviceDriver::Q5T::SDKError& StoredLastError();
 
 /// Stores the error as the last error and calls the host's error handler, whose
-/// Q5SDK::Exception is the one failure that leaves an export.
+/// Q5SDK::Exception is the one failure that leaves an export. Calls that the handler makes
+/// replace the last error; it is put back when the handler returns or throws.
 void StoreLastError(const char* exportName, const Varneth::DeviceDriver::Q5T::SDKError& error);
+
+/// Makes the error the last error again, in the SDK object or, while there is none, in the
+/// frame's own slot; the handler is not called.
+void PutBackLastError(const Varneth::DeviceDriver::Q5T::SDKError& error);
 
 /// Clears the frame's own slot (the SDK object's is cleared inside RunExport).
 void ResetFrameLastError();
@@ -40,10 +72,14 @@ void ResetFrameLastError();
 template <class Body, class OnFailure>
 auto RunExport(const ExportSite& site, Body&& body, OnFailure&& onFailure)
     -> decltype(body(std::declval<ContextQ5T&>())) {
+    const Varneth::Utilities::Tools::RecursiveMutexLock lock(ExportMutex());
+    const ExportNesting nesting;
     try {
         try {
             ResetFrameLastError();
-            ContextQ5T& context = ContextQ5T::Get();
+            ContextQ5T& context = EnterContext();
+            if (nesting.Outermost())
+                context.SDK().TakeDeviceMessages();
             context.SDK().ResetLastError();
             return body(context);
         } catch (...) {

@@ -2,11 +2,15 @@
 
 #include "Utilities/Exceptions/Guard.h"
 #include "q5Bridge.h"
+#include "q5DeviceMessageSlot.h"
 
 #include <cstring>
+#include <utility>
 
 using Varneth::DeviceDriver::Q5T::q5Bridge;
+using Varneth::DeviceDriver::Q5T::q5DeviceMessageSlot;
 using Varneth::DeviceDriver::Q5T::q5TableSDK;
+using Varneth::DeviceDriver::Q5T::SDKError;
 using Varneth::Utilities::Tools::SmartPointer;
 
 namespace {
@@ -15,8 +19,10 @@ namespace {
 // the table) before the instrument SDK is unloaded, whatever order the other statics go in.
 struct ProcessState {
     ProcessState() {
-        // Touching the bridge's slot now constructs it first, so it outlives this state.
+        // Touching the bridge's slot and the device messages' slot now constructs them
+        // first, so that they outlive this state, which unloads the instrument SDK.
         q5Bridge::UnloadInstance();
+        q5DeviceMessageSlot::Process();
     }
     ~ProcessState() {
         try {
@@ -27,12 +33,18 @@ struct ProcessState {
         }
     }
     SmartPointer<ContextQ5T> context;
+    // A reset left the instrument SDK loaded for a device message in progress.
+    bool unloadPending = false;
 };
 
 ProcessState& State() {
     static ProcessState state;
     return state;
 }
+
+const char* const ResetRefusedText =
+    "Reset All refused inside the device-message handler: the instrument SDK is still running "
+    "the call that leads there";
 
 } // namespace
 
@@ -47,10 +59,14 @@ ContextQ5T::~ContextQ5T() = default;
 
 ContextQ5T& ContextQ5T::Get() {
     Q5_TRY
-    SmartPointer<ContextQ5T>& context = State().context;
-    if (context.IsNull())
-        context = SmartPointer<ContextQ5T>(new ContextQ5T());
-    return *context;
+    ProcessState& state = State();
+    if (state.context.IsNull()) {
+        if (std::exchange(state.unloadPending, false) &&
+            !q5TableSDK::DeviceMessageDispatchRunning())
+            q5Bridge::UnloadInstance();
+        state.context = SmartPointer<ContextQ5T>(new ContextQ5T());
+    }
+    return *state.context;
     Q5_CATCH("ContextQ5T::Get")
 }
 
@@ -62,6 +78,21 @@ void ContextQ5T::Release() {
     Q5_TRY
     State().context = nullptr;
     Q5_CATCH("ContextQ5T::Release")
+}
+
+void ContextQ5T::ResetAll() {
+    Q5_TRY
+    if (q5TableSDK::InsideDeviceMessageDispatch())
+        throw SDKError(Q5_ERROR_PARAMETER, ResetRefusedText, Q5_HERE("ContextQ5T::ResetAll"));
+    Release();
+    q5TableSDK::ResetOptionState();
+    q5Bridge::Instance().Q5_SetOption("Reset", "All");
+    // Unloading now would pull the code from under the instrument SDK's thread.
+    if (q5TableSDK::DeviceMessageDispatchRunning())
+        State().unloadPending = true;
+    else
+        q5Bridge::UnloadInstance();
+    Q5_CATCH("ContextQ5T::ResetAll")
 }
 
 void ContextQ5T::Record(const char* functionName,

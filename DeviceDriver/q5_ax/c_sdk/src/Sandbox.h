@@ -18,12 +18,19 @@ public:
     ContextQ5T(const ContextQ5T&) = delete;
     ContextQ5T& operator=(const ContextQ5T&) = delete;
 
-    /// The context, created on first use; a failed creation is tried again next time.
+    /// The context, created on first use; a failed creation is tried again next time. An
+    /// unload of the instrument SDK that a reset had to leave for later is done first.
     static ContextQ5T& Get();
     /// Null when no context exists (never creates one).
     static ContextQ5T* Existing();
     /// Destroys the context with its SDK object.
     static void Release();
+    /// "Reset" "All": the context goes, then the instrument SDK is reset and unloaded. Inside
+    /// the device-message handler it is refused (SDKError code 10), since the instrument
+    /// SDK is still running the call that leads there. While another thread is inside that
+    /// handler the unload waits for the next Get, and is given up when the handler is still
+    /// running then (the instrument SDK stays loaded, reset).
+    static void ResetAll();
 
     /// Records the call; unnamed slots hold 0.
     void Record(const char* functionName, std::initializer_list<ContextParameter> parameters);

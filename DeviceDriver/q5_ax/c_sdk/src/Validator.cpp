@@ -39,9 +39,12 @@ void ContextValidatorQ5T::Validate(const std::string& functionName,
     } else if (functionName == "Q5_SetOption") {
         ValidateParameter(AsPointer<const char>(parameters[0]));
         ValidateParameter(AsPointer<const char>(parameters[1]));
+    } else if (functionName == "Q5_GetDensities") {
+        // Both outputs are written.
+        ValidateParameter(AsPointer<const void>(parameters[0]));
+        ValidateParameter(AsPointer<const void>(parameters[1]));
     } else if (functionName == "Q5_GetSpectrum" || functionName == "Q5_GetTriStimulus" ||
-               functionName == "Q5_GetDensities" || functionName == "Q5_GetDensity" ||
-               functionName == "Q5_SetSubstrate" ||
+               functionName == "Q5_GetDensity" || functionName == "Q5_SetSubstrate" ||
                // Dereferenced below like the buffers above, so a null pointer is refused too.
                functionName == "Q5_SynchronizeWhitebases") {
         ValidateParameter(AsPointer<const void>(parameters[0]));

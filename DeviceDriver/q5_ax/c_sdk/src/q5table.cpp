@@ -5,16 +5,16 @@
 
 #include "CallFrame.h"
 #include "Position.h"
-#include "q5Bridge.h"
+#include "ThreadTexts.h"
 #include "q5TableExceptions.h"
 
 #include <cstring>
 #include <string>
 
 using Varneth::DeviceDriver::Q5T::Position;
-using Varneth::DeviceDriver::Q5T::q5Bridge;
 using Varneth::DeviceDriver::Q5T::q5TableSDK;
 using Varneth::DeviceDriver::Q5T::SDKError;
+using Varneth::Utilities::Tools::RecursiveMutexLock;
 
 namespace {
 
@@ -27,8 +27,12 @@ const char* LastErrorKey = "LastError";
 const char* ExtendedErrorKey = "ExtendedErrorInformation";
 
 std::string& OptionResultBuffer() {
-    static std::string buffer;
-    return buffer;
+    static ThreadTexts texts;
+    return texts.ForThisThread();
+}
+
+bool DescribesLastError(const char* key) {
+    return key && (std::strcmp(key, LastErrorKey) == 0 || std::strcmp(key, ExtendedErrorKey) == 0);
 }
 
 Position UserPosition(float x, float y) {
@@ -50,11 +54,18 @@ int Q5_CALL Q5_Private(int command, void* data) {
 }
 
 Q5ErrorHandler Q5_CALL Q5_RegisterErrorHandler(Q5ErrorHandler handler) {
+    const RecursiveMutexLock lock(ExportMutex());
+    // Without an SDK object the frame keeps the handler, so that it hears why none can be
+    // made (the instrument SDK missing); a new SDK object takes it over.
+    const bool noContext = ContextQ5T::Existing() == nullptr;
+    const Q5ErrorHandler framePrevious = noContext ? ExchangeFrameErrorHandler(handler) : nullptr;
     return RunExport(
         Q5_EXPORT_SITE("Q5_RegisterErrorHandler"),
         [&](ContextQ5T& context) {
             context.Record("Q5_RegisterErrorHandler", {});
             context.Validate();
+            if (noContext)
+                return framePrevious;
             return context.SDK().Q5_RegisterErrorHandler(handler);
         },
         [](const SDKError&) { return Q5ErrorHandler(nullptr); });
@@ -150,10 +161,7 @@ int Q5_CALL Q5_SetOption(const char* key, const char* value) {
                 (std::strcmp(value, "Q5TAll") == 0 || std::strcmp(value, "All") == 0)) {
                 // Back to the freshly loaded state: the context (and with it the table) goes
                 // first, then the instrument SDK resets and is unloaded.
-                ContextQ5T::Release();
-                q5TableSDK::ResetOptionState();
-                q5Bridge::Instance().Q5_SetOption("Reset", "All");
-                q5Bridge::UnloadInstance();
+                ContextQ5T::ResetAll();
                 return 0;
             }
             return context.SDK().Q5_SetOption(key, value);
@@ -162,16 +170,29 @@ int Q5_CALL Q5_SetOption(const char* key, const char* value) {
 }
 
 const char* Q5_CALL Q5_GetOption(const char* key) {
+    const RecursiveMutexLock lock(ExportMutex());
     std::string& buffer = OptionResultBuffer();
     buffer.clear();
     const SDKError saved = StoredLastError();
+    if (DescribesLastError(key) && !ContextQ5T::Existing()) {
+        // The previous call's failure is known even when no SDK object can be made (the
+        // instrument SDK missing), and is what these two keys are asked for.
+        try {
+            EnterContext();
+        } catch (...) {
+            PutBackLastError(saved);
+            buffer = std::strcmp(key, LastErrorKey) == 0 ? std::string(saved.what())
+                                                         : saved.ExtendedDescription();
+            return buffer.c_str();
+        }
+    }
     return RunExport(
         Q5_EXPORT_SITE("Q5_GetOption"),
         [&](ContextQ5T& context) {
             context.Record("Q5_GetOption", {AsContextParameter(key)});
             context.Validate();
             // These two describe the previous call, not this one.
-            if (std::strcmp(key, LastErrorKey) == 0 || std::strcmp(key, ExtendedErrorKey) == 0)
+            if (DescribesLastError(key))
                 context.SDK().RestoreLastError(saved);
             buffer = context.SDK().Q5_GetOption(key);
             return buffer.c_str();
