@@ -34,25 +34,6 @@ char Base36(uint8_t code) {
                      : static_cast<char>('A' + std::min<uint8_t>(code, 35) - 10);
 }
 
-bool IsQuery(char letter) {
-    return letter == 'a' || letter == 'p' || letter == 'c' || letter == 'f' || letter == 'k';
-}
-
-bool IsMotion(char letter) {
-    return letter == 'i' || letter == 'm';
-}
-
-// Flash commands answer for themselves: an unknown one gets the flash error code.
-bool Known(const std::string& letters) {
-    if (letters.size() == 2 && letters[0] == 'u')
-        return true;
-    static const char* const All[] = {"a0", "a1", "a2", "a3", "a4", "a5", "p0", "p1", "c0", "c1",
-                                      "c2", "f0", "f1", "f2", "f3", "f4", "k0", "k1", "k2", "k3",
-                                      "d1", "s0", "s1", "i0", "i1", "m0", "m1", "m2", "m3", "r",
-                                      "u0", "u1", "u2", "u8", "u9", "uA", "uB"};
-    return std::find(std::begin(All), std::end(All), letters) != std::end(All);
-}
-
 } // namespace
 
 Firmware::Firmware(World& world, size_t tableIndex)
@@ -138,20 +119,68 @@ bool Firmware::ParseHex(const std::string& text, uint32_t& value) {
     return true;
 }
 
-size_t Firmware::DataLength(const Frame& frame) {
-    static const std::map<std::string, size_t> Lengths = {
-        {"a0", 6}, {"a1", 10}, {"a2", 56}, {"a3", 20}, {"a4", 24}, {"a5", 8},  {"p0", 8},
-        {"p1", 8}, {"c0", 2},  {"c1", 2},  {"c2", 2},  {"f0", 2},  {"f1", 2},  {"f2", 2},
-        {"f3", 2}, {"f4", 2},  {"k0", 14}, {"k1", 14}, {"k2", 14}, {"k3", 14}, {"d1", 4}};
-    if (frame.letters == "u8") {
-        uint32_t count = 0;
-        if (frame.parameters.size() == 12 && ParseHex(frame.parameters.substr(8), count) &&
-            count <= 256)
-            return 2 * count;
-        return 0;
+// The controller's command set: every command it knows, what kind it is, how many data
+// characters its Completed answer carries, and what carries it out.
+const Firmware::Command* Firmware::Find(const std::string& letters) {
+    using K = Kind;
+    static const Command Commands[] = {
+        {"a0", K::Query, 6, &Firmware::QueryStatus},
+        {"a1", K::Query, 10, &Firmware::QueryVersions},
+        {"a2", K::Query, 56, &Firmware::QueryCounters},
+        {"a3", K::Query, 20, &Firmware::QueryRamp},
+        {"a4", K::Query, 24, &Firmware::QueryDeviations},
+        {"a5", K::Query, 8, &Firmware::QueryControllerInfo},
+        {"p0", K::Query, 8, &Firmware::QueryPosition},
+        {"p1", K::Query, 8, &Firmware::QueryPosition},
+        {"c0", K::Query, 2, &Firmware::SwitchCurrentInterrupt},
+        {"c1", K::Query, 2, &Firmware::SwitchCurrentInterrupt},
+        {"c2", K::Query, 2, &Firmware::QueryCurrentDrawn},
+        {"f0", K::Query, 2, &Firmware::SwitchFoil},
+        {"f1", K::Query, 2, &Firmware::SwitchFoil},
+        {"f2", K::Query, 2, &Firmware::SwitchFoil},
+        {"f3", K::Query, 2, &Firmware::SwitchFoil},
+        {"f4", K::Query, 2, &Firmware::SwitchFoil},
+        {"k0", K::Query, 14, &Firmware::QueryBlockStatus},
+        {"k1", K::Query, 14, &Firmware::QueryBlockStatus},
+        {"k2", K::Query, 14, &Firmware::QueryBlockStatus},
+        {"k3", K::Query, 14, &Firmware::QueryBlockStatus},
+        {"d1", K::Setting, 4, &Firmware::SetScanDelay},
+        {"s0", K::Setting, 0, &Firmware::SetHold},
+        {"s1", K::Setting, 0, &Firmware::SetHold},
+        {"i0", K::Motion, 0, &Firmware::Motion},
+        {"i1", K::Motion, 0, &Firmware::Motion},
+        {"m0", K::Motion, 0, &Firmware::Motion},
+        {"m1", K::Motion, 0, &Firmware::Motion},
+        {"m2", K::Motion, 0, &Firmware::Motion},
+        {"m3", K::Motion, 0, &Firmware::Motion},
+        {"r", K::Reset, 0, &Firmware::ResetCommand},
+        {"u0", K::Flash, 0, &Firmware::FlashPrepare},
+        {"u2", K::Flash, 0, &Firmware::FlashPrepare},
+        {"u1", K::Flash, 0, &Firmware::FlashWrite},
+        {"u9", K::Flash, 0, &Firmware::FlashWrite},
+        {"u8", K::Flash, TwoPerByteRead, &Firmware::FlashRead},
+        {"uA", K::Flash, 0, &Firmware::FlashUnlock},
+        {"uB", K::Flash, 0, &Firmware::FlashLock},
+        // Any other flash command: flash commands answer for themselves, an unknown one with
+        // the flash error code.
+        {"u", K::Flash, 0, &Firmware::FlashUnknown},
+    };
+    for (const Command& command : Commands) {
+        const bool anyFlash = command.letters[0] == 'u' && command.letters[1] == '\0';
+        if (letters == command.letters || (anyFlash && letters.size() == 2 && letters[0] == 'u'))
+            return &command;
     }
-    const auto it = Lengths.find(frame.letters);
-    return it == Lengths.end() ? 0 : it->second;
+    return nullptr;
+}
+
+size_t Firmware::AnswerLength(const Command& command, const Frame& frame) {
+    if (command.answerLength != TwoPerByteRead)
+        return command.answerLength;
+    uint32_t count = 0;
+    if (frame.parameters.size() == 12 && ParseHex(frame.parameters.substr(8), count) &&
+        count <= 256)
+        return 2 * count;
+    return 0;
 }
 
 void Firmware::Send(const std::string& letters, const Answer& answer, uint64_t us,
@@ -171,7 +200,7 @@ void Firmware::Send(const std::string& letters, const Answer& answer, uint64_t u
         --faults_.foreign;
         // A late answer to some earlier query: complete and well-formed, only not ours.
         const std::string other = letters == "a5" ? "a4" : "a5";
-        const std::string frame = ":$" + other + "0" + std::string(other == "a5" ? 8 : 24, '0');
+        const std::string frame = ":$" + other + "0" + std::string(Find(other)->answerLength, '0');
         bytes += frame + Hex(Checksum(frame), 2) + "\r";
     }
     std::string frame = ":";
@@ -197,6 +226,15 @@ void Firmware::Reply(const Frame& frame, const Answer& answer, uint64_t us) {
     Send(frame.letters, answer, us + AnswerLatencyUs, false);
 }
 
+void Firmware::Reject(const Frame& frame, uint64_t us) {
+    Reply(frame, {Rejected, false, 0, ""}, us);
+}
+
+void Firmware::Complete(const Frame& frame, uint64_t us, uint8_t code, const std::string& data) {
+    lastError_ = code;
+    Reply(frame, {Completed, true, code, data}, us);
+}
+
 // --- commands --------------------------------------------------------------------------------
 
 void Firmware::HandleFrame(const std::string& frame, uint64_t us) {
@@ -213,8 +251,9 @@ void Firmware::HandleFrame(const std::string& frame, uint64_t us) {
     uint32_t sent = 0;
     const bool intact = ParseHex(frame.substr(frame.size() - 3, 2), sent) &&
                         sent == Checksum(frame.substr(0, frame.size() - 3));
-    if (!intact || !Known(f.letters))
-        return Reply(f, {Rejected, false, 0, ""}, us);
+    const Command* command = Find(f.letters);
+    if (!intact || !command)
+        return Reject(f, us);
     const bool hit = faults_.Targets(f.letters);
     if (hit && faults_.unplugAtCommand) {
         faults_.unplugAtCommand = false;
@@ -226,14 +265,13 @@ void Firmware::HandleFrame(const std::string& frame, uint64_t us) {
     }
     if (hit && faults_.rejected > 0) {
         --faults_.rejected;
-        return Reply(f, {Rejected, false, 0, ""}, us);
+        return Reject(f, us);
     }
-    Dispatch(f, us);
+    Dispatch(*command, f, us);
 }
 
-void Firmware::Dispatch(const Frame& frame, uint64_t us) {
-    const char letter = frame.letters[0];
-    if (Moving(us) && !IsQuery(letter) && letter != 'r')
+void Firmware::Dispatch(const Command& command, const Frame& frame, uint64_t us) {
+    if (Moving(us) && command.kind != Kind::Query && command.kind != Kind::Reset)
         return Reply(frame, {Busy, false, 0, ""}, us);
 
     auto forced = faults_.forcedError.find(frame.letters);
@@ -245,26 +283,22 @@ void Firmware::Dispatch(const Frame& frame, uint64_t us) {
         if (forced->second.empty())
             faults_.forcedError.erase(forced);
         lastError_ = code;
-        if (IsMotion(letter))
+        if (command.kind == Kind::Motion)
             Reply(frame, {Accepted, false, 0, ""}, us);
-        return Reply(frame, {Completed, true, code, std::string(DataLength(frame), '0')}, us);
+        return Reply(frame, {Completed, true, code, std::string(AnswerLength(command, frame), '0')},
+                     us);
     }
+    // Queries take no parameters; every other kind checks its own.
+    if (command.kind == Kind::Query && !frame.parameters.empty())
+        return Reject(frame, us);
+    (this->*command.handler)(frame, us);
+}
 
-    switch (letter) {
-    case 'i':
-    case 'm':
-        return Motion(frame, us);
-    case 'u':
-        return FlashCommand(frame, us);
-    case 'r':
-        if (!frame.parameters.empty())
-            return Reply(frame, {Rejected, false, 0, ""}, us);
-        Reply(frame, {Completed, true, 0, ""}, us);
-        return Reset(us);
-    default:
-        if (!Query(frame, us))
-            Reply(frame, {Rejected, false, 0, ""}, us);
-    }
+void Firmware::ResetCommand(const Frame& frame, uint64_t us) {
+    if (!frame.parameters.empty())
+        return Reject(frame, us);
+    Complete(frame, us, 0);
+    Reset(us);
 }
 
 std::string Firmware::Status(uint64_t us) const {
@@ -276,81 +310,100 @@ std::string Firmware::Status(uint64_t us) const {
     return Hex(first, 2) + Hex(second, 2) + Hex(lastError_, 2);
 }
 
-bool Firmware::Query(const Frame& frame, uint64_t us) {
-    const std::string& letters = frame.letters;
-    const char sub = letters[1];
+void Firmware::QueryStatus(const Frame& frame, uint64_t us) {
+    Complete(frame, us, 0, Status(us));
+}
+
+void Firmware::QueryVersions(const Frame& frame, uint64_t us) {
+    Complete(frame, us, 0,
+             Hex(HardwareRevision, 4) + Hex(FirmwareVersion, 4) + Hex(FirmwareBuild, 2));
+}
+
+void Firmware::QueryCounters(const Frame& frame, uint64_t us) {
     std::string data;
-    uint8_t code = 0;
-    if (letters == "d1") {
-        uint32_t delay = 0;
-        if (frame.parameters.size() != 4 || !ParseHex(frame.parameters, delay))
-            return false;
-        scanDelayMs_ = static_cast<uint16_t>(delay);
-        data = frame.parameters;
-    } else if (!frame.parameters.empty()) {
-        return false;
-    } else if (letters == "a0") {
-        data = Status(us);
-    } else if (letters == "a1") {
-        data = Hex(HardwareRevision, 4) + Hex(FirmwareVersion, 4) + Hex(FirmwareBuild, 2);
-    } else if (letters == "a2") {
-        for (uint32_t counter : counters_)
-            data += Hex(counter, 8);
-    } else if (letters == "a3") {
-        data = Hex(ramp_.a, 8) + Hex(ramp_.b, 8) + Hex(ramp_.c, 4);
-    } else if (letters == "a4") {
-        // Following errors of both axes, now and at their peak, and the two current
-        // controllers' offsets: small values that only wander while the head moves.
-        const bool moving = Moving(us);
-        const int16_t deviation[6] = {int16_t(moving ? 3 : 0),
-                                      int16_t(moving ? -2 : 1),
-                                      int16_t(5),
-                                      int16_t(-4),
-                                      int16_t(12),
-                                      int16_t(9)};
-        for (int16_t v : deviation)
-            data += Hex(static_cast<uint16_t>(v), 4);
-    } else if (letters == "a5") {
-        data = Hex(0x0102, 4) + Hex(2, 4);
-    } else if (letters == "p0" || letters == "p1") {
-        if (config_ != ConfigState::Valid) {
-            code = config_ == ConfigState::Missing ? 1 : 2;
-            data.assign(8, '0');
-        } else {
-            double x = 0, y = 0;
-            HeadPositionAt(us, x, y);
-            if (sub == '1') {
-                x += VisorOffsetX;
-                y += VisorOffsetY;
-            }
-            data = Hex(static_cast<uint16_t>(static_cast<int32_t>(std::trunc(x))), 4) +
-                   Hex(static_cast<uint16_t>(static_cast<int32_t>(std::trunc(y))), 4);
-        }
-    } else if (letters == "c0" || letters == "c1") {
-        currentInterrupt_ = sub == '1';
-        currentDrawn_ = false;
-        data = "00";
-    } else if (letters == "c2") {
-        data = currentDrawn_ ? "01" : "00";
-    } else if (letters[0] == 'f') {
-        if (sub == '0' || sub == '1')
-            foilOn_ = sub == '1';
-        else if (sub == '2' || sub == '3')
-            foilButtonOff_ = sub == '2';
-        data = Hex((foilOn_ ? 0x01u : 0u) | (foilButtonOff_ ? 0x02u : 0u), 2);
-    } else if (letters[0] == 'k') {
-        data = BlockStatus(sub, code);
-    } else if (letters == "s0" || letters == "s1") {
-        if (StartupMode())
-            code = 7;
-        else
-            mode_ = sub == '1' ? 4 : 2;
-    } else {
-        return false;
+    for (uint32_t counter : counters_)
+        data += Hex(counter, 8);
+    Complete(frame, us, 0, data);
+}
+
+void Firmware::QueryRamp(const Frame& frame, uint64_t us) {
+    Complete(frame, us, 0, Hex(ramp_.a, 8) + Hex(ramp_.b, 8) + Hex(ramp_.c, 4));
+}
+
+void Firmware::QueryDeviations(const Frame& frame, uint64_t us) {
+    // Following errors of both axes, now and at their peak, and the two current
+    // controllers' offsets: small values that only wander while the head moves.
+    const bool moving = Moving(us);
+    const int16_t deviation[6] = {int16_t(moving ? 3 : 0),
+                                  int16_t(moving ? -2 : 1),
+                                  int16_t(5),
+                                  int16_t(-4),
+                                  int16_t(12),
+                                  int16_t(9)};
+    std::string data;
+    for (int16_t v : deviation)
+        data += Hex(static_cast<uint16_t>(v), 4);
+    Complete(frame, us, 0, data);
+}
+
+void Firmware::QueryControllerInfo(const Frame& frame, uint64_t us) {
+    Complete(frame, us, 0, Hex(0x0102, 4) + Hex(2, 4));
+}
+
+void Firmware::QueryPosition(const Frame& frame, uint64_t us) {
+    if (config_ != ConfigState::Valid)
+        return Complete(frame, us, config_ == ConfigState::Missing ? 1 : 2, std::string(8, '0'));
+    double x = 0, y = 0;
+    HeadPositionAt(us, x, y);
+    if (frame.letters[1] == '1') {
+        x += VisorOffsetX;
+        y += VisorOffsetY;
     }
-    lastError_ = code;
-    Reply(frame, {Completed, true, code, data}, us);
-    return true;
+    Complete(frame, us, 0,
+             Hex(static_cast<uint16_t>(static_cast<int32_t>(std::trunc(x))), 4) +
+                 Hex(static_cast<uint16_t>(static_cast<int32_t>(std::trunc(y))), 4));
+}
+
+void Firmware::SwitchCurrentInterrupt(const Frame& frame, uint64_t us) {
+    currentInterrupt_ = frame.letters[1] == '1';
+    currentDrawn_ = false;
+    Complete(frame, us, 0, "00");
+}
+
+void Firmware::QueryCurrentDrawn(const Frame& frame, uint64_t us) {
+    Complete(frame, us, 0, currentDrawn_ ? "01" : "00");
+}
+
+void Firmware::SwitchFoil(const Frame& frame, uint64_t us) {
+    const char sub = frame.letters[1];
+    if (sub == '0' || sub == '1')
+        foilOn_ = sub == '1';
+    else if (sub == '2' || sub == '3')
+        foilButtonOff_ = sub == '2';
+    Complete(frame, us, 0, Hex((foilOn_ ? 0x01u : 0u) | (foilButtonOff_ ? 0x02u : 0u), 2));
+}
+
+void Firmware::QueryBlockStatus(const Frame& frame, uint64_t us) {
+    uint8_t code = 0;
+    const std::string data = BlockStatus(frame.letters[1], code);
+    Complete(frame, us, code, data);
+}
+
+void Firmware::SetScanDelay(const Frame& frame, uint64_t us) {
+    uint32_t delay = 0;
+    if (frame.parameters.size() != 4 || !ParseHex(frame.parameters, delay))
+        return Reject(frame, us);
+    scanDelayMs_ = static_cast<uint16_t>(delay);
+    Complete(frame, us, 0, frame.parameters);
+}
+
+void Firmware::SetHold(const Frame& frame, uint64_t us) {
+    if (!frame.parameters.empty())
+        return Reject(frame, us);
+    if (StartupMode())
+        return Complete(frame, us, 7);
+    mode_ = frame.letters[1] == '1' ? 4 : 2;
+    Complete(frame, us, 0);
 }
 
 void Firmware::Reset(uint64_t us) {

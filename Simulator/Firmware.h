@@ -195,26 +195,65 @@ private:
     enum class ConfigState { Missing, Invalid, Valid };
     enum Counter { AbsHome, AbsMoves, AbsDistance, Resets, RelHome, RelMoves, RelDistance };
 
+    // The command set (Firmware.cpp): a query is served while the head moves, a setting
+    // and a flash command are not; motion is answered Accepted before its completion; reset
+    // restarts the controller.
+    enum class Kind { Query, Setting, Motion, Flash, Reset };
+    /// An answer length: two characters per byte the command's parameters ask for.
+    static constexpr size_t TwoPerByteRead = static_cast<size_t>(-1);
+    struct Command {
+        const char* letters;
+        Kind kind;
+        /// Data characters of the command's Completed answer.
+        size_t answerLength;
+        void (Firmware::*handler)(const Frame& frame, uint64_t us);
+    };
+    /// The command of these letters; null for letters the controller does not know.
+    static const Command* Find(const std::string& letters);
+    static size_t AnswerLength(const Command& command, const Frame& frame);
+
     // Framing and dispatch (Firmware.cpp).
     void HandleFrame(const std::string& frame, uint64_t us);
-    void Dispatch(const Frame& frame, uint64_t us);
+    void Dispatch(const Command& command, const Frame& frame, uint64_t us);
     void Send(const std::string& letters, const Answer& answer, uint64_t us, bool completion);
     void Reply(const Frame& frame, const Answer& answer, uint64_t us);
+    void Reject(const Frame& frame, uint64_t us);
+    /// Completed with this code and data, which the controller keeps as its last error.
+    void Complete(const Frame& frame, uint64_t us, uint8_t code, const std::string& data = "");
     bool Moving(uint64_t us) const { return us < busyUntilUs_; }
     std::string Status(uint64_t us) const;
+    void ResetCommand(const Frame& frame, uint64_t us);
     void Reset(uint64_t us);
+
+    // Queries and settings (Firmware.cpp).
+    void QueryStatus(const Frame& frame, uint64_t us);
+    void QueryVersions(const Frame& frame, uint64_t us);
+    void QueryCounters(const Frame& frame, uint64_t us);
+    void QueryRamp(const Frame& frame, uint64_t us);
+    void QueryDeviations(const Frame& frame, uint64_t us);
+    void QueryControllerInfo(const Frame& frame, uint64_t us);
+    void QueryPosition(const Frame& frame, uint64_t us);
+    void SwitchCurrentInterrupt(const Frame& frame, uint64_t us);
+    void QueryCurrentDrawn(const Frame& frame, uint64_t us);
+    void SwitchFoil(const Frame& frame, uint64_t us);
+    void QueryBlockStatus(const Frame& frame, uint64_t us);
+    void SetScanDelay(const Frame& frame, uint64_t us);
+    void SetHold(const Frame& frame, uint64_t us);
 
     // Motion (FirmwareMotion.cpp).
     void Motion(const Frame& frame, uint64_t us);
-    bool Query(const Frame& frame, uint64_t us);
     uint8_t CheckMove(const Frame& frame, int32_t& x, int32_t& y, uint16_t& speed) const;
     uint64_t StartMove(double x, double y, uint16_t speed, uint64_t us);
     void StopAt(uint64_t us);
     void LoadConfig();
 
     // Flash (FirmwareFlash.cpp).
-    void FlashCommand(const Frame& frame, uint64_t us);
-    uint8_t FlashWrite(const Frame& frame);
+    void FlashPrepare(const Frame& frame, uint64_t us);
+    void FlashWrite(const Frame& frame, uint64_t us);
+    void FlashRead(const Frame& frame, uint64_t us);
+    void FlashUnlock(const Frame& frame, uint64_t us);
+    void FlashLock(const Frame& frame, uint64_t us);
+    void FlashUnknown(const Frame& frame, uint64_t us);
     uint8_t Prepare(const std::string& parameters, bool erase);
     uint8_t CopyRam(const std::string& parameters);
     uint8_t WriteRam(const std::string& parameters);
@@ -228,7 +267,6 @@ private:
     static std::string Hex(uint32_t value, size_t width);
     /// False unless the text is one or more hex digits.
     static bool ParseHex(const std::string& text, uint32_t& value);
-    static size_t DataLength(const Frame& frame);
 
     World& world_;
     size_t tableIndex_;

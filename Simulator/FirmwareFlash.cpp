@@ -2,6 +2,7 @@
 // configuration block it keeps in its configuration sector.
 #include "Firmware.h"
 
+#include "q5TableIds.h"
 #include "q5TableSettings.h"
 
 #include <algorithm>
@@ -130,17 +131,20 @@ void Firmware::LoadConfig() {
     if (size < MotorSettingsEnd + 4 || size > MaximumBlock ||
         BlockChecksum(flash_, ConfigAddress, size - 4) != Get32(flash_, ConfigAddress + size - 4))
         return;
-    const auto id = [this](int number) {
+    namespace Ids = Varneth::DeviceDriver::Q5T::Ids;
+    const auto id = [this](uint16_t number) {
         return static_cast<int32_t>(
-            Get32(flash_, ConfigAddress + MotorOffset + 4 * (number - 1001)));
+            Get32(flash_, ConfigAddress + MotorOffset + 4 * (number - Ids::FirstMotorSetting)));
     };
-    if (id(1009) >= id(1010) || id(1011) >= id(1012) || id(1013) < 1 || id(1013) > 0xFFFF)
+    if (id(Ids::MotorXMinimum) >= id(Ids::MotorXMaximum) ||
+        id(Ids::MotorYMinimum) >= id(Ids::MotorYMaximum) || id(Ids::MaximumSpeed) < 1 ||
+        id(Ids::MaximumSpeed) > 0xFFFF)
         return;
-    xMin_ = id(1009);
-    xMax_ = id(1010);
-    yMin_ = id(1011);
-    yMax_ = id(1012);
-    maxSpeed_ = static_cast<uint16_t>(id(1013));
+    xMin_ = id(Ids::MotorXMinimum);
+    xMax_ = id(Ids::MotorXMaximum);
+    yMin_ = id(Ids::MotorYMinimum);
+    yMax_ = id(Ids::MotorYMaximum);
+    maxSpeed_ = static_cast<uint16_t>(id(Ids::MaximumSpeed));
     config_ = ConfigState::Valid;
 }
 
@@ -148,37 +152,41 @@ int Firmware::UnlockBlockOf(uint32_t sector) const {
     return sector == 0 ? 0 : sector == ConfigSector ? 1 : 2;
 }
 
-void Firmware::FlashCommand(const Frame& frame, uint64_t us) {
-    const char sub = frame.letters[1];
-    uint8_t code = NoError;
-    std::string data;
-    if (sub == '8') {
-        if (!ReadMemory(frame.parameters, code, data))
-            return Reply(frame, {Rejected, false, 0, ""}, us);
-    } else if (sub == '9' || sub == '1') {
-        code = FlashWrite(frame);
-    } else if (sub == '0' || sub == '2') {
-        code = Prepare(frame.parameters, sub == '2');
-    } else if (sub == 'A') {
-        code = Unlock(frame.parameters);
-    } else if (sub == 'B') {
-        if (!frame.parameters.empty()) {
-            code = CommandLength;
-        } else {
-            std::fill(std::begin(unlocked_), std::end(unlocked_), false);
-            prepared_.reset();
-        }
-    } else {
-        code = UnknownCommand;
-    }
-    lastError_ = code;
-    Reply(frame, {Completed, true, code, data}, us);
+void Firmware::FlashPrepare(const Frame& frame, uint64_t us) {
+    Complete(frame, us, Prepare(frame.parameters, frame.letters[1] == '2'));
 }
 
-uint8_t Firmware::FlashWrite(const Frame& frame) {
+void Firmware::FlashWrite(const Frame& frame, uint64_t us) {
+    uint8_t code = 0;
     if (faults_.flashWriteFailsAt > 0 && --faults_.flashWriteFailsAt == 0)
-        return faults_.flashWriteFailCode;
-    return frame.letters[1] == '9' ? WriteRam(frame.parameters) : CopyRam(frame.parameters);
+        code = faults_.flashWriteFailCode;
+    else
+        code = frame.letters[1] == '9' ? WriteRam(frame.parameters) : CopyRam(frame.parameters);
+    Complete(frame, us, code);
+}
+
+void Firmware::FlashRead(const Frame& frame, uint64_t us) {
+    uint8_t code = NoError;
+    std::string data;
+    if (!ReadMemory(frame.parameters, code, data))
+        return Reject(frame, us);
+    Complete(frame, us, code, data);
+}
+
+void Firmware::FlashUnlock(const Frame& frame, uint64_t us) {
+    Complete(frame, us, Unlock(frame.parameters));
+}
+
+void Firmware::FlashLock(const Frame& frame, uint64_t us) {
+    if (!frame.parameters.empty())
+        return Complete(frame, us, CommandLength);
+    std::fill(std::begin(unlocked_), std::end(unlocked_), false);
+    prepared_.reset();
+    Complete(frame, us, NoError);
+}
+
+void Firmware::FlashUnknown(const Frame& frame, uint64_t us) {
+    Complete(frame, us, UnknownCommand);
 }
 
 uint8_t Firmware::Prepare(const std::string& parameters, bool erase) {

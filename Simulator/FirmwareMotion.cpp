@@ -40,7 +40,7 @@ void Firmware::Motion(const Frame& frame, uint64_t us) {
     const std::string& letters = frame.letters;
     const bool move = letters[0] == 'm';
     if (move ? frame.parameters.size() != 12 : !frame.parameters.empty())
-        return Reply(frame, {Rejected, false, 0, ""}, us);
+        return Reject(frame, us);
     Reply(frame, {Accepted, false, 0, ""}, us);
 
     const uint64_t start = us + AnswerLatencyUs;

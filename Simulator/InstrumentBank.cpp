@@ -481,121 +481,174 @@ int InstrumentBank::SetSubstrate(const float* substrate) {
     return 0;
 }
 
+// Every option key of the instrument SDK, looked up once. Bank options concern the SDK
+// itself; an instrument option needs the selected instrument present. A key without a
+// reader cannot be read, one without a writer is read-only.
+struct InstrumentBank::Option {
+    enum class Scope { Bank, ErrorReport, Instrument };
+    using Reader = std::string (*)(InstrumentBank& bank, Instrument* instrument);
+    using Writer = int (*)(InstrumentBank& bank, Instrument* instrument, const std::string& value,
+                           const std::string& key);
+    const char* key;
+    Scope scope;
+    Reader get;
+    Writer set;
+};
+
+const InstrumentBank::Option* InstrumentBank::FindOption(const char* key) {
+    using Scope = Option::Scope;
+    // The colour options take one value each, the only one the simulated instruments have.
+    static const Option Options[] = {
+        {"DeviceType", Scope::Bank,
+         [](InstrumentBank& bank, Instrument*) {
+             return "Ostrel" + std::to_string(bank.selected_);
+         },
+         [](InstrumentBank& bank, Instrument*, const std::string& v, const std::string&) {
+             const std::string prefix = "Ostrel";
+             const std::string digits = v.substr(std::min(v.size(), prefix.size()));
+             if (v.compare(0, prefix.size(), prefix) != 0 || digits.empty() || digits.size() > 3 ||
+                 digits.find_first_not_of("0123456789") != std::string::npos)
+                 return bank.Fail(InvalidValue, "Invalid device type '" + v + "'", __LINE__);
+             bank.selected_ = std::stoi(digits);
+             return 0;
+         }},
+        {"Reset", Scope::Bank, nullptr,
+         [](InstrumentBank& bank, Instrument*, const std::string& v, const std::string&) {
+             if (v != "All")
+                 return bank.Fail(InvalidValue, "Invalid reset '" + v + "'", __LINE__);
+             for (Instrument& instrument : bank.instruments_)
+                 bank.ClearHostState(instrument);
+             bank.selected_ = 0;
+             return 0;
+         }},
+        {"LastError", Scope::ErrorReport,
+         [](InstrumentBank& bank, Instrument*) { return bank.lastMessage_; }, nullptr},
+        {"ExtendedErrorInformation", Scope::ErrorReport,
+         [](InstrumentBank& bank, Instrument*) {
+             // Message, then the failing call, then where it failed.
+             return bank.lastMessage_ + "\nOstrel error " + std::to_string(bank.lastCode_) +
+                    " in " + bank.function_ + "\n::ostrel::" + bank.function_ +
+                    "(): Simulator/InstrumentBank.cpp:" + std::to_string(bank.lastLine_);
+         },
+         nullptr},
+        {"SerialNumber", Scope::Instrument,
+         [](InstrumentBank&, Instrument* instrument) { return instrument->serialNumber; }, nullptr},
+        {"MeasurementMode", Scope::Instrument,
+         [](InstrumentBank&, Instrument* instrument) { return instrument->mode; },
+         [](InstrumentBank& bank, Instrument* instrument, const std::string& v,
+            const std::string&) {
+             if (std::find(instrument->modes.begin(), instrument->modes.end(), v) ==
+                 instrument->modes.end())
+                 return bank.Fail(ModeNotAvailable, "Measurement mode '" + v + "' not available",
+                                  __LINE__);
+             instrument->mode = v;
+             return 0;
+         }},
+        {"AvailableMeasurementModes", Scope::Instrument,
+         [](InstrumentBank&, Instrument* instrument) {
+             std::string list;
+             for (const std::string& mode : instrument->modes)
+                 list += (list.empty() ? "" : ",") + mode;
+             return list;
+         },
+         nullptr},
+        {"NoPersistentCalibrationLog", Scope::Instrument,
+         [](InstrumentBank&, Instrument* instrument) {
+             return std::string(instrument->noPersistentCalibrationLog ? "yes" : "no");
+         },
+         [](InstrumentBank& bank, Instrument* instrument, const std::string& v,
+            const std::string& key) {
+             return bank.ReadFlag(v, key, instrument->noPersistentCalibrationLog);
+         }},
+        {"IntegrationTime", Scope::Instrument,
+         [](InstrumentBank& bank, Instrument*) {
+             return Number(bank.IntegrationTime(bank.selected_));
+         },
+         nullptr},
+        {"Recognition", Scope::Instrument,
+         [](InstrumentBank&, Instrument* instrument) {
+             return std::string(instrument->recognition ? "yes" : "no");
+         },
+         [](InstrumentBank& bank, Instrument* instrument, const std::string& v,
+            const std::string& key) { return bank.ReadFlag(v, key, instrument->recognition); }},
+        {"ColorSpaceDescription.Type", Scope::Instrument,
+         [](InstrumentBank&, Instrument* instrument) { return instrument->colorSpace; },
+         [](InstrumentBank& bank, Instrument*, const std::string& v, const std::string& key) {
+             return v == "CIELab" ? 0 : bank.InvalidOptionValue(v, key, __LINE__);
+         }},
+        {"Colorimetric.Illumination", Scope::Instrument,
+         [](InstrumentBank&, Instrument* instrument) { return instrument->illumination; },
+         [](InstrumentBank& bank, Instrument*, const std::string& v, const std::string& key) {
+             return v == "D50" ? 0 : bank.InvalidOptionValue(v, key, __LINE__);
+         }},
+        {"Colorimetric.Observer", Scope::Instrument,
+         [](InstrumentBank&, Instrument* instrument) { return instrument->observer; },
+         [](InstrumentBank& bank, Instrument*, const std::string& v, const std::string& key) {
+             return v == "TwoDegree" ? 0 : bank.InvalidOptionValue(v, key, __LINE__);
+         }},
+        {"1100", Scope::Instrument,
+         [](InstrumentBank&, Instrument* instrument) {
+             std::string list;
+             for (float value : instrument->whiteReference)
+                 list += (list.empty() ? "" : " ") + Number(value);
+             return list;
+         },
+         nullptr},
+    };
+    if (!key)
+        return nullptr;
+    for (const Option& option : Options)
+        if (std::strcmp(option.key, key) == 0)
+            return &option;
+    return nullptr;
+}
+
+int InstrumentBank::InvalidOptionValue(const std::string& value, const std::string& key, int line) {
+    return Fail(InvalidValue, "Invalid value '" + value + "' for '" + key + "'", line);
+}
+
+int InstrumentBank::ReadFlag(const std::string& value, const std::string& key, bool& flag) {
+    if (!ParseBool(value.c_str(), flag))
+        return InvalidOptionValue(value, key, __LINE__);
+    return 0;
+}
+
 int InstrumentBank::SetOption(const char* key, const char* value) {
     if (const int code = Begin("Q5_SetOption"))
         return code;
     if (!key || !value)
         return Fail(NullArgument, "Null option key or value", __LINE__);
     const std::string k = key;
-    const std::string v = value;
-    if (k == "DeviceType") {
-        const std::string prefix = "Ostrel";
-        const std::string digits = v.substr(std::min(v.size(), prefix.size()));
-        if (v.compare(0, prefix.size(), prefix) != 0 || digits.empty() || digits.size() > 3 ||
-            digits.find_first_not_of("0123456789") != std::string::npos)
-            return Fail(InvalidValue, "Invalid device type '" + v + "'", __LINE__);
-        selected_ = std::stoi(digits);
-        return 0;
-    }
-    if (k == "Reset") {
-        if (v != "All")
-            return Fail(InvalidValue, "Invalid reset '" + v + "'", __LINE__);
-        for (Instrument& instrument : instruments_)
-            ClearHostState(instrument);
-        selected_ = 0;
-        return 0;
-    }
-    if (k == "SerialNumber" || k == "AvailableMeasurementModes" || k == "IntegrationTime" ||
-        k == "1100" || k == "LastError" || k == "ExtendedErrorInformation")
-        return Fail(InvalidValue, "Option '" + k + "' is read-only", __LINE__);
-    const bool known = k == "MeasurementMode" || k == "NoPersistentCalibrationLog" ||
-                       k == "Recognition" || k == "ColorSpaceDescription.Type" ||
-                       k == "Colorimetric.Illumination" || k == "Colorimetric.Observer";
-    if (!known)
+    const Option* option = FindOption(key);
+    if (!option || (!option->set && !option->get))
         return Fail(UnknownOption, "Unknown option '" + k + "'", __LINE__);
+    if (!option->set)
+        return Fail(InvalidValue, "Option '" + k + "' is read-only", __LINE__);
     int code = 0;
-    Instrument* instrument = Present(code);
-    if (!instrument)
+    Instrument* instrument = nullptr;
+    if (option->scope == Option::Scope::Instrument && !(instrument = Present(code)))
         return code;
-    if (k == "MeasurementMode") {
-        if (std::find(instrument->modes.begin(), instrument->modes.end(), v) ==
-            instrument->modes.end())
-            return Fail(ModeNotAvailable, "Measurement mode '" + v + "' not available", __LINE__);
-        instrument->mode = v;
-    } else if (k == "NoPersistentCalibrationLog" || k == "Recognition") {
-        bool flag = false;
-        if (!ParseBool(value, flag))
-            return Fail(InvalidValue, "Invalid value '" + v + "' for '" + k + "'", __LINE__);
-        (k == "Recognition" ? instrument->recognition : instrument->noPersistentCalibrationLog) =
-            flag;
-    } else {
-        const char* only = k == "ColorSpaceDescription.Type"  ? "CIELab"
-                           : k == "Colorimetric.Illumination" ? "D50"
-                                                              : "TwoDegree";
-        if (v != only)
-            return Fail(InvalidValue, "Invalid value '" + v + "' for '" + k + "'", __LINE__);
-    }
-    return 0;
+    return option->set(*this, instrument, value, k);
 }
 
 const char* InstrumentBank::GetOption(const char* key, int& code) {
-    const bool describesError = key && (std::strcmp(key, "LastError") == 0 ||
-                                        std::strcmp(key, "ExtendedErrorInformation") == 0);
+    const Option* option = FindOption(key);
     optionResult_.clear();
-    code = Begin("Q5_GetOption", describesError);
+    code = Begin("Q5_GetOption", option && option->scope == Option::Scope::ErrorReport);
     if (code)
         return optionResult_.c_str();
     if (!key) {
         code = Fail(NullArgument, "Null option key", __LINE__);
         return optionResult_.c_str();
     }
-    const std::string k = key;
-    if (k == "LastError") {
-        optionResult_ = lastMessage_;
-    } else if (k == "ExtendedErrorInformation") {
-        // Message, then the failing call, then where it failed.
-        optionResult_ = lastMessage_ + "\nOstrel error " + std::to_string(lastCode_) + " in " +
-                        function_ + "\n::ostrel::" + function_ +
-                        "(): Simulator/InstrumentBank.cpp:" + std::to_string(lastLine_);
-    } else if (k == "DeviceType") {
-        optionResult_ = "Ostrel" + std::to_string(selected_);
-    } else {
-        const bool known = k == "SerialNumber" || k == "MeasurementMode" ||
-                           k == "AvailableMeasurementModes" || k == "NoPersistentCalibrationLog" ||
-                           k == "IntegrationTime" || k == "Recognition" ||
-                           k == "ColorSpaceDescription.Type" || k == "Colorimetric.Illumination" ||
-                           k == "Colorimetric.Observer" || k == "1100";
-        if (!known) {
-            code = Fail(UnknownOption, "Unknown option '" + k + "'", __LINE__);
-            return optionResult_.c_str();
-        }
-        Instrument* instrument = Present(code);
-        if (!instrument)
-            return optionResult_.c_str();
-        if (k == "SerialNumber") {
-            optionResult_ = instrument->serialNumber;
-        } else if (k == "MeasurementMode") {
-            optionResult_ = instrument->mode;
-        } else if (k == "AvailableMeasurementModes") {
-            for (const std::string& mode : instrument->modes)
-                optionResult_ += (optionResult_.empty() ? "" : ",") + mode;
-        } else if (k == "NoPersistentCalibrationLog") {
-            optionResult_ = instrument->noPersistentCalibrationLog ? "yes" : "no";
-        } else if (k == "IntegrationTime") {
-            optionResult_ = Number(IntegrationTime(selected_));
-        } else if (k == "Recognition") {
-            optionResult_ = instrument->recognition ? "yes" : "no";
-        } else if (k == "ColorSpaceDescription.Type") {
-            optionResult_ = instrument->colorSpace;
-        } else if (k == "Colorimetric.Illumination") {
-            optionResult_ = instrument->illumination;
-        } else if (k == "Colorimetric.Observer") {
-            optionResult_ = instrument->observer;
-        } else {
-            for (float value : instrument->whiteReference)
-                optionResult_ += (optionResult_.empty() ? "" : " ") + Number(value);
-        }
+    if (!option || !option->get) {
+        code = Fail(UnknownOption, "Unknown option '" + std::string(key) + "'", __LINE__);
+        return optionResult_.c_str();
     }
+    Instrument* instrument = nullptr;
+    if (option->scope == Option::Scope::Instrument && !(instrument = Present(code)))
+        return optionResult_.c_str();
+    optionResult_ = option->get(*this, instrument);
     return optionResult_.c_str();
 }
 

@@ -124,8 +124,14 @@ public:
     static DeviceMessageSink ExchangeDeviceMessageSink(DeviceMessageSink sink);
 
 private:
+    struct Option;
+    /// The option of this key; null for a key the instrument SDK does not know.
+    static const Option* FindOption(const char* key);
     int Begin(const char* function, bool keepLastError = false);
     int Fail(int code, const std::string& message, int line);
+    int InvalidOptionValue(const std::string& value, const std::string& key, int line);
+    /// "yes" or "no" into `flag`; anything else fails as an invalid value.
+    int ReadFlag(const std::string& value, const std::string& key, bool& flag);
     Instrument* Present(int& code);
     /// One reading of what lies under the instrument, before calibration and correction.
     Spectrum RawReading(int index);

@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,21 +25,27 @@ constexpr uint32_t TransferSize = SerialUSB::CacheSize;
 // what is measured is the compaction alone.
 class FullTransferUsb : public Usb {
 public:
-    void Scan(uint16_t& count) override { count = 1; }
-    void Open(uint16_t) override {}
-    void Close() override {}
-    void DeviceIo(uint8_t, uint16_t, uint16_t, bool, uint8_t*, int16_t) override {}
-    void DeviceIoSpecial(uint32_t, uint8_t, uint16_t, uint16_t, bool, uint8_t*, int16_t) override {}
-    void Read(uint32_t, uint8_t* buffer, uint32_t& length) override {
+    FullTransferUsb() : Usb("FullTransferUsb") {}
+
+private:
+    size_t CountDevices() override { return 1; }
+    void OpenDevice(uint16_t) override {}
+    void ReleaseDevice() noexcept override {}
+    bool DeviceOpen() const override { return true; }
+    [[noreturn]] void ThrowNotOpen(const char*) const override { std::abort(); }
+    [[noreturn]] void ThrowStatus(Status, const char*) const override { std::abort(); }
+    bool IsTimeout(Status) const override { return false; }
+    Status ControlTransfer(bool, uint8_t, uint16_t, uint16_t, uint8_t*, uint16_t) override {
+        return Success;
+    }
+    Status BulkIn(uint8_t* buffer, uint32_t, uint32_t& received) override {
         buffer[0] |= 0x01;
-        length = TransferSize;
+        received = TransferSize;
+        return Success;
     }
-    void Write(uint32_t, const uint8_t*, uint32_t) override {}
-    int32_t Abort(int16_t) override { return 0; }
-    void GetSerialNumber(char* buffer, size_t size) override {
-        if (size)
-            buffer[0] = '\0';
-    }
+    Status BulkOut(const uint8_t*, uint32_t) override { return Success; }
+    int32_t AbortTarget(int16_t) override { return 0; }
+    std::string SerialNumberText() override { return std::string(); }
 };
 
 // 57 600 baud, 8N1: ten bits on the line for each byte.

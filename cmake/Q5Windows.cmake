@@ -69,14 +69,18 @@ endif()
 
 # q5_windows_shared_unwinder(target): the DLL's calls into the GCC unwinder go to the shared
 # GCC runtime when the host brought one (Utilities/Exceptions/Win32/SharedUnwinder.cpp).
-set(Q5T_UNWINDER_ENTRIES _Unwind_RaiseException _Unwind_Resume _Unwind_Resume_or_Rethrow
-    _Unwind_DeleteException _Unwind_GetLanguageSpecificData _Unwind_GetRegionStart
-    _Unwind_GetIPInfo _Unwind_GetIP _Unwind_GetGR _Unwind_SetGR _Unwind_SetIP
-    _Unwind_GetDataRelBase _Unwind_GetTextRelBase _Unwind_GetCFA _Unwind_Backtrace
-    _Unwind_ForcedUnwind)
+# The entries to redirect are those SharedUnwinder.cpp defines: its Q5_UNWINDER_ENTRY lines.
+set(Q5T_UNWINDER_SOURCE ${CMAKE_SOURCE_DIR}/Utilities/Exceptions/Win32/SharedUnwinder.cpp)
+file(STRINGS ${Q5T_UNWINDER_SOURCE} entry_lines REGEX "^Q5_UNWINDER_ENTRY\\(")
+set(Q5T_UNWINDER_ENTRIES)
+foreach(line IN LISTS entry_lines)
+    string(REGEX REPLACE "^Q5_UNWINDER_ENTRY\\([^,]+, *([A-Za-z_]+).*" "\\1" entry "${line}")
+    list(APPEND Q5T_UNWINDER_ENTRIES ${entry})
+endforeach()
+set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${Q5T_UNWINDER_SOURCE})
 function(q5_windows_shared_unwinder target)
-    target_sources(${target} PRIVATE
-        ${CMAKE_SOURCE_DIR}/Utilities/Exceptions/Win32/SharedUnwinder.cpp)
+    target_sources(${target} PRIVATE ${Q5T_UNWINDER_SOURCE})
     foreach(entry IN LISTS Q5T_UNWINDER_ENTRIES)
         target_link_options(${target} PRIVATE -Wl,--wrap=${entry})
     endforeach()

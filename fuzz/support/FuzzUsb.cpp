@@ -42,43 +42,40 @@ FuzzUsb::Transfer FuzzUsb::Pack(const std::string& payload) {
     return transfer;
 }
 
-void FuzzUsb::Read(uint32_t pipe, uint8_t* buffer, uint32_t& length) {
-    if (pipe != 1)
-        throw std::logic_error("bulk-in on the wrong pipe");
+void FuzzUsb::ThrowNotOpen(const char* label) const {
+    throw std::logic_error(std::string(label) + " on a device that is not open");
+}
+
+void FuzzUsb::ThrowStatus(Status, const char* label) const {
+    throw std::logic_error(std::string(label) + " failed");
+}
+
+FuzzUsb::Status FuzzUsb::BulkIn(uint8_t* buffer, uint32_t capacity, uint32_t& received) {
     ++reads_;
     if (transfers_.empty()) {
-        if (length < 2)
+        if (capacity < 2)
             throw std::logic_error("bulk-in buffer too small for a poll");
         buffer[0] = ModemStatus;
         buffer[1] = LineStatus;
-        length = 2;
+        received = 2;
         q5sim::World::Get().Clock().AdvanceUs(LatencyUs);
-        return;
+        return Success;
     }
     const Transfer transfer = std::move(transfers_.front());
     transfers_.pop_front();
-    if (transfer.size() > length)
+    if (transfer.size() > capacity)
         throw std::logic_error("bulk-in buffer smaller than the transfer");
     if (!transfer.empty())
         std::memcpy(buffer, transfer.data(), transfer.size());
-    length = static_cast<uint32_t>(transfer.size());
+    received = static_cast<uint32_t>(transfer.size());
     if (transfer.size() <= 2)
         q5sim::World::Get().Clock().AdvanceUs(LatencyUs);
+    return Success;
 }
 
-void FuzzUsb::Write(uint32_t pipe, const uint8_t* buffer, uint32_t length) {
-    if (pipe != 2)
-        throw std::logic_error("bulk-out on the wrong pipe");
+FuzzUsb::Status FuzzUsb::BulkOut(const uint8_t* buffer, uint32_t length) {
     written_.append(reinterpret_cast<const char*>(buffer), length);
-}
-
-void FuzzUsb::GetSerialNumber(char* buffer, size_t size) {
-    if (size == 0)
-        return;
-    const char serial[] = "4711";
-    const size_t n = std::min(size - 1, sizeof serial - 1);
-    std::memcpy(buffer, serial, n);
-    buffer[n] = '\0';
+    return Success;
 }
 
 void QueueStream(FuzzUsb& usb, const std::string& stream, const std::string& sizes) {

@@ -26,19 +26,27 @@ public:
     size_t Reads() const { return reads_; }
     const std::string& Written() const { return written_; }
 
-    void Scan(uint16_t& count) override { count = 1; }
-    void Open(uint16_t) override {}
-    void Close() override {}
-    void DeviceIo(uint8_t, uint16_t, uint16_t, bool, uint8_t*, int16_t) override {}
-    void DeviceIoSpecial(uint32_t, uint8_t, uint16_t, uint16_t, bool, uint8_t*, int16_t) override {}
-    /// The next queued transfer, or an idle poll that lets the converter's latency pass on
-    /// the simulated clock.
-    void Read(uint32_t pipe, uint8_t* buffer, uint32_t& length) override;
-    void Write(uint32_t pipe, const uint8_t* buffer, uint32_t length) override;
-    int32_t Abort(int16_t) override { return 0; }
-    void GetSerialNumber(char* buffer, size_t size) override;
+    FuzzUsb() : Usb("q5fuzz::FuzzUsb") {}
 
 private:
+    size_t CountDevices() override { return 1; }
+    void OpenDevice(uint16_t) override { open_ = true; }
+    void ReleaseDevice() noexcept override { open_ = false; }
+    bool DeviceOpen() const override { return open_; }
+    [[noreturn]] void ThrowNotOpen(const char* label) const override;
+    [[noreturn]] void ThrowStatus(Status status, const char* label) const override;
+    bool IsTimeout(Status) const override { return false; }
+    Status ControlTransfer(bool, uint8_t, uint16_t, uint16_t, uint8_t*, uint16_t) override {
+        return Success;
+    }
+    /// The next queued transfer, or an idle poll that lets the converter's latency pass on
+    /// the simulated clock.
+    Status BulkIn(uint8_t* buffer, uint32_t capacity, uint32_t& received) override;
+    Status BulkOut(const uint8_t* buffer, uint32_t length) override;
+    int32_t AbortTarget(int16_t) override { return 0; }
+    std::string SerialNumberText() override { return "4711"; }
+
+    bool open_ = false;
     std::deque<Transfer> transfers_;
     std::string written_;
     size_t reads_ = 0;

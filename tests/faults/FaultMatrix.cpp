@@ -7,6 +7,7 @@
 #include "../support/TemporaryStateFolder.h"
 #include "q5sim.h"
 #include "q5table.h"
+#include "support/ControllerErrorTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -45,34 +46,15 @@ Outcome UnpluggedAt(const char* transfer) {
                     "CommunicationException");
 }
 
-// The flash group's text for a code its commands answer with.
-std::string FlashText(int code) {
-    static const char* const Texts[] = {"no error",
-                                        "unknown command",
-                                        "command length",
-                                        "interval",
-                                        "address aligment",
-                                        "invalid destination or block size",
-                                        "FLASH busy",
-                                        "sector locked",
-                                        "sector not prepared for write operation",
-                                        "FLASH address boundary",
-                                        "Wrong unlock ID",
-                                        "Unlockable block",
-                                        "Config data only in 'S' mode writeable"};
-    if (code <= 12)
-        return std::string(Texts[code]) + " (" + Decimal(code) + ")";
-    return "unknown firmware error (" + Decimal(code) + ")";
-}
-
 // The first RAM write of the new block refused.
 Outcome FlashRefused(int code) {
-    return Unlisted("Can't write to ram: " + FlashText(code) + ".", "FirmwareException");
+    return Unlisted("Can't write to ram: " + q5test::FlashErrorText(code) + ".",
+                    "FirmwareException");
 }
 
 // A synchronisation's first flash command is the unlock of the configuration sector.
 Outcome UnlockError(int code) {
-    return Unlisted("Can't unlock: " + FlashText(code) + ".", "FirmwareException");
+    return Unlisted("Can't unlock: " + q5test::FlashErrorText(code) + ".", "FirmwareException");
 }
 
 // Opening asks the controller where the stored block lies; the load fails with its answer.
@@ -103,19 +85,8 @@ Outcome MoveError(int code) {
 }
 
 Outcome InitializationError(int code) {
-    static const char* const Texts[] = {"",
-                                        "Position out of range.",
-                                        "unknown error",
-                                        "Maximum accuracy exceeded.",
-                                        "Current limit reached.",
-                                        "Null indices not fount.",
-                                        "Initialisation interrupted.",
-                                        "Invalid command in current mode.",
-                                        "No configuration data available.",
-                                        "Invalid configuration data.",
-                                        "Wrong hardware."};
-    const std::string text = code <= 10 ? Texts[code] : "unknown error";
-    return {1, "Device initialization failed : " + text + " (" + Decimal(code) + ")."};
+    return {1, "Device initialization failed : " + q5test::InitialisationErrorText(code) + " (" +
+                   Decimal(code) + ")."};
 }
 
 Outcome HomingError(int code) {
@@ -379,7 +350,7 @@ std::vector<Fault> AllFaults(const Operation& op) {
         for (const auto& step : steps) {
             const std::string letters = step.letters;
             const std::string text = step.prefix[std::string(step.prefix).size() - 1] == ' '
-                                         ? step.prefix + FlashText(6) + "."
+                                         ? step.prefix + q5test::FlashErrorText(6) + "."
                                          : step.prefix;
             faults.push_back({"write refused at " + letters,
                               [letters](const Operation&, int) {

@@ -6,6 +6,7 @@
 #include "Communication/q5TableComMotors.h"
 #include "ProtocolTestSupport.h"
 #include "World.h"
+#include "support/ControllerErrorTexts.h"
 #include "support/ScriptedUsb.h"
 
 #include <gtest/gtest.h>
@@ -468,21 +469,9 @@ TEST_F(Groups, FlashErrorsCarryTheOperationAndTheText) {
 }
 
 TEST(FlashTexts, ErrorStrings) {
-    const char* const flash[] = {"no error (0)",
-                                 "unknown command (1)",
-                                 "command length (2)",
-                                 "interval (3)",
-                                 "address aligment (4)",
-                                 "invalid destination or block size (5)",
-                                 "FLASH busy (6)",
-                                 "sector locked (7)",
-                                 "sector not prepared for write operation (8)",
-                                 "FLASH address boundary (9)",
-                                 "Wrong unlock ID (10)",
-                                 "Unlockable block (11)",
-                                 "Config data only in 'S' mode writeable (12)"};
-    for (uint8_t code = 0; code < 13; ++code)
-        EXPECT_EQ(q5TableComFlash::GetFlashErrorString(code), flash[code]);
+    for (int code = 0; code <= 13; ++code)
+        EXPECT_EQ(q5TableComFlash::GetFlashErrorString(uint8_t(code)),
+                  q5test::FlashErrorText(code));
     EXPECT_EQ(q5TableComFlash::GetFlashErrorString(13), "unknown firmware error (13)");
     EXPECT_EQ(q5TableComFlash::GetFlashErrorString(255), "unknown firmware error (255)");
     EXPECT_EQ(q5TableComFlash::GetConfigDataErrorString(0), "");

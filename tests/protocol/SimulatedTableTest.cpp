@@ -8,6 +8,7 @@
 #include "q5TableExceptions.h"
 #include "q5sim_converter.h"
 #include "q5sim_firmware.h"
+#include "support/ControllerErrorTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -686,30 +687,18 @@ TEST_F(SimulatedTable, EveryMoveAndInitialisationCodeReachesTheLibrary) {
         q5sim_firmware_force_error(0, "m0", code);
         EXPECT_EQ(Failure([&] { motors->Move(500, 500, 300, false, false); }), failure);
     }
-    const char* const texts[] = {"",
-                                 "Position out of range.",
-                                 "unknown error",
-                                 "Maximum accuracy exceeded.",
-                                 "Current limit reached.",
-                                 "Null indices not fount.",
-                                 "Initialisation interrupted.",
-                                 "Invalid command in current mode.",
-                                 "No configuration data available.",
-                                 "Invalid configuration data.",
-                                 "Wrong hardware.",
-                                 "unknown error"};
     for (int code = 1; code <= 11; ++code) {
         q5sim_firmware_force_error(0, "i0", code);
         EXPECT_EQ(Failure([&] { motors->Initialize(); }),
-                  std::string("DeviceErrorException: Device initialization failed : ") +
-                      texts[code] + " (" + std::to_string(code) + ").");
+                  "DeviceErrorException: Device initialization failed : " +
+                      q5test::InitialisationErrorText(code) + " (" + std::to_string(code) + ").");
     }
     for (int code = 0; code <= 13; ++code) {
         q5sim_firmware_force_error(0, "u0", code);
         EXPECT_EQ(Failure([&] { flash->PrepareSector(1, 1); }),
                   code == 0 ? std::string()
                             : "FirmwareException: Can't prepare sector: " +
-                                  q5TableComFlash::GetFlashErrorString(uint8_t(code)) + ".");
+                                  q5test::FlashErrorText(code) + ".");
     }
 }
 

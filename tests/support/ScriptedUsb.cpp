@@ -42,7 +42,7 @@ bool ScriptedUsb::ControlRequest::operator==(const ControlRequest& o) const {
            deviceToHost == o.deviceToHost && length == o.length;
 }
 
-ScriptedUsb::ScriptedUsb() = default;
+ScriptedUsb::ScriptedUsb() : Usb("q5test::ScriptedUsb") {}
 ScriptedUsb::~ScriptedUsb() = default;
 
 void ScriptedUsb::QueuePayload(const std::string& payload) {
@@ -104,53 +104,47 @@ void ScriptedUsb::Enter(Operation operation, const std::string& call) {
     }
 }
 
-void ScriptedUsb::RequireOpen(const char* what, bool strict) const {
-    if (!open_) {
-        if (strict)
-            ADD_FAILURE() << what << " on a device that is not open";
-        Fail(std::string(what) + " on a closed device");
-    }
+void ScriptedUsb::ThrowNotOpen(const char* label) const {
+    // Asking a closed device for its serial number is allowed: it fails, as a real one does.
+    if (std::string(label) != "GetDeviceDescriptor")
+        ADD_FAILURE() << label << " on a device that is not open";
+    Fail(std::string(label) + " on a closed device");
 }
 
-void ScriptedUsb::Scan(uint16_t& count) {
+void ScriptedUsb::ThrowStatus(Status, const char* label) const {
+    Fail(std::string(label) + " failed");
+}
+
+size_t ScriptedUsb::CountDevices() {
     calls_.push_back("Scan");
-    if (deviceCount_ == 0 || unplugged_)
-        Fail("No device connected.");
-    count = deviceCount_;
+    return unplugged_ ? 0 : deviceCount_;
 }
 
-void ScriptedUsb::Open(uint16_t deviceNumber) {
+void ScriptedUsb::OpenDevice(uint16_t deviceNumber) {
     Enter(Operation::Open, "Open " + std::to_string(deviceNumber));
-    if (open_ || deviceNumber >= deviceCount_)
-        Fail("Unable to open device");
+    if (deviceNumber >= deviceCount_)
+        ThrowUnableToOpen();
     open_ = true;
 }
 
-void ScriptedUsb::Close() {
+void ScriptedUsb::ReleaseDevice() noexcept {
     calls_.push_back("Close");
     open_ = false;
 }
 
-void ScriptedUsb::DeviceIo(uint8_t request, uint16_t value, uint16_t index, bool deviceToHost,
-                           uint8_t* data, int16_t length) {
+ScriptedUsb::Status ScriptedUsb::ControlTransfer(bool deviceToHost, uint8_t request, uint16_t value,
+                                                 uint16_t index, uint8_t* data, uint16_t length) {
     Enter(Operation::DeviceIo, "DeviceIo");
-    RequireOpen("DeviceIo", true);
     if (length > 0 && !data)
         ADD_FAILURE() << "DeviceIo with a length but no buffer";
-    requests_.push_back({request, value, index, deviceToHost, length});
+    requests_.push_back({request, value, index, deviceToHost, static_cast<int16_t>(length)});
     if (deviceToHost && length > 0)
-        std::memset(data, 0, static_cast<size_t>(length));
+        std::memset(data, 0, length);
+    return Success;
 }
 
-void ScriptedUsb::DeviceIoSpecial(uint32_t, uint8_t request, uint16_t value, uint16_t index,
-                                  bool deviceToHost, uint8_t* data, int16_t length) {
-    DeviceIo(request, value, index, deviceToHost, data, length);
-}
-
-void ScriptedUsb::Read(uint32_t pipe, uint8_t* buffer, uint32_t& length) {
+ScriptedUsb::Status ScriptedUsb::BulkIn(uint8_t* buffer, uint32_t capacity, uint32_t& received) {
     Enter(Operation::Read, "Read");
-    RequireOpen("Read", true);
-    EXPECT_EQ(pipe, 1u) << "bulk-in on the wrong pipe";
     ++reads_;
     std::vector<uint8_t> transfer;
     if (transfers_.empty()) {
@@ -160,41 +154,42 @@ void ScriptedUsb::Read(uint32_t pipe, uint8_t* buffer, uint32_t& length) {
         transfer = std::move(transfers_.front());
         transfers_.pop_front();
     }
-    if (transfer.size() > length) {
-        ADD_FAILURE() << "bulk-in buffer of " << length << " bytes for a transfer of "
+    if (transfer.size() > capacity) {
+        ADD_FAILURE() << "bulk-in buffer of " << capacity << " bytes for a transfer of "
                       << transfer.size();
         Fail("buffer too small");
     }
     std::copy(transfer.begin(), transfer.end(), buffer);
-    length = static_cast<uint32_t>(transfer.size());
+    received = static_cast<uint32_t>(transfer.size());
     // The converter answers a poll with nothing to send after its latency time.
     if (transfer.size() <= 2)
         q5sim::World::Get().Clock().AdvanceUs(uint64_t(LatencyMs) * 1000u);
+    return Success;
 }
 
-void ScriptedUsb::Write(uint32_t pipe, const uint8_t* buffer, uint32_t length) {
+ScriptedUsb::Status ScriptedUsb::BulkOut(const uint8_t* buffer, uint32_t length) {
     Enter(Operation::Write, "Write");
-    RequireOpen("Write", true);
-    EXPECT_EQ(pipe, 2u) << "bulk-out on the wrong pipe";
     writes_.emplace_back(reinterpret_cast<const char*>(buffer), length);
     if (onWrite_)
         onWrite_(writes_.back());
+    return Success;
 }
 
-int32_t ScriptedUsb::Abort(int16_t) {
-    calls_.push_back("Abort");
-    return 0;
-}
-
-void ScriptedUsb::GetSerialNumber(char* buffer, size_t size) {
+std::string ScriptedUsb::SerialNumberText() {
     Enter(Operation::GetSerialNumber, "GetSerialNumber");
-    // Asking a closed device is allowed: it fails, as a real one does.
-    RequireOpen("GetSerialNumber", false);
-    if (size == 0)
-        return;
-    const size_t n = std::min(size - 1, serial_.size());
-    std::memcpy(buffer, serial_.data(), n);
-    buffer[n] = '\0';
+    return serial_;
+}
+
+bool ScriptedUsb::DeviceOpen() const {
+    return open_;
+}
+
+bool ScriptedUsb::IsTimeout(Status) const {
+    return false;
+}
+
+int32_t ScriptedUsb::AbortTarget(int16_t) {
+    return 0;
 }
 
 } // namespace q5test

@@ -1,8 +1,9 @@
 #pragma once
 // A scripted USB-serial converter for tests of the serial link and of everything above it:
 // the test says what the device delivers on each bulk-in transfer, and reads back every
-// byte written and every control request. Strict: an operation on a device that is not
-// open, a wrong pipe or a buffer too small for the scripted transfer fails the test.
+// byte written and every control request. Strict: a transfer on a device that is not open
+// or a buffer too small for the scripted transfer fails the test. It provides the steps of
+// a USB stack; the rules around them are Usb's own, as for every implementation.
 #include "SerialUSB/Usb.h"
 
 #include <cstdint>
@@ -80,21 +81,10 @@ public:
     int Reads() const { return reads_; }
     bool IsOpen() const { return open_; }
 
-    void Scan(uint16_t& count) override;
-    void Open(uint16_t deviceNumber) override;
-    void Close() override;
-    void DeviceIo(uint8_t request, uint16_t value, uint16_t index, bool deviceToHost, uint8_t* data,
-                  int16_t length) override;
-    void DeviceIoSpecial(uint32_t ignored, uint8_t request, uint16_t value, uint16_t index,
-                         bool deviceToHost, uint8_t* data, int16_t length) override;
-    void Read(uint32_t pipe, uint8_t* buffer, uint32_t& length) override;
-    void Write(uint32_t pipe, const uint8_t* buffer, uint32_t length) override;
-    int32_t Abort(int16_t which) override;
-    void GetSerialNumber(char* buffer, size_t size) override;
-
 private:
+    Q5_USB_PRIMITIVES
+
     void Enter(Operation operation, const std::string& call);
-    void RequireOpen(const char* what, bool strict) const;
 
     std::deque<std::vector<uint8_t>> transfers_;
     std::function<void(const std::string&)> onWrite_;

@@ -5,9 +5,11 @@
 #include "q5TableExceptions.h"
 #include "q5sim_converter.h"
 #include "support/FailureText.h"
+#include "support/UsbContract.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 using Varneth::DeviceDriver::Q5T::LowLevel::SerialUSB;
@@ -15,6 +17,7 @@ using Varneth::DeviceDriver::Q5T::LowLevel::SimulatedUsb;
 using Varneth::Utilities::Exceptions::LengthException;
 
 using q5test::FailureText;
+using Varneth::DeviceDriver::Q5T::LowLevel::Usb;
 
 namespace {
 
@@ -159,6 +162,28 @@ TEST(SimulatedUsbDevice, BytesWrittenBeforeTheLineIsSetUpAreLost) {
     link.WriteString("late");
     EXPECT_EQ(q5sim::World::Get().GetConverter(0).LostBytes(), 5u);
 }
+
+// The contract of every Usb, over the simulated table's converter.
+struct SimulatedAbsentBed {
+    SimulatedAbsentBed() { q5sim::World::Reset(); }
+    std::unique_ptr<Usb> Make() const { return std::make_unique<SimulatedUsb>(0xFFFE, 0xFFFD); }
+    std::string ClassName() const { return "Varneth::DeviceDriver::Q5T::LowLevel::SimulatedUsb"; }
+    std::string NotOpenText() const { return q5sim::UsbStatusText(q5sim::UsbStatus::NoDevice); }
+    int32_t NotOpenAbort() const { return -1; }
+};
+
+struct SimulatedBed {
+    SimulatedBed() { q5sim::World::Reset(); }
+    std::unique_ptr<Usb> Make() const {
+        return std::make_unique<SimulatedUsb>(q5sim::Converter::DefaultVendorId,
+                                              q5sim::Converter::DefaultProductId);
+    }
+    q5sim::Converter& Converter() const { return q5sim::World::Get().GetConverter(0); }
+    std::string TimeoutText() const { return q5sim::UsbStatusText(q5sim::UsbStatus::Timeout); }
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Simulated, UsbContractWithoutDevice, SimulatedAbsentBed);
+INSTANTIATE_TYPED_TEST_SUITE_P(Simulated, UsbContractWithDevice, SimulatedBed);
 
 TEST(SimulatedUsbDevice, ControlApiRefusesUnknownTables) {
     q5sim::World::Reset();

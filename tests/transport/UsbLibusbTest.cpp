@@ -2,11 +2,13 @@
 #include "SerialUSB/SerialUSB.h"
 #include "q5TableExceptions.h"
 #include "support/FailureText.h"
+#include "support/UsbContract.h"
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 
+#include <memory>
 #include <string>
 
 using Varneth::DeviceDriver::Q5T::LowLevel::SerialUSB;
@@ -14,6 +16,7 @@ using Varneth::DeviceDriver::Q5T::LowLevel::UsbLibusb;
 using Varneth::Utilities::Tools::SmartPointer;
 
 using q5test::FailureText;
+using Varneth::DeviceDriver::Q5T::LowLevel::Usb;
 
 namespace {
 
@@ -31,53 +34,24 @@ int OpenDescriptors() {
     return count;
 }
 
-TEST(UsbLibusbWithoutDevice, OpenFailsWithUnableToOpenDevice) {
-    UsbLibusb usb(NobodysVendor, NobodysProduct);
-    try {
-        usb.Open(0);
-        FAIL() << "opened a device that is not there";
-    } catch (const CommunicationException& e) {
-        EXPECT_STREQ(e.what(), "Unable to open device");
-        ASSERT_FALSE(e.Trace().empty());
-        EXPECT_EQ(e.Trace().back().rfind(
-                      "::Varneth::DeviceDriver::Q5T::LowLevel::UsbLibusb::Open(): ", 0),
-                  0u)
-            << e.Trace().back();
+// The contract of every Usb, over libusb on a machine without the ids' devices.
+struct LibusbAbsentBed {
+    std::unique_ptr<Usb> Make() const {
+        return std::make_unique<UsbLibusb>(NobodysVendor, NobodysProduct);
     }
-    // The table's own ids, at a device number no machine reaches.
+    std::string ClassName() const { return "Varneth::DeviceDriver::Q5T::LowLevel::UsbLibusb"; }
+    std::string NotOpenText() const {
+        return "LIBUSB_ERROR_NO_DEVICE: No such device (it may have been disconnected) (device "
+               "not open)";
+    }
+    int32_t NotOpenAbort() const { return -4; }
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Libusb, UsbContractWithoutDevice, LibusbAbsentBed);
+
+TEST(UsbLibusbWithoutDevice, TheTablesIdsAtADeviceNumberNoMachineReaches) {
     UsbLibusb table(Q5T_USB_VENDOR_ID, Q5T_USB_PRODUCT_ID);
     EXPECT_EQ(FailureText([&] { table.Open(65535); }), "Unable to open device");
-}
-
-TEST(UsbLibusbWithoutDevice, ScanFindsNoDevice) {
-    UsbLibusb usb(NobodysVendor, NobodysProduct);
-    uint16_t count = 7;
-    EXPECT_EQ(FailureText([&] { usb.Scan(count); }), "No device connected.");
-    EXPECT_EQ(count, 7u);
-}
-
-TEST(UsbLibusbWithoutDevice, OperationsOnAClosedDeviceFailWithTheirLabels) {
-    UsbLibusb usb(NobodysVendor, NobodysProduct);
-    uint8_t buffer[64];
-    uint32_t length = sizeof buffer;
-    char serial[128];
-    const std::string gone =
-        "LIBUSB_ERROR_NO_DEVICE: No such device (it may have been disconnected) (device not "
-        "open)";
-    EXPECT_EQ(FailureText([&] { usb.Read(1, buffer, length); }),
-              "Error in UsbIo function: \"ReadSync\" Error: " + gone);
-    EXPECT_EQ(FailureText([&] { usb.Write(2, buffer, 3); }),
-              "Error in UsbIo function: \"WriteSync\" Error: " + gone);
-    EXPECT_EQ(FailureText([&] { usb.DeviceIo(0, 0, 0, false, nullptr, 0); }),
-              "Error in UsbIo function: \"ClassOrVendorOutRequest\" Error: " + gone);
-    EXPECT_EQ(FailureText([&] { usb.DeviceIo(0x90, 0, 0, true, buffer, 2); }),
-              "Error in UsbIo function: \"ClassOrVendorInRequest\" Error: " + gone);
-    EXPECT_EQ(FailureText([&] { usb.GetSerialNumber(serial, sizeof serial); }),
-              "Error in UsbIo function: \"GetDeviceDescriptor\" Error: " + gone);
-    EXPECT_EQ(usb.Abort(3), 0);
-    EXPECT_NE(usb.Abort(1), 0);
-    usb.Close();
-    usb.Close();
 }
 
 TEST(UsbLibusbWithoutDevice, StatusTextIsLibusbsNameAndDescription) {

@@ -6,6 +6,7 @@
 #include "q5TableExceptions.h"
 #include "support/EchoPeer.h"
 #include "support/FailureText.h"
+#include "support/UsbContract.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,10 @@ using Varneth::DeviceDriver::Q5T::LowLevel::UsbLibusb;
 using Varneth::Utilities::Tools::SmartPointer;
 
 using q5test::FailureText;
+using Varneth::DeviceDriver::Q5T::LowLevel::Usb;
+
+// libusb without a device runs the other contract suite, in test_transport.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(UsbContractWithoutDevice);
 
 namespace {
 
@@ -100,15 +105,7 @@ TEST_F(RealStack, IdleReadSpendsItsPollsInSimulatedTime) {
     EXPECT_EQ(NowMs() - start, 6u * 16u);
 }
 
-// libusb's own time-out runs on the real clock: these two take a second each.
-TEST_F(RealStack, BulkInTimingOutAfterSomeBytesHandsThemOn) {
-    OpenAndSetUp();
-    converter.InjectStray(std::string(100, 'w'));
-    converter.WithholdEnd(1);
-    EXPECT_EQ(link.Read(62, 0), std::string(62, 'w'));
-    EXPECT_EQ(link.Read(100, 0), std::string(38, 'w'));
-}
-
+// libusb's own time-out runs on the real clock: this one takes a second.
 TEST_F(RealStack, BulkInTimingOutEmptyFailsAndThePipeStaysUsable) {
     OpenAndSetUp();
     converter.WithholdEnd(1);
@@ -163,6 +160,24 @@ TEST_F(RealStack, RefusedRequestIsAPipeError) {
     usb.Scan(count);
     EXPECT_EQ(count, 1u);
 }
+
+// The contract of every Usb, over libusb and the kernel's interface as umockdev emulates it.
+// Its time-outs run on the real clock: two seconds.
+struct UmockdevBed {
+    UmockdevBed() : testbed(std::make_unique<UmockdevConverter>(converter)) {}
+    std::unique_ptr<Usb> Make() const {
+        return std::make_unique<UsbLibusb>(Q5T_USB_VENDOR_ID, Q5T_USB_PRODUCT_ID);
+    }
+    q5sim::Converter& Converter() { return converter; }
+    std::string TimeoutText() const { return "LIBUSB_ERROR_TIMEOUT: Operation timed out"; }
+
+    q5sim::World world{1};
+    q5test::EchoPeer peer;
+    q5sim::Converter converter{world, 0, peer};
+    std::unique_ptr<UmockdevConverter> testbed;
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Umockdev, UsbContractWithDevice, UmockdevBed);
 
 class RealStackWithoutSerial : public RealStack {
 protected:

@@ -4,36 +4,41 @@
 #include "Utilities/Tools/LexicalCast.h"
 #include "ostrel.h"
 #include "q5TableExceptions.h"
+#include "q5TableIds.h"
 
 namespace Varneth::DeviceDriver::Q5T {
 
 using Utilities::Tools::LibraryLoader;
 using Utilities::Tools::SmartPointer;
 
+// The instrument SDK's functions that the bridge resolves: exported name, result, parameters.
+#define Q5_INSTRUMENT_FUNCTIONS(X)                                                                 \
+    X(Q5_IsConnected, int, ())                                                                     \
+    X(Q5_KeyPressed, int, ())                                                                      \
+    X(Q5_GetNumberOfAvailableSamples, int, ())                                                     \
+    X(Q5_Calibrate, int, ())                                                                       \
+    X(Q5_TriggerMeasurement, int, ())                                                              \
+    X(Q5_TriggerCountedScan, int, (int))                                                           \
+    X(Q5_GetSpectrum, int, (float*, int))                                                          \
+    X(Q5_GetTriStimulus, int, (float*, int))                                                       \
+    X(Q5_GetDensities, int, (float*, int*, int))                                                   \
+    X(Q5_GetDensity, int, (float*, int))                                                           \
+    X(Q5_SetSubstrate, int, (float*))                                                              \
+    X(Q5_SetOption, int, (const char*, const char*))                                               \
+    X(Q5_GetOption, const char*, (const char*))                                                    \
+    X(Q5_RegisterErrorHandler, OstrelErrorHandler, (OstrelErrorHandler))                           \
+    X(Q5_RegisterDeviceMessageHandler, OstrelDeviceMessageHandler, (OstrelDeviceMessageHandler))   \
+    X(Q5_Private, int, (int, void*))
+
 struct q5Bridge::Functions {
-    int(OSTREL_CALL* isConnected)() = nullptr;
-    int(OSTREL_CALL* keyPressed)() = nullptr;
-    int(OSTREL_CALL* getNumberOfAvailableSamples)() = nullptr;
-    int(OSTREL_CALL* calibrate)() = nullptr;
-    int(OSTREL_CALL* triggerMeasurement)() = nullptr;
-    int(OSTREL_CALL* triggerCountedScan)(int) = nullptr;
-    int(OSTREL_CALL* getSpectrum)(float*, int) = nullptr;
-    int(OSTREL_CALL* getTriStimulus)(float*, int) = nullptr;
-    int(OSTREL_CALL* getDensities)(float*, int*, int) = nullptr;
-    int(OSTREL_CALL* getDensity)(float*, int) = nullptr;
-    int(OSTREL_CALL* setSubstrate)(float*) = nullptr;
-    int(OSTREL_CALL* setOption)(const char*, const char*) = nullptr;
-    const char*(OSTREL_CALL* getOption)(const char*) = nullptr;
-    OstrelErrorHandler(OSTREL_CALL* registerErrorHandler)(OstrelErrorHandler) = nullptr;
-    OstrelDeviceMessageHandler(OSTREL_CALL* registerDeviceMessageHandler)(
-        OstrelDeviceMessageHandler) = nullptr;
-    int(OSTREL_CALL* privateCommand)(int, void*) = nullptr;
+#define Q5_FUNCTION_MEMBER(name, result, parameters) result(OSTREL_CALL* name) parameters = nullptr;
+    Q5_INSTRUMENT_FUNCTIONS(Q5_FUNCTION_MEMBER)
+#undef Q5_FUNCTION_MEMBER
 
     bool Complete() const {
-        return isConnected && keyPressed && getNumberOfAvailableSamples && calibrate &&
-               triggerMeasurement && triggerCountedScan && getSpectrum && getTriStimulus &&
-               getDensities && getDensity && setSubstrate && setOption && getOption &&
-               registerErrorHandler && registerDeviceMessageHandler && privateCommand;
+#define Q5_FUNCTION_PRESENT(name, result, parameters) &&name != nullptr
+        return true Q5_INSTRUMENT_FUNCTIONS(Q5_FUNCTION_PRESENT);
+#undef Q5_FUNCTION_PRESENT
     }
 };
 
@@ -74,22 +79,9 @@ q5Bridge::q5Bridge() : functions_(new Functions()) {
             new LibraryLoader(LibraryLoader::PlatformFileName("ostrel"), 0));
         LibraryLoader& loader = *loader_;
         Functions& f = *functions_;
-        ResolveInto(loader, "Q5_IsConnected", f.isConnected);
-        ResolveInto(loader, "Q5_KeyPressed", f.keyPressed);
-        ResolveInto(loader, "Q5_GetNumberOfAvailableSamples", f.getNumberOfAvailableSamples);
-        ResolveInto(loader, "Q5_Calibrate", f.calibrate);
-        ResolveInto(loader, "Q5_TriggerMeasurement", f.triggerMeasurement);
-        ResolveInto(loader, "Q5_TriggerCountedScan", f.triggerCountedScan);
-        ResolveInto(loader, "Q5_GetSpectrum", f.getSpectrum);
-        ResolveInto(loader, "Q5_GetTriStimulus", f.getTriStimulus);
-        ResolveInto(loader, "Q5_GetDensities", f.getDensities);
-        ResolveInto(loader, "Q5_GetDensity", f.getDensity);
-        ResolveInto(loader, "Q5_SetSubstrate", f.setSubstrate);
-        ResolveInto(loader, "Q5_SetOption", f.setOption);
-        ResolveInto(loader, "Q5_GetOption", f.getOption);
-        ResolveInto(loader, "Q5_RegisterErrorHandler", f.registerErrorHandler);
-        ResolveInto(loader, "Q5_RegisterDeviceMessageHandler", f.registerDeviceMessageHandler);
-        ResolveInto(loader, "Q5_Private", f.privateCommand);
+#define Q5_RESOLVE_FUNCTION(name, result, parameters) ResolveInto(loader, #name, f.name);
+        Q5_INSTRUMENT_FUNCTIONS(Q5_RESOLVE_FUNCTION)
+#undef Q5_RESOLVE_FUNCTION
     } catch (const Utilities::Exceptions::RuntimeException& e) {
         throw Q5LibraryException(e.what(),
                                  Q5_HERE("Varneth::DeviceDriver::Q5T::q5Bridge::LoadLibraryA"));
@@ -128,8 +120,8 @@ void q5Bridge::SetHandlers() {
     Q5_TRY
     if (!handlersPending_)
         return;
-    functions_->registerErrorHandler(errorHandler_ ? &ReportError : nullptr);
-    functions_->registerDeviceMessageHandler(deviceMessageHandler_);
+    functions_->Q5_RegisterErrorHandler(errorHandler_ ? &ReportError : nullptr);
+    functions_->Q5_RegisterDeviceMessageHandler(deviceMessageHandler_);
     handlersPending_ = false;
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::SetHandlers")
 }
@@ -137,77 +129,77 @@ void q5Bridge::SetHandlers() {
 int q5Bridge::Q5_IsConnected() {
     Q5_TRY
     SetHandlers();
-    return Call(functions_->isConnected);
+    return Call(functions_->Q5_IsConnected);
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_IsConnected")
 }
 
 int q5Bridge::Q5_KeyPressed() {
     Q5_TRY
     SetHandlers();
-    return Call(functions_->keyPressed);
+    return Call(functions_->Q5_KeyPressed);
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_KeyPressed")
 }
 
 int q5Bridge::Q5_GetNumberOfAvailableSamples() {
     Q5_TRY
     SetHandlers();
-    return Call(functions_->getNumberOfAvailableSamples);
+    return Call(functions_->Q5_GetNumberOfAvailableSamples);
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_GetNumberOfAvailableSamples")
 }
 
 int q5Bridge::Q5_Calibrate() {
     Q5_TRY
     SetHandlers();
-    return Call(functions_->calibrate);
+    return Call(functions_->Q5_Calibrate);
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_Calibrate")
 }
 
 int q5Bridge::Q5_TriggerMeasurement() {
     Q5_TRY
     SetHandlers();
-    return Call(functions_->triggerMeasurement);
+    return Call(functions_->Q5_TriggerMeasurement);
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_TriggerMeasurement")
 }
 
 int q5Bridge::Q5_TriggerCountedScan(unsigned int count) {
     Q5_TRY
     SetHandlers();
-    return Call(functions_->triggerCountedScan, static_cast<int>(count));
+    return Call(functions_->Q5_TriggerCountedScan, static_cast<int>(count));
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_TriggerCountedScan")
 }
 
 int q5Bridge::Q5_GetSpectrum(float* spectrum, int index) {
     Q5_TRY
     SetHandlers();
-    return Call(functions_->getSpectrum, spectrum, index);
+    return Call(functions_->Q5_GetSpectrum, spectrum, index);
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_GetSpectrum")
 }
 
 int q5Bridge::Q5_GetTriStimulus(float* tristimulus, int index) {
     Q5_TRY
     SetHandlers();
-    return Call(functions_->getTriStimulus, tristimulus, index);
+    return Call(functions_->Q5_GetTriStimulus, tristimulus, index);
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_GetTriStimulus")
 }
 
 int q5Bridge::Q5_GetDensities(float* densities, int* selected, int index) {
     Q5_TRY
     SetHandlers();
-    return Call(functions_->getDensities, densities, selected, index);
+    return Call(functions_->Q5_GetDensities, densities, selected, index);
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_GetDensities")
 }
 
 int q5Bridge::Q5_GetDensity(float* density, int index) {
     Q5_TRY
     SetHandlers();
-    return Call(functions_->getDensity, density, index);
+    return Call(functions_->Q5_GetDensity, density, index);
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_GetDensity")
 }
 
 int q5Bridge::Q5_SetSubstrate(float* substrate) {
     Q5_TRY
     SetHandlers();
-    return Call(functions_->setSubstrate, substrate);
+    return Call(functions_->Q5_SetSubstrate, substrate);
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_SetSubstrate")
 }
 
@@ -219,7 +211,7 @@ int q5Bridge::Q5_SetOption(const std::string& key, const std::string& value) {
         handlersPending_ = true;
     else
         SetHandlers();
-    return Call(functions_->setOption, key.c_str(), value.c_str());
+    return Call(functions_->Q5_SetOption, key.c_str(), value.c_str());
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_SetOption")
 }
 
@@ -227,7 +219,7 @@ std::string q5Bridge::Q5_GetOption(const std::string& key) {
     Q5_TRY
     SetHandlers();
     // Callers always expect a text; an instrument SDK answering null has none to give.
-    const char* text = Call(functions_->getOption, key.c_str());
+    const char* text = Call(functions_->Q5_GetOption, key.c_str());
     return text ? std::string(text) : std::string();
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_GetOption")
 }
@@ -237,7 +229,7 @@ Q5ErrorHandler q5Bridge::Q5_RegisterErrorHandler(Q5ErrorHandler handler) {
     const Q5ErrorHandler previous = errorHandler_;
     errorHandler_ = handler;
     const Q5ErrorHandler before =
-        functions_->registerErrorHandler(handler ? &ReportError : nullptr);
+        functions_->Q5_RegisterErrorHandler(handler ? &ReportError : nullptr);
     return before == &ReportError ? previous : before;
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_RegisterErrorHandler")
 }
@@ -245,13 +237,13 @@ Q5ErrorHandler q5Bridge::Q5_RegisterErrorHandler(Q5ErrorHandler handler) {
 Q5DeviceMessageHandler q5Bridge::Q5_RegisterDeviceMessageHandler(Q5DeviceMessageHandler handler) {
     Q5_TRY
     deviceMessageHandler_ = handler;
-    return functions_->registerDeviceMessageHandler(handler);
+    return functions_->Q5_RegisterDeviceMessageHandler(handler);
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_RegisterDeviceMessageHandler")
 }
 
 int q5Bridge::Q5_Private(int command, void* record) {
     Q5_TRY
-    return Call(functions_->privateCommand, command, record);
+    return Call(functions_->Q5_Private, command, record);
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_Private")
 }
 
@@ -287,7 +279,7 @@ void q5SpectraGuard::ReadSpectra() {
     spectra_.clear();
     if (count <= 0)
         return;
-    spectra_.assign(static_cast<size_t>(count), std::vector<float>(36, 0.0f));
+    spectra_.assign(static_cast<size_t>(count), std::vector<float>(Ids::SpectralValues, 0.0f));
     for (int i = 0; i < count; ++i) {
         if (bridge.Q5_GetSpectrum(spectra_[static_cast<size_t>(i)].data(), i) != 0)
             throw ScanException("Can't get sample " +

@@ -7,6 +7,7 @@
 #include "q5OptionGuard.h"
 #include "q5TableCoordinates.h"
 #include "q5TableExceptions.h"
+#include "q5TableIds.h"
 #include "q5TableScanHandle.h"
 
 namespace Varneth::DeviceDriver::Q5T {
@@ -19,11 +20,8 @@ using Utilities::Tools::SmartPointer;
 
 namespace {
 
-constexpr uint16_t FirstFluctuatingId = 5201;
-constexpr uint16_t LastFluctuatingId = 5298;
-
 bool IsFluctuating(uint16_t id) {
-    return id >= FirstFluctuatingId && id <= LastFluctuatingId;
+    return Ids::IsLive(id);
 }
 
 Property LongProperty(uint32_t value) {
@@ -79,11 +77,11 @@ void q5Table::BringUp() {
     if (!GetUseableWithoutQ5())
         SetupQ5();
     const q5TableFlashData flash = flashDataHandle_->GetCachedFlashData();
-    const int32_t maxSpeed = flash.GetProperty(1013).AsLong();
-    const int32_t limit4 = flash.GetProperty(1011).AsLong();
-    const int32_t limit3 = flash.GetProperty(1012).AsLong();
-    const int32_t limit2 = flash.GetProperty(1009).AsLong();
-    const int32_t limit1 = flash.GetProperty(1010).AsLong();
+    const int32_t maxSpeed = flash.GetProperty(Ids::MaximumSpeed).AsLong();
+    const int32_t limit4 = flash.GetProperty(Ids::MotorYMinimum).AsLong();
+    const int32_t limit3 = flash.GetProperty(Ids::MotorYMaximum).AsLong();
+    const int32_t limit2 = flash.GetProperty(Ids::MotorXMinimum).AsLong();
+    const int32_t limit1 = flash.GetProperty(Ids::MotorXMaximum).AsLong();
     comManager_->GetMotors()->SetLimits(limit1, limit2, limit3, limit4, 1,
                                         SaturateTo<uint16_t>(maxSpeed));
 }
@@ -223,7 +221,8 @@ Position q5Table::GetPosition() {
     Q5_TRY
     int32_t x = 0;
     int32_t y = 0;
-    comManager_->GetMotors()->GetPosition(x, y, properties_.GetProperty(5020).AsLong() == 1);
+    comManager_->GetMotors()->GetPosition(
+        x, y, properties_.GetProperty(Ids::VisorCoordinates).AsLong() == 1);
     return Position(x, y, Position::TableUnit, 0.0);
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::GetPosition")
 }
@@ -234,8 +233,8 @@ void q5Table::SetPosition(const Position& position) {
     const int32_t x = TruncateToTableUnits(position.GetX(), name);
     const int32_t y = TruncateToTableUnits(position.GetY(), name);
     // The speed goes to the motor commands as the host set it, so that a refusal names it.
-    const int32_t speed = properties_.GetProperty(5010).AsLong();
-    const bool visor = properties_.GetProperty(5020).AsLong() == 1;
+    const int32_t speed = properties_.GetProperty(Ids::MoveSpeed).AsLong();
+    const bool visor = properties_.GetProperty(Ids::VisorCoordinates).AsLong() == 1;
     comManager_->GetMotors()->Move(x, y, speed, visor, false);
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::SetPosition")
 }
@@ -301,48 +300,50 @@ Property q5Table::GetFluctuatingProperty(uint16_t id) {
     auto info = comManager_->GetInfo();
     auto misc = comManager_->GetMisc();
     switch (id) {
-    case 5201:
-    case 5202:
-    case 5203: {
+    case Ids::FirmwareVersion:
+    case Ids::HardwareRevision:
+    case Ids::FirmwareBuild: {
         uint32_t first = 0, second = 0, third = 0;
         info->GetFirmware(first, second, third);
-        return LongProperty(id == 5201 ? second : (id == 5202 ? first : third));
+        return LongProperty(id == Ids::FirmwareVersion    ? second
+                            : id == Ids::HardwareRevision ? first
+                                                          : third);
     }
-    case 5204:
+    case Ids::HoldPosition:
         return Property(int32_t(info->GetMode() == 4 ? 1 : 0));
-    case 5205:
+    case Ids::ElectrostaticFoil:
         return Property(int32_t(misc->IsElectrostaticFoilEnabled() ? 1 : 0));
-    case 5206:
+    case Ids::ElectrostaticFoilButton:
         return Property(int32_t(misc->IsElectrostaticFoilButtonEnabled() ? 1 : 0));
-    case 5210:
-    case 5211:
-    case 5212:
-    case 5213:
-    case 5214:
-    case 5215: {
+    case Ids::FirstDeviation:
+    case Ids::FirstDeviation + 1:
+    case Ids::FirstDeviation + 2:
+    case Ids::FirstDeviation + 3:
+    case Ids::FirstDeviation + 4:
+    case Ids::LastDeviation: {
         int32_t v[6] = {};
         info->GetControllerDeviation(v[0], v[1], v[2], v[3], v[4], v[5]);
-        return Property(v[id - 5210]);
+        return Property(v[id - Ids::FirstDeviation]);
     }
-    case 5218:
-    case 5219: {
+    case Ids::ControllerInfoFirst:
+    case Ids::ControllerInfoSecond: {
         uint32_t first = 0, second = 0;
         info->GetControllerInfo(first, second);
-        return LongProperty(id == 5218 ? first : second);
+        return LongProperty(id == Ids::ControllerInfoFirst ? first : second);
     }
-    case 5220:
-    case 5221:
-    case 5222:
-    case 5223:
-    case 5224:
-    case 5225:
-    case 5226: {
+    case Ids::MetricAbsHomeMovements:
+    case Ids::MetricAbsMovements:
+    case Ids::MetricAbsDistance:
+    case Ids::MetricResets:
+    case Ids::MetricRelHomeMovements:
+    case Ids::MetricRelMovements:
+    case Ids::MetricRelDistance: {
         const Communication::TableMetrics m = info->GetTableMetrics();
         const uint32_t values[7] = {m.AbsHomeMovements, m.AbsMovements, m.AbsDistance, m.Resets,
                                     m.RelHomeMovements, m.RelMovements, m.RelDistance};
-        return LongProperty(values[id - 5220]);
+        return LongProperty(values[id - Ids::MetricAbsHomeMovements]);
     }
-    case 5289: {
+    case Ids::SerialNumber: {
         const std::string serial = comManager_->GetSerialNumber();
         if (serial.empty())
             throw GeneralCommunicationException(
@@ -359,13 +360,13 @@ Property q5Table::GetFluctuatingProperty(uint16_t id) {
 void q5Table::SetFluctuatingProperty(uint16_t id, const Property& property) {
     Q5_TRY
     switch (id) {
-    case 5204:
+    case Ids::HoldPosition:
         comManager_->GetMotors()->HoldPosition(property.AsLong() != 0);
         break;
-    case 5205:
+    case Ids::ElectrostaticFoil:
         comManager_->GetMisc()->ElectrostaticFoil(property.AsLong() != 0);
         break;
-    case 5206:
+    case Ids::ElectrostaticFoilButton:
         comManager_->GetMisc()->ElectrostaticFoilButton(property.AsLong() != 0);
         break;
     default:

@@ -9,6 +9,7 @@
 #include "q5Bridge.h"
 #include "q5OptionGuard.h"
 #include "q5TableExceptions.h"
+#include "q5TableIds.h"
 
 #include <cmath>
 
@@ -51,7 +52,7 @@ void q5Table::Calibrate() {
         return;
     }
     sdk.Q5_SetOption("MeasurementMode", "ScanningReflectance");
-    if (properties_.GetProperty(5040).AsLong() != 0)
+    if (properties_.GetProperty(Ids::PlacementCheck).AsLong() != 0)
         CalibrateWithPlacementCheck();
     else
         sdk.Q5_Calibrate();
@@ -59,7 +60,7 @@ void q5Table::Calibrate() {
     Clock::Sleep(1500);
     sdk.Q5_SetOption("MeasurementMode", "SingleReflectance");
     sdk.Q5_Calibrate();
-    if (properties_.GetProperty(5042).AsLong() != 0) {
+    if (properties_.GetProperty(Ids::DirtCheck).AsLong() != 0) {
         // The check's tile readings must not be left behind as samples.
         q5SpectraGuard emptySamples(false, true);
         WhiteTileDirtCheck();
@@ -74,22 +75,22 @@ void q5Table::CalibrateWithPlacementCheck() {
     q5Bridge& sdk = q5Bridge::Instance();
     sdk.Q5_Calibrate();
     q5TableFlashData flash = flashDataHandle_->GetCachedFlashData();
-    const int32_t storedSerial = flash.GetProperty(3002).AsLong();
-    float storedTime = flash.GetProperty(3003).AsFloat();
+    const int32_t storedSerial = flash.GetProperty(Ids::CalibratedSerialNumber).AsLong();
+    float storedTime = flash.GetProperty(Ids::CalibratedIntegrationTime).AsFloat();
     if (std::isnan(storedTime))
         storedTime = 0.0f;
     const int32_t currentSerial = lexical_cast<int32_t>(sdk.Q5_GetOption("SerialNumber"));
     const float currentTime = lexical_cast<float>(sdk.Q5_GetOption("IntegrationTime"));
     const bool known = storedSerial > 0 && storedSerial == currentSerial && storedTime > 0.0f;
     const float reference = known ? storedTime : currentTime;
-    if (properties_.GetProperty(5041).AsFloat() * reference < currentTime)
+    if (properties_.GetProperty(Ids::PlacementTolerance).AsFloat() * reference < currentTime)
         throw Q5CalibrationFailedException(
             "Ostrel not placed properly.",
             Q5_HERE("Varneth::DeviceDriver::Q5T::q5Table::CalibrateWithPlacementCheck"));
     if (storedSerial == currentSerial && std::fabs(currentTime - storedTime) <= storedTime * 0.1f)
         return;
-    flash.SetProperty(3002, Property(currentSerial));
-    flash.SetProperty(3003, Property(currentTime));
+    flash.SetProperty(Ids::CalibratedSerialNumber, Property(currentSerial));
+    flash.SetProperty(Ids::CalibratedIntegrationTime, Property(currentTime));
     try {
         flashDataHandle_->WriteToFlash(flash);
     } catch (...) {
@@ -118,7 +119,8 @@ void q5Table::WhiteTileDirtCheck() {
     sdk.Q5_GetTriStimulus(first, 0);
 
     const Position start = GetPosition();
-    Position second(0.0, properties_.GetProperty(5043).AsLong(), Position::TableUnit, 0.0);
+    Position second(0.0, properties_.GetProperty(Ids::DirtCheckOffset).AsLong(),
+                    Position::TableUnit, 0.0);
     second += start;
     double deltaE = 0.0;
     try {
@@ -143,8 +145,8 @@ void q5Table::WhiteTileDirtCheck() {
     }
     SetPosition(start);
     comManager_->GetMotors()->HoldPosition(false);
-    properties_.SetProperty(5045, Property(static_cast<float>(deltaE)));
-    if (properties_.GetProperty(5044).AsFloat() < deltaE)
+    properties_.SetProperty(Ids::DirtDeltaE, Property(static_cast<float>(deltaE)));
+    if (properties_.GetProperty(Ids::DirtThreshold).AsFloat() < deltaE)
         throw Q5CalibrationFailedException(
             "White base is dirty.",
             Q5_HERE("Varneth::DeviceDriver::Q5T::q5Table::WhiteTileDirtCheck"));
@@ -154,17 +156,17 @@ void q5Table::WhiteTileDirtCheck() {
 void q5Table::SetCorrecturVectorInQ5SDK() {
     Q5_TRY
     const char* name = "Varneth::DeviceDriver::Q5T::q5Table::SetCorrecturVectorInQ5SDK";
-    std::vector<float> white(36, 1.0f);
+    std::vector<float> white(Ids::SpectralValues, 1.0f);
     uint32_t transferTime = 0;
     flashDataHandle_->GetWhitebaseCorrection(white, transferTime);
     q5Bridge& sdk = q5Bridge::Instance();
     const std::vector<std::string> reference = SplitAtBlanks(sdk.Q5_GetOption("1100"));
-    if (reference.size() != 36 || white.size() != 36)
+    if (reference.size() != Ids::SpectralValues || white.size() != Ids::SpectralValues)
         throw ResourceException("Invalid Ostrel white reference", Q5_HERE(name));
     // The instrument calibrates as if the tile were its own white; this maps its white
     // reference onto what the factory measured for this table's tile.
-    std::vector<float> correction(36);
-    for (size_t i = 0; i < 36; ++i) {
+    std::vector<float> correction(Ids::SpectralValues);
+    for (size_t i = 0; i < Ids::SpectralValues; ++i) {
         const float value = lexical_cast<float>(reference[i]);
         if (value == 0.0f)
             throw ResourceException("Invalid Ostrel white reference (division by zero)",

@@ -3,11 +3,10 @@
 #include "Utilities/Exceptions/Exceptions.h"
 #include "Utilities/Exceptions/Guard.h"
 #include "Utilities/Tools/LexicalCast.h"
+#include "q5TableIds.h"
 
 #include <cstdlib>
-#include <initializer_list>
 #include <type_traits>
-#include <utility>
 
 namespace Varneth::DeviceDriver::Q5T {
 
@@ -16,19 +15,19 @@ using Generic::Configuration::Property;
 namespace {
 
 const char TablePrefix[] = "Q5T";
-const char MetricPrefix[] = "Q5TMetric";
 const char FlashPrefix[] = "Q5TFlash_";
 
 bool StartsWith(const std::string& text, const char* prefix) {
     return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
 }
 
-uint16_t Lookup(const std::string& key,
-                std::initializer_list<std::pair<const char*, uint16_t>> table) {
-    for (const auto& entry : table) {
-        if (key == entry.first)
-            return entry.second;
-    }
+// The property of an option key of that type; 0 for none.
+uint16_t TableKeyId(const std::string& key, Ids::KeyType type) {
+    if (!StartsWith(key, TablePrefix))
+        return 0;
+    for (const Ids::TableProperty& entry : Ids::TableProperties)
+        if (entry.keyType == type && key == entry.key)
+            return entry.id;
     return 0;
 }
 
@@ -56,33 +55,13 @@ std::vector<T> ListFromString(const std::string& text) {
 
 uint16_t TranslateTableKeyLong(const std::string& key) {
     Q5_TRY
-    if (!StartsWith(key, TablePrefix))
-        return 0;
-    const uint16_t plain = Lookup(key, {{"Q5TMoveSpeed", 5010},
-                                        {"Q5TScanSpeed", 5011},
-                                        {"Q5TScanDelay", 5012},
-                                        {"Q5TFirmwareVersion", 5201},
-                                        {"Q5TSerialNumber", 5289}});
-    if (plain != 0 || !StartsWith(key, MetricPrefix))
-        return plain;
-    return Lookup(key, {{"Q5TMetricAbsHomeMovements", 5220},
-                        {"Q5TMetricAbsMovements", 5221},
-                        {"Q5TMetricAbsDistance", 5222},
-                        {"Q5TMetricResets", 5223},
-                        {"Q5TMetricRelHomeMovements", 5224},
-                        {"Q5TMetricRelMovements", 5225},
-                        {"Q5TMetricRelDistance", 5226}});
+    return TableKeyId(key, Ids::KeyType::Long);
     Q5_CATCH("Varneth::DeviceDriver::Q5T::TranslateTableKeyLong")
 }
 
 uint16_t TranslateTableKeyBool(const std::string& key) {
     Q5_TRY
-    if (!StartsWith(key, TablePrefix))
-        return 0;
-    return Lookup(key, {{"Q5THoldPosition", 5204},
-                        {"Q5TIsVisorCoordinate", 5020},
-                        {"Q5TEnableElectrostaticFoil", 5205},
-                        {"Q5TEnableElectrostaticFoilButton", 5206}});
+    return TableKeyId(key, Ids::KeyType::Bool);
     Q5_CATCH("Varneth::DeviceDriver::Q5T::TranslateTableKeyBool")
 }
 
@@ -90,10 +69,11 @@ uint16_t TranslateFlashKey(const std::string& key) {
     Q5_TRY
     if (!StartsWith(key, TablePrefix))
         return 0;
-    const uint16_t named =
-        Lookup(key, {{"Q5TLastWhiteBaseTransferTime", 3001}, {"Q5TMaxSpeed", 1013}});
-    if (named != 0 || !StartsWith(key, FlashPrefix))
-        return named;
+    for (const Ids::FlashKey& entry : Ids::FlashKeys)
+        if (key == entry.key)
+            return entry.id;
+    if (!StartsWith(key, FlashPrefix))
+        return 0;
     // The number is read as an unsigned decimal the way a "%u" conversion reads it (strtoul
     // rules: leading blanks and a sign allowed); only its low 16 bits name the id.
     const char* digits = key.c_str() + std::char_traits<char>::length(FlashPrefix);

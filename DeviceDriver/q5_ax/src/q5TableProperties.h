@@ -5,7 +5,8 @@
 
 namespace Varneth::DeviceDriver::Q5T {
 
-/// The table's in-memory settings (ids 5010 to 5060) with their defaults.
+/// The table's in-memory settings with their defaults (the properties of Ids::TableProperties
+/// that are not live).
 class q5TableProperties : public Generic::Configuration::Properties {
 public:
     /// The base set, then InitializeProperties.

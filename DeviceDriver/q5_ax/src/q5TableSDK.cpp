@@ -7,6 +7,7 @@
 #include "q5DeviceMessageSlot.h"
 #include "q5TableCoordinates.h"
 #include "q5TableExceptions.h"
+#include "q5TableIds.h"
 
 #include <algorithm>
 #include <array>
@@ -327,7 +328,7 @@ void q5TableSDK::Q5_SynchronizeWhitebases(const float* whiteBase) {
     if (!whiteBase)
         throw SDKError(Q5_ERROR_PARAMETER, "parameter must not be null",
                        Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_SynchronizeWhitebases"));
-    Table()->SynchronizeWhitebases(std::vector<float>(whiteBase, whiteBase + 36));
+    Table()->SynchronizeWhitebases(std::vector<float>(whiteBase, whiteBase + Ids::SpectralValues));
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_SynchronizeWhitebases")
 }
 
@@ -381,7 +382,7 @@ void q5TableSDK::PrivateSerialCommand(int command, Q5SerialRecord& record) {
 }
 
 int32_t q5TableSDK::UserUnit(const char* failureText, const char* operation) {
-    const int32_t unit = Table()->GetProperty(5030).AsLong();
+    const int32_t unit = Table()->GetProperty(Ids::Unit).AsLong();
     if (unit < Position::Millimetre || unit > Position::Inch)
         throw ResourceException(
             failureText, Utilities::Exceptions::MakeLocation("", operation, __FILE__, __LINE__));

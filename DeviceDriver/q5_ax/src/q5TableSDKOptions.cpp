@@ -5,7 +5,9 @@
 #include "q5Bridge.h"
 #include "q5TableExceptions.h"
 #include "q5TableHelper.h"
+#include "q5TableIds.h"
 #include "q5TableSDK.h"
+#include "q5TableVersion.h"
 
 #include <atomic>
 #include <stdexcept>
@@ -20,11 +22,6 @@ using Utilities::Tools::lexical_cast;
 using Utilities::Tools::SmartPointer;
 
 namespace {
-
-constexpr int MajorVersion = 1;
-constexpr int MinorVersion = 1;
-constexpr int RevisionVersion = 0;
-constexpr int BuildVersion = 92;
 
 const char DeviceTypePrefix[] = "Q5TOstrelTable";
 
@@ -97,7 +94,7 @@ int32_t q5TableSDK::Q5_SetOption(const std::string& key, const std::string& valu
             table->SetCorrecturVectorInQ5SDK();
     } else if (key == "Q5TRecognitionAlgorithm") {
         const int32_t mode = lexical_cast<int32_t>(value);
-        Table()->SetProperty(5060, Property(mode));
+        Table()->SetProperty(Ids::RecognitionAlgorithm, Property(mode));
         return q5Bridge::Instance().Q5_SetOption("Recognition", mode != 0 ? "yes" : "no");
     } else if (key == "Q5TUseableWithoutQ5") {
         SetUseableWithoutQ5(ReadBoolean(key, value));
@@ -143,7 +140,7 @@ std::string q5TableSDK::Q5_GetOption(const std::string& key) {
     if (key == "Q5TConnection")
         return Q5_IsTableConnected() ? "yes" : "no";
     if (key == "Q5TRecognitionAlgorithm")
-        return PropertyToString(Table()->GetProperty(5060));
+        return PropertyToString(Table()->GetProperty(Ids::RecognitionAlgorithm));
     if (key == "Q5TDeviceType")
         return DeviceTypePrefix + lexical_cast<std::string>(Table()->GetTableIndex() + 1);
     if (key == "Q5TQ5SerialNumber")
@@ -202,7 +199,7 @@ bool q5TableSDK::IsQ5TableBackdoorKey(const std::string& key) {
     if (significant == std::string::npos || key.size() - significant > 4)
         return false;
     const int id = std::stoi(key.substr(significant));
-    if (id < 5000 || id > 5999)
+    if (id < Ids::FirstPropertyKey || id > Ids::LastPropertyKey)
         return false;
     return Table()->HasProperty(static_cast<uint16_t>(id));
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::IsQ5TableBackdoorKey")
@@ -212,7 +209,7 @@ void q5TableSDK::EnterBackdoor(const std::string& key, const std::string& value)
     Q5_TRY
     const uint16_t id = lexical_cast<uint16_t>(key);
     SmartPointer<q5Table> table = Table();
-    // A value keeps its property's type ("1" for the float 5044 is 1.0): a property of
+    // A value keeps its property's type ("1" for the float dirt threshold is 1.0): a property of
     // another type would fail every reader that knows the property's type. Only a value
     // of no type yet takes the type of its form.
     int32_t type = table->GetPropertyType(id);

@@ -3,6 +3,7 @@
 
 #include "Utilities/Exceptions/Guard.h"
 #include "q5TableCoordinates.h"
+#include "q5TableIds.h"
 #include "q5TableScanHandle.h"
 
 namespace Varneth::DeviceDriver::Q5T {
@@ -10,14 +11,15 @@ namespace Varneth::DeviceDriver::Q5T {
 void q5Table::Scan(const Position& start, const Position& end) {
     Q5_TRY
     PrepareCurrentQ5ForTable();
-    scanHandle_->SetScanDelay(SaturateTo<uint16_t>(properties_.GetProperty(5012).AsLong()));
+    scanHandle_->SetScanDelay(
+        SaturateTo<uint16_t>(properties_.GetProperty(Ids::ScanDelay).AsLong()));
     // A negative mode must stay refused, not become "none".
-    const int32_t recognition = properties_.GetProperty(5060).AsLong();
+    const int32_t recognition = properties_.GetProperty(Ids::RecognitionAlgorithm).AsLong();
     scanHandle_->SetRecognitionMode(recognition < 0 ? 255 : SaturateTo<uint8_t>(recognition));
     // Speeds go to the motor commands as the host set them, so that a refusal names them.
-    scanHandle_->Scan(start, end, properties_.GetProperty(5020).AsLong() == 1,
-                      properties_.GetProperty(5010).AsLong(),
-                      properties_.GetProperty(5011).AsLong());
+    scanHandle_->Scan(start, end, properties_.GetProperty(Ids::VisorCoordinates).AsLong() == 1,
+                      properties_.GetProperty(Ids::MoveSpeed).AsLong(),
+                      properties_.GetProperty(Ids::ScanSpeed).AsLong());
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::Scan")
 }
 

@@ -33,6 +33,8 @@ Fn SharedFunction(const char* name) {
 
 } // namespace
 
+// cmake/Q5Windows.cmake wraps each entry named on a line that begins with Q5_UNWINDER_ENTRY(
+// below, its name the second argument on that line: an entry is added here alone.
 #define Q5_UNWINDER_ENTRY(result, name, parameters, arguments)                                     \
     extern "C" result __real_##name parameters;                                                    \
     extern "C" result __wrap_##name parameters {                                                   \

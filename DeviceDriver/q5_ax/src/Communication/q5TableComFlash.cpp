@@ -17,8 +17,8 @@ using Utilities::Tools::HexStringHelper;
 namespace {
 
 // The controller's memory map.
-constexpr uint32_t SectorSize = 8192;
-constexpr uint32_t FirstWritableAddress = 0x2000;
+constexpr uint32_t SectorSize = q5TableComFlash::SectorSize;
+constexpr uint32_t FirstWritableAddress = SectorSize;
 constexpr uint32_t LastFlashAddress = 0x1DFFF;
 constexpr uint16_t FirstWritableSector = 1;
 constexpr uint16_t LastWritableSector = 14;

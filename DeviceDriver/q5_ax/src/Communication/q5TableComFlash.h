@@ -12,6 +12,9 @@ namespace Varneth::DeviceDriver::Q5T::Communication {
 /// memory map before anything is sent.
 class q5TableComFlash : public q5TableCommunication {
 public:
+    /// The flash's sectors: 8 KiB each, sector 0 the controller's program.
+    static constexpr uint32_t SectorSize = 8192;
+
     using q5TableCommunication::q5TableCommunication;
     ~q5TableComFlash() override;
 

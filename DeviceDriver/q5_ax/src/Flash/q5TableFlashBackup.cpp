@@ -20,7 +20,7 @@ using Utilities::Tools::StateFolder;
 namespace {
 
 const char* const NoCopy = "Can't keep a copy of the configuration block";
-constexpr size_t LargestBlock = 8192;
+constexpr size_t LargestBlock = q5TableFlashData::MaximumSize;
 
 // Serial numbers of these converters are decimal; anything else still makes a file name
 // that cannot leave the folder.

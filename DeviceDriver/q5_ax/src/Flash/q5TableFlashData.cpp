@@ -4,6 +4,7 @@
 #include "Utilities/Exceptions/Guard.h"
 #include "Utilities/Tools/LexicalCast.h"
 #include "q5TableExceptions.h"
+#include "q5TableIds.h"
 
 #include <cstring>
 
@@ -17,28 +18,29 @@ using Utilities::Tools::lexical_cast;
 
 namespace {
 
-constexpr uint16_t SizeId = 1;
-constexpr uint16_t ExtraWordsId = 3999;
-constexpr uint16_t ChecksumId = 4000;
-constexpr uint32_t MinimumSize = 16;
-constexpr uint32_t MaximumSize = 8192;
+constexpr uint16_t SizeId = Ids::BlockSize;
+constexpr uint16_t ExtraWordsId = Ids::ExtraWords;
+constexpr uint16_t ChecksumId = Ids::Checksum;
+constexpr uint32_t MinimumSize = q5TableFlashData::MinimumSize;
+constexpr uint32_t MaximumSize = q5TableFlashData::MaximumSize;
 constexpr bool LittleEndian = false;
 
 Properties BuildDefaults() {
     Properties defaults;
     const Property none(int32_t{-1});
-    for (uint16_t id : {1, 2, 3})
+    for (uint16_t id : {Ids::BlockSize, Ids::BlockVersion, Ids::BlockWriterValue})
         defaults.SetProperty(id, none);
-    for (uint16_t id = 1001; id <= 1014; ++id)
+    for (uint16_t id = Ids::FirstMotorSetting; id <= Ids::LastMotorSetting; ++id)
         defaults.SetProperty(id, none);
-    for (uint16_t id = 2001; id <= 2005; ++id)
+    for (uint16_t id = Ids::FirstTableSetting; id <= Ids::LastTableSetting; ++id)
         defaults.SetProperty(id, none);
-    defaults.SetProperty(3000, Property(std::vector<float>(36, 0.0f)));
-    defaults.SetProperty(3001, none);
-    defaults.SetProperty(3002, none);
-    defaults.SetProperty(3003, Property(0.0f));
-    defaults.SetProperty(3099, Property(std::vector<int32_t>(25, -1)));
-    for (uint16_t id : {3100, 3101, 3102})
+    defaults.SetProperty(Ids::WhiteBase, Property(std::vector<float>(Ids::SpectralValues, 0.0f)));
+    defaults.SetProperty(Ids::WhiteBaseTransferTime, none);
+    defaults.SetProperty(Ids::CalibratedSerialNumber, none);
+    defaults.SetProperty(Ids::CalibratedIntegrationTime, Property(0.0f));
+    defaults.SetProperty(Ids::ReservedList,
+                         Property(std::vector<int32_t>(Ids::ReservedListLength, -1)));
+    for (uint16_t id = Ids::FirstReserved; id <= Ids::LastReserved; ++id)
         defaults.SetProperty(id, none);
     defaults.SetProperty(ChecksumId, none);
     return defaults;

@@ -8,10 +8,13 @@ namespace Varneth::DeviceDriver::Q5T {
 
 /// The table's configuration block: parsed from its little-endian byte form into
 /// properties whose order and shape come from a fixed default set, checked and renewed
-/// by its checksum (id 4000), and dumped back.
+/// by its checksum (Ids::Checksum), and dumped back.
 class q5TableFlashData : public Generic::Configuration::Properties {
 public:
     using Bytes = std::vector<uint8_t>;
+    /// A block's length S is 16 to 8 192 bytes.
+    static constexpr uint32_t MinimumSize = 16;
+    static constexpr uint32_t MaximumSize = 8192;
 
     /// An empty set, then ParseData.
     explicit q5TableFlashData(const Bytes& bytes);
@@ -30,7 +33,7 @@ public:
     uint32_t CalculateChecksum() const;
     /// EEPromException "Checksum error in flash." on mismatch.
     void CheckChecksum() const;
-    /// Sets id 4000 to the checksum, as the last entry.
+    /// Sets Ids::Checksum to the checksum, as the last entry.
     void UpdateChecksum();
 };
 

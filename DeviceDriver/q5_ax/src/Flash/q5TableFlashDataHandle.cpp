@@ -1,9 +1,11 @@
 #include "Flash/q5TableFlashDataHandle.h"
 
+#include "Communication/q5TableComFlash.h"
 #include "Flash/q5TableFlashBackup.h"
 #include "Utilities/Exceptions/Guard.h"
 #include "Utilities/Tools/DateTime.h"
 #include "q5TableExceptions.h"
+#include "q5TableIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,15 +24,15 @@ constexpr uint32_t NewBlock = 3;
 constexpr uint32_t ConfigurationUnlockBlock = 1;
 constexpr uint32_t Retries = 2;
 constexpr uint32_t FirstRead = 256;
-constexpr uint32_t MaximumBlockSize = 8192;
-constexpr uint32_t SectorSize = 8192;
+constexpr uint32_t MaximumBlockSize = q5TableFlashData::MaximumSize;
+constexpr uint32_t SectorSize = Communication::q5TableComFlash::SectorSize;
 constexpr size_t ProgramUnit = 512;
-constexpr uint16_t SizeId = 1;
-constexpr uint16_t VersionId = 2;
-constexpr uint16_t WriterValueId = 3;
-constexpr uint16_t WhiteBaseId = 3000;
-constexpr uint16_t WhiteBaseTimeId = 3001;
-constexpr size_t WhiteBaseLength = 36;
+constexpr uint16_t SizeId = Ids::BlockSize;
+constexpr uint16_t VersionId = Ids::BlockVersion;
+constexpr uint16_t WriterValueId = Ids::BlockWriterValue;
+constexpr uint16_t WhiteBaseId = Ids::WhiteBase;
+constexpr uint16_t WhiteBaseTimeId = Ids::WhiteBaseTransferTime;
+constexpr size_t WhiteBaseLength = Ids::SpectralValues;
 
 /// "V1.2" for 12, least significant byte first. Labels of 100 and more have no room for
 /// the "V" and keep all three digits instead ("25.5").

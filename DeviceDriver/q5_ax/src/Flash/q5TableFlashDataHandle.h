@@ -24,8 +24,8 @@ public:
     q5TableFlashData LoadFromFlash();
     /// A copy of the cached block, loading it first when the cache is empty.
     q5TableFlashData GetCachedFlashData();
-    /// Writes `data` as the new block; sets its ids 2, 3 and 4000. Empties the cache. The
-    /// table's current block, when it is valid, is kept on the host first (nothing is
+    /// Writes `data` as the new block; sets its version, writer value and checksum. Empties the
+    /// cache. The table's current block, when it is valid, is kept on the host first (nothing is
     /// written when that fails), and the new block once it is written whole.
     void WriteToFlash(q5TableFlashData& data);
     /// WhiteBaseException unless 36 values, each a finite number greater than zero.

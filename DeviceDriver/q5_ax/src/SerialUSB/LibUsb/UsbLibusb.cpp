@@ -6,30 +6,25 @@
 
 #include <libusb.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
+#include <vector>
 
 namespace Varneth::DeviceDriver::Q5T::LowLevel {
 
 namespace {
 
-constexpr unsigned TransferTimeoutMs = 1000;
 // Control requests wait as long as the device takes (0 is libusb's "no time-out").
 constexpr unsigned ControlTimeout = 0;
-constexpr uint8_t EndpointOut = 0x02;
-constexpr uint8_t EndpointIn = 0x81;
 constexpr int Interface = 0;
+constexpr const char* ClassName = "Varneth::DeviceDriver::Q5T::LowLevel::UsbLibusb";
 constexpr int ConfigurationValue = 1;
 
 struct DeviceListDeleter {
     void operator()(libusb_device** list) const { libusb_free_device_list(list, 1); }
 };
 using DeviceList = std::unique_ptr<libusb_device*, DeviceListDeleter>;
-
-struct ContextDeleter {
-    void operator()(libusb_context* context) const { libusb_exit(context); }
-};
-using Context = std::unique_ptr<libusb_context, ContextDeleter>;
 
 struct ConfigDeleter {
     void operator()(libusb_config_descriptor* config) const {
@@ -41,11 +36,11 @@ struct ConfigDeleter {
     throw CommunicationException("Unable to create device list", Q5_HERE(operation));
 }
 
-Context NewContext(const char* operation) {
+libusb_context* NewContext(const char* operation) {
     libusb_context* context = nullptr;
     if (libusb_init(&context) != LIBUSB_SUCCESS)
         ThrowNoList(operation);
-    return Context(context);
+    return context;
 }
 
 /// The present devices with the ids, in the order the system lists them.
@@ -82,202 +77,161 @@ bool HasEndpoint(const libusb_config_descriptor& config, uint8_t address) {
 
 } // namespace
 
+void UsbLibusb::ContextDeleter::operator()(libusb_context* context) const {
+    libusb_exit(context);
+}
+
+void UsbLibusb::HandleCloser::operator()(libusb_device_handle* handle) const {
+    libusb_close(handle);
+}
+
 UsbLibusb::UsbLibusb(uint32_t vendorId, uint32_t productId)
-    : vendorId_(vendorId), productId_(productId) {}
+    : Usb(ClassName), vendorId_(vendorId), productId_(productId) {}
 
 UsbLibusb::~UsbLibusb() {
-    Release();
+    // The interface goes back to the kernel's driver before the handle closes.
+    ReleaseDevice();
 }
 
 std::string UsbLibusb::StatusText(int status) {
     return std::string(libusb_error_name(status)) + ": " + libusb_strerror(status);
 }
 
-void UsbLibusb::Check(int status, const char* label) {
+void UsbLibusb::Check(int status, const char* label) const {
     if (status < 0)
-        ThrowUsbIoError(label, StatusText(status));
+        ThrowStatus(status, label);
 }
 
-libusb_device_handle* UsbLibusb::Handle(const char* label) const {
-    if (!handle_)
-        ThrowUsbIoError(label, StatusText(LIBUSB_ERROR_NO_DEVICE) + " (device not open)");
-    return handle_;
+void UsbLibusb::ThrowStatus(Status status, const char* label) const {
+    ThrowUsbIoError(label, StatusText(static_cast<int>(status)));
 }
 
-void UsbLibusb::Scan(uint16_t& count) {
-    Q5_TRY
-    const char* name = "Varneth::DeviceDriver::Q5T::LowLevel::UsbLibusb::Scan";
-    Context context = NewContext(name);
+void UsbLibusb::ThrowNotOpen(const char* label) const {
+    ThrowUsbIoError(label, StatusText(LIBUSB_ERROR_NO_DEVICE) + " (device not open)");
+}
+
+bool UsbLibusb::IsTimeout(Status status) const {
+    return status == LIBUSB_ERROR_TIMEOUT;
+}
+
+size_t UsbLibusb::CountDevices() {
+    const std::string name = OperationName("Scan");
+    const std::unique_ptr<libusb_context, ContextDeleter> context(NewContext(name.c_str()));
     libusb_device** raw = nullptr;
     const ssize_t n = libusb_get_device_list(context.get(), &raw);
     if (n < 0)
-        ThrowNoList(name);
+        ThrowNoList(name.c_str());
     DeviceList list(raw);
-    const size_t found = Matching(list.get(), n, vendorId_, productId_).size();
-    if (found == 0)
-        throw CommunicationException("No device connected.", Q5_HERE(name));
-    count = static_cast<uint16_t>(std::min<size_t>(found, UINT16_MAX));
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::LowLevel::UsbLibusb::Scan")
+    return Matching(list.get(), n, vendorId_, productId_).size();
 }
 
-void UsbLibusb::Open(uint16_t deviceNumber) {
-    Q5_TRY
-    if (handle_)
-        throw CommunicationException(
-            "Unable to open device",
-            Q5_HERE("Varneth::DeviceDriver::Q5T::LowLevel::UsbLibusb::Open"));
-    try {
-        OpenSequence(deviceNumber);
-    } catch (...) {
-        // A half-open device would refuse the next Open and keep the kernel driver away.
-        Release();
-        throw;
-    }
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::LowLevel::UsbLibusb::Open")
-}
-
-void UsbLibusb::OpenSequence(uint16_t deviceNumber) {
-    const char* name = "Varneth::DeviceDriver::Q5T::LowLevel::UsbLibusb::Open";
-    context_ = NewContext(name).release();
+void UsbLibusb::OpenDevice(uint16_t deviceNumber) {
+    const std::string name = OperationName("Open");
+    context_.reset(NewContext(name.c_str()));
     libusb_device** raw = nullptr;
-    const ssize_t n = libusb_get_device_list(context_, &raw);
+    const ssize_t n = libusb_get_device_list(context_.get(), &raw);
     if (n < 0)
-        ThrowNoList(name);
+        ThrowNoList(name.c_str());
     DeviceList list(raw);
     const std::vector<libusb_device*> found = Matching(list.get(), n, vendorId_, productId_);
     if (deviceNumber >= found.size())
-        throw CommunicationException("Unable to open device", Q5_HERE(name));
-    if (const int status = libusb_open(found[deviceNumber], &handle_); status != LIBUSB_SUCCESS) {
-        handle_ = nullptr;
+        ThrowUnableToOpen();
+    libusb_device_handle* opened = nullptr;
+    if (const int status = libusb_open(found[deviceNumber], &opened); status != LIBUSB_SUCCESS) {
         CommunicationException failure("Unable to open device", Q5_HERE(name));
         // Keep why (no permission, held by another process) for whoever reads the trace.
         failure.SetCause(
             Utilities::Exceptions::Cause(typeid(CommunicationException), {}, StatusText(status)));
         throw failure;
     }
+    handle_.reset(opened);
     list.reset();
+    libusb_device_handle* handle = handle_.get();
 
     // The kernel's serial driver is detached and claimed away in one step when the
     // interface is claimed; where the platform cannot detach, there is nothing to detach.
-    if (const int status = libusb_set_auto_detach_kernel_driver(handle_, 1);
+    if (const int status = libusb_set_auto_detach_kernel_driver(handle, 1);
         status != LIBUSB_ERROR_NOT_SUPPORTED)
         Check(status, "SetConfiguration");
     // Selecting the active configuration again would reset the device: only when needed.
     int active = -1;
-    Check(libusb_get_configuration(handle_, &active), "SetConfiguration");
+    Check(libusb_get_configuration(handle, &active), "SetConfiguration");
     if (active != ConfigurationValue)
-        Check(libusb_set_configuration(handle_, ConfigurationValue), "SetConfiguration");
-    Check(libusb_claim_interface(handle_, Interface), "SetConfiguration");
+        Check(libusb_set_configuration(handle, ConfigurationValue), "SetConfiguration");
+    Check(libusb_claim_interface(handle, Interface), "SetConfiguration");
     claimed_ = true;
 
     libusb_config_descriptor* raw_config = nullptr;
-    Check(libusb_get_active_config_descriptor(libusb_get_device(handle_), &raw_config),
-          "Bind(out)");
+    Check(libusb_get_active_config_descriptor(libusb_get_device(handle), &raw_config), "Bind(out)");
     std::unique_ptr<libusb_config_descriptor, ConfigDeleter> config(raw_config);
     if (!HasEndpoint(*config, EndpointOut))
         Check(LIBUSB_ERROR_NOT_FOUND, "Bind(out)");
     if (!HasEndpoint(*config, EndpointIn))
         Check(LIBUSB_ERROR_NOT_FOUND, "Bind(in)");
 
-    Check(libusb_clear_halt(handle_, EndpointOut), "Reset(out)");
-    Check(libusb_clear_halt(handle_, EndpointIn), "Reset(in)");
+    Check(libusb_clear_halt(handle, EndpointOut), "Reset(out)");
+    Check(libusb_clear_halt(handle, EndpointIn), "Reset(in)");
 }
 
-void UsbLibusb::Release() {
-    if (handle_) {
-        // Releasing gives the interface back to the kernel's driver (auto-detach).
-        if (claimed_)
-            libusb_release_interface(handle_, Interface);
-        libusb_close(handle_);
-    }
+void UsbLibusb::ReleaseDevice() noexcept {
+    // Releasing gives the interface back to the kernel's driver (auto-detach).
+    if (handle_ && claimed_)
+        libusb_release_interface(handle_.get(), Interface);
     claimed_ = false;
-    handle_ = nullptr;
-    if (context_)
-        libusb_exit(context_);
-    context_ = nullptr;
+    handle_.reset();
+    context_.reset();
 }
 
-void UsbLibusb::Close() {
-    Q5_TRY
-    for (int16_t which : {0, 1, 2})
-        Abort(which);
-    Release();
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::LowLevel::UsbLibusb::Close")
-}
-
-void UsbLibusb::DeviceIo(uint8_t request, uint16_t value, uint16_t index, bool deviceToHost,
-                         uint8_t* data, int16_t length) {
-    Q5_TRY
-    const char* label = deviceToHost ? "ClassOrVendorInRequest" : "ClassOrVendorOutRequest";
+Usb::Status UsbLibusb::ControlTransfer(bool deviceToHost, uint8_t request, uint16_t value,
+                                       uint16_t index, uint8_t* data, uint16_t length) {
     const uint8_t type = LIBUSB_REQUEST_TYPE_VENDOR | LIBUSB_RECIPIENT_DEVICE |
                          (deviceToHost ? LIBUSB_ENDPOINT_IN : LIBUSB_ENDPOINT_OUT);
-    const uint16_t size = length > 0 ? static_cast<uint16_t>(length) : 0;
-    Check(libusb_control_transfer(Handle(label), type, request, value, index, size ? data : nullptr,
-                                  size, ControlTimeout),
-          label);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::LowLevel::UsbLibusb::DeviceIo")
+    const int status = libusb_control_transfer(handle_.get(), type, request, value, index, data,
+                                               length, ControlTimeout);
+    // A success is the count of bytes moved.
+    return status < 0 ? status : Success;
 }
 
-void UsbLibusb::DeviceIoSpecial(uint32_t, uint8_t request, uint16_t value, uint16_t index,
-                                bool deviceToHost, uint8_t* data, int16_t length) {
-    Q5_TRY
-    DeviceIo(request, value, index, deviceToHost, data, length);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::LowLevel::UsbLibusb::DeviceIoSpecial")
+Usb::Status UsbLibusb::BulkIn(uint8_t* buffer, uint32_t capacity, uint32_t& received) {
+    int moved = 0;
+    const int status = libusb_bulk_transfer(handle_.get(), EndpointIn, buffer,
+                                            static_cast<int>(std::min<uint32_t>(capacity, INT_MAX)),
+                                            &moved, TransferTimeoutMs);
+    received = moved > 0 ? static_cast<uint32_t>(moved) : 0;
+    return status;
 }
 
-void UsbLibusb::Read(uint32_t, uint8_t* buffer, uint32_t& length) {
-    Q5_TRY
-    const int capacity = static_cast<int>(std::min<uint32_t>(length, INT_MAX));
-    length = 0;
-    int received = 0;
-    const int status = libusb_bulk_transfer(Handle("ReadSync"), EndpointIn, buffer, capacity,
-                                            &received, TransferTimeoutMs);
-    // Bytes that came before the time-out are the device's answer, not a failure.
-    if (status != LIBUSB_ERROR_TIMEOUT || received <= 0)
-        Check(status, "ReadSync");
-    length = static_cast<uint32_t>(received);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::LowLevel::UsbLibusb::Read")
-}
-
-void UsbLibusb::Write(uint32_t, const uint8_t* buffer, uint32_t length) {
-    Q5_TRY
-    libusb_device_handle* handle = Handle("WriteSync");
+Usb::Status UsbLibusb::BulkOut(const uint8_t* buffer, uint32_t length) {
     if (length > INT_MAX)
-        Check(LIBUSB_ERROR_INVALID_PARAM, "WriteSync");
+        return LIBUSB_ERROR_INVALID_PARAM;
     int sent = 0;
     // libusb does not write through the buffer of an outgoing transfer.
-    Check(libusb_bulk_transfer(handle, EndpointOut, const_cast<uint8_t*>(buffer),
-                               static_cast<int>(length), &sent, TransferTimeoutMs),
-          "WriteSync");
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::LowLevel::UsbLibusb::Write")
+    return libusb_bulk_transfer(handle_.get(), EndpointOut, const_cast<uint8_t*>(buffer),
+                                static_cast<int>(length), &sent, TransferTimeoutMs);
 }
 
-int32_t UsbLibusb::Abort(int16_t which) {
-    Q5_TRY
-    if (which < 0 || which > 2)
-        return 0;
+int32_t UsbLibusb::AbortTarget(int16_t) {
     // Transfers are synchronous on the calling thread: between calls none is pending on a
     // pipe, and the device needs no reset of its own.
     return handle_ ? LIBUSB_SUCCESS : LIBUSB_ERROR_NO_DEVICE;
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::LowLevel::UsbLibusb::Abort")
 }
 
-void UsbLibusb::GetSerialNumber(char* buffer, size_t size) {
-    Q5_TRY
-    libusb_device_handle* handle = Handle("GetDeviceDescriptor");
+std::string UsbLibusb::SerialNumberText() {
+    libusb_device_handle* handle = handle_.get();
     libusb_device_descriptor device{};
     Check(libusb_get_device_descriptor(libusb_get_device(handle), &device), "GetDeviceDescriptor");
-    std::string text;
-    if (device.iSerialNumber != 0) {
-        unsigned char descriptor[516] = {};
-        // Language 0: the converter has one language and ignores the id.
-        const int got = libusb_get_string_descriptor(handle, device.iSerialNumber, 0, descriptor,
-                                                     sizeof descriptor);
-        Check(got, "GetStringDescriptor");
-        text = StringDescriptorText(descriptor, static_cast<size_t>(got));
-    }
-    CopyText(text, buffer, size);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::LowLevel::UsbLibusb::GetSerialNumber")
+    if (device.iSerialNumber == 0)
+        return std::string();
+    unsigned char descriptor[516] = {};
+    // Language 0: the converter has one language and ignores the id.
+    const int got = libusb_get_string_descriptor(handle, device.iSerialNumber, 0, descriptor,
+                                                 sizeof descriptor);
+    Check(got, "GetStringDescriptor");
+    return StringDescriptorText(descriptor, static_cast<size_t>(got));
+}
+
+bool UsbLibusb::DeviceOpen() const {
+    return handle_ != nullptr;
 }
 
 } // namespace Varneth::DeviceDriver::Q5T::LowLevel

@@ -20,24 +20,14 @@ public:
     SimulatedUsb(uint32_t vendorId, uint32_t productId);
     ~SimulatedUsb() override;
 
-    void Scan(uint16_t& count) override;
-    void Open(uint16_t deviceNumber) override;
-    void Close() override;
-    void DeviceIo(uint8_t request, uint16_t value, uint16_t index, bool deviceToHost, uint8_t* data,
-                  int16_t length) override;
-    void DeviceIoSpecial(uint32_t ignored, uint8_t request, uint16_t value, uint16_t index,
-                         bool deviceToHost, uint8_t* data, int16_t length) override;
-    void Read(uint32_t pipe, uint8_t* buffer, uint32_t& length) override;
-    void Write(uint32_t pipe, const uint8_t* buffer, uint32_t length) override;
-    int32_t Abort(int16_t which) override;
-    void GetSerialNumber(char* buffer, size_t size) override;
-
 private:
-    /// The open device's converter; fails with `label` when none is open.
+    Q5_USB_PRIMITIVES
+
+    /// The open device's converter; fails with `label` when the world no longer has it.
     q5sim::Converter& Device(const char* label) const;
     /// Table `table` has a converter, plugged in, with the ids looked for.
     bool Present(size_t table) const;
-    static void Check(q5sim::UsbStatus status, const char* label);
+    void Check(q5sim::UsbStatus status, const char* label) const;
 
     uint32_t vendorId_;
     uint32_t productId_;

@@ -18,16 +18,14 @@ namespace Varneth::DeviceDriver::Q5T::LowLevel::Win32 {
 
 namespace {
 
-constexpr ULONG TransferTimeoutMs = 1000;
 // 0 is WinUSB's "no time-out"; its own default for control requests would be 5 s.
 constexpr ULONG ControlTimeout = 0;
 constexpr UCHAR ControlPipe = 0x00;
-constexpr UCHAR EndpointOut = 0x02;
-constexpr UCHAR EndpointIn = 0x81;
 constexpr UCHAR RequestTypeVendor = 2 << 5;
 constexpr UCHAR DeviceToHost = 0x80;
 constexpr UCHAR DeviceDescriptorType = 1;
 constexpr UCHAR StringDescriptorType = 3;
+constexpr const char* ClassName = "Varneth::DeviceDriver::Q5T::LowLevel::Win32::UsbWin";
 
 constexpr unsigned HexDigit(char c) {
     if (c >= '0' && c <= '9')
@@ -111,13 +109,24 @@ void Check(BOOL ok, const char* label) {
         ThrowIfUsbIoError(LastStatus(), label);
 }
 
+int64_t StatusOf(BOOL ok) {
+    return ok ? 0 : LastStatus();
+}
+
+} // namespace
+
+namespace {
+
+[[noreturn]] void ThrowStatusOf(uint32_t status, const char* label) {
+    ThrowUsbIoError(label, UsbWin::StatusText(status),
+                    "Varneth::DeviceDriver::Q5T::LowLevel::Win32::ThrowIfUsbIoError");
+}
+
 } // namespace
 
 void ThrowIfUsbIoError(uint32_t status, const char* label) {
-    if (status == 0)
-        return;
-    ThrowUsbIoError(label, UsbWin::StatusText(status),
-                    "Varneth::DeviceDriver::Q5T::LowLevel::Win32::ThrowIfUsbIoError");
+    if (status != 0)
+        ThrowStatusOf(status, label);
 }
 
 std::string UsbWin::StatusText(uint32_t status) {
@@ -138,54 +147,46 @@ std::string UsbWin::StatusText(uint32_t status) {
     return text;
 }
 
+void UsbWin::FileCloser::operator()(void* file) const {
+    CloseHandle(file);
+}
+
+void UsbWin::InterfaceFreer::operator()(void* handle) const {
+    WinUsb_Free(handle);
+}
+
 UsbWin::UsbWin(uint32_t vendorId, uint32_t productId)
-    : vendorId_(vendorId), productId_(productId) {}
+    : Usb(ClassName), vendorId_(vendorId), productId_(productId) {}
 
-UsbWin::~UsbWin() {
-    Release();
+UsbWin::~UsbWin() = default;
+
+void UsbWin::ThrowNotOpen(const char* label) const {
+    ThrowStatusOf(ERROR_INVALID_HANDLE, label);
 }
 
-void* UsbWin::Interface(const char* label) const {
-    if (!interface_)
-        ThrowIfUsbIoError(ERROR_INVALID_HANDLE, label);
-    return interface_;
+void UsbWin::ThrowStatus(Status status, const char* label) const {
+    ThrowStatusOf(static_cast<uint32_t>(status), label);
 }
 
-void UsbWin::Scan(uint16_t& count) {
-    Q5_TRY
-    const char* name = "Varneth::DeviceDriver::Q5T::LowLevel::Win32::UsbWin::Scan";
+bool UsbWin::IsTimeout(Status status) const {
+    return status == ERROR_SEM_TIMEOUT;
+}
+
+size_t UsbWin::CountDevices() {
     std::vector<std::string> paths;
     if (!DevicePaths(paths))
-        throw CommunicationException("Unable to create device list", Q5_HERE(name));
-    if (paths.empty())
-        throw CommunicationException("No device connected.", Q5_HERE(name));
-    count = static_cast<uint16_t>(std::min<size_t>(paths.size(), UINT16_MAX));
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::LowLevel::Win32::UsbWin::Scan")
+        throw CommunicationException("Unable to create device list",
+                                     Q5_HERE(OperationName("Scan")));
+    return paths.size();
 }
 
-void UsbWin::Open(uint16_t deviceNumber) {
-    Q5_TRY
-    if (file_)
-        throw CommunicationException(
-            "Unable to open device",
-            Q5_HERE("Varneth::DeviceDriver::Q5T::LowLevel::Win32::UsbWin::Open"));
-    try {
-        OpenSequence(deviceNumber);
-    } catch (...) {
-        // A half-open device would refuse the next Open.
-        Release();
-        throw;
-    }
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::LowLevel::Win32::UsbWin::Open")
-}
-
-void UsbWin::OpenSequence(uint16_t deviceNumber) {
-    const char* name = "Varneth::DeviceDriver::Q5T::LowLevel::Win32::UsbWin::Open";
+void UsbWin::OpenDevice(uint16_t deviceNumber) {
+    const std::string name = OperationName("Open");
     std::vector<std::string> paths;
     if (!DevicePaths(paths))
         throw CommunicationException("Unable to create device list", Q5_HERE(name));
     if (deviceNumber >= paths.size())
-        throw CommunicationException("Unable to open device", Q5_HERE(name));
+        ThrowUnableToOpen();
     // WinUSB requires a handle for overlapped I/O, even for its synchronous calls.
     HANDLE file = CreateFileA(paths[deviceNumber].c_str(), GENERIC_READ | GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -197,13 +198,13 @@ void UsbWin::OpenSequence(uint16_t deviceNumber) {
                                                       StatusText(LastStatus())));
         throw failure;
     }
-    file_ = file;
+    file_.reset(file);
 
     // WinUSB has already selected the device's configuration; initialising takes its first
     // interface, so unconfiguring and setting the configuration are one step here.
     WINUSB_INTERFACE_HANDLE handle = nullptr;
-    Check(WinUsb_Initialize(file_, &handle), "SetConfiguration");
-    interface_ = handle;
+    Check(WinUsb_Initialize(file_.get(), &handle), "SetConfiguration");
+    interface_.reset(handle);
     USB_INTERFACE_DESCRIPTOR setting{};
     Check(WinUsb_QueryInterfaceSettings(handle, 0, &setting), "SetConfiguration");
 
@@ -222,117 +223,78 @@ void UsbWin::BindPipe(uint8_t endpoint, uint8_t endpointCount, const char* label
     bool found = false;
     for (UCHAR i = 0; i < endpointCount && !found; ++i) {
         WINUSB_PIPE_INFORMATION pipe{};
-        Check(WinUsb_QueryPipe(interface_, 0, i, &pipe), label);
+        Check(WinUsb_QueryPipe(interface_.get(), 0, i, &pipe), label);
         found = pipe.PipeId == endpoint && pipe.PipeType == UsbdPipeTypeBulk;
     }
     if (!found)
         ThrowIfUsbIoError(ERROR_NOT_FOUND, label);
     ULONG timeout = TransferTimeoutMs;
-    Check(
-        WinUsb_SetPipePolicy(interface_, endpoint, PIPE_TRANSFER_TIMEOUT, sizeof timeout, &timeout),
-        label);
+    Check(WinUsb_SetPipePolicy(interface_.get(), endpoint, PIPE_TRANSFER_TIMEOUT, sizeof timeout,
+                               &timeout),
+          label);
 }
 
-void UsbWin::Release() {
-    if (interface_)
-        WinUsb_Free(interface_);
-    interface_ = nullptr;
-    if (file_)
-        CloseHandle(file_);
-    file_ = nullptr;
+void UsbWin::ReleaseDevice() noexcept {
+    interface_.reset();
+    file_.reset();
 }
 
-void UsbWin::Close() {
-    Q5_TRY
-    for (int16_t which : {0, 1, 2})
-        Abort(which);
-    Release();
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::LowLevel::Win32::UsbWin::Close")
-}
-
-void UsbWin::DeviceIo(uint8_t request, uint16_t value, uint16_t index, bool deviceToHost,
-                      uint8_t* data, int16_t length) {
-    Q5_TRY
-    const char* label = deviceToHost ? "ClassOrVendorInRequest" : "ClassOrVendorOutRequest";
+Usb::Status UsbWin::ControlTransfer(bool deviceToHost, uint8_t request, uint16_t value,
+                                    uint16_t index, uint8_t* data, uint16_t length) {
     WINUSB_SETUP_PACKET setup{};
     setup.RequestType = RequestTypeVendor | (deviceToHost ? DeviceToHost : 0);
     setup.Request = request;
     setup.Value = value;
     setup.Index = index;
-    setup.Length = length > 0 ? static_cast<USHORT>(length) : 0;
+    setup.Length = length;
     ULONG moved = 0;
-    Check(WinUsb_ControlTransfer(Interface(label), setup, setup.Length ? data : nullptr,
-                                 setup.Length, &moved, nullptr),
-          label);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::LowLevel::Win32::UsbWin::DeviceIo")
+    return StatusOf(
+        WinUsb_ControlTransfer(interface_.get(), setup, data, setup.Length, &moved, nullptr));
 }
 
-void UsbWin::DeviceIoSpecial(uint32_t, uint8_t request, uint16_t value, uint16_t index,
-                             bool deviceToHost, uint8_t* data, int16_t length) {
-    Q5_TRY
-    DeviceIo(request, value, index, deviceToHost, data, length);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::LowLevel::Win32::UsbWin::DeviceIoSpecial")
+Usb::Status UsbWin::BulkIn(uint8_t* buffer, uint32_t capacity, uint32_t& received) {
+    ULONG moved = 0;
+    const Status status =
+        StatusOf(WinUsb_ReadPipe(interface_.get(), EndpointIn, buffer, capacity, &moved, nullptr));
+    received = moved;
+    return status;
 }
 
-void UsbWin::Read(uint32_t, uint8_t* buffer, uint32_t& length) {
-    Q5_TRY
-    const ULONG capacity = length;
-    length = 0;
-    void* handle = Interface("ReadSync");
-    ULONG received = 0;
-    if (!WinUsb_ReadPipe(handle, EndpointIn, buffer, capacity, &received, nullptr)) {
-        const uint32_t status = LastStatus();
-        // Bytes that came before the time-out are the device's answer, not a failure.
-        if (status != ERROR_SEM_TIMEOUT || received == 0)
-            ThrowIfUsbIoError(status, "ReadSync");
-    }
-    length = received;
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::LowLevel::Win32::UsbWin::Read")
-}
-
-void UsbWin::Write(uint32_t, const uint8_t* buffer, uint32_t length) {
-    Q5_TRY
-    void* handle = Interface("WriteSync");
+Usb::Status UsbWin::BulkOut(const uint8_t* buffer, uint32_t length) {
     ULONG sent = 0;
     // WinUSB does not write through the buffer of an outgoing transfer.
-    Check(
-        WinUsb_WritePipe(handle, EndpointOut, const_cast<uint8_t*>(buffer), length, &sent, nullptr),
-        "WriteSync");
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::LowLevel::Win32::UsbWin::Write")
+    return StatusOf(WinUsb_WritePipe(interface_.get(), EndpointOut, const_cast<uint8_t*>(buffer),
+                                     length, &sent, nullptr));
 }
 
-int32_t UsbWin::Abort(int16_t which) {
-    Q5_TRY
-    if (which < 0 || which > 2)
-        return 0;
+int32_t UsbWin::AbortTarget(int16_t which) {
     if (!interface_)
         return ERROR_INVALID_HANDLE;
     if (which == 0)
         return 0;
     const UCHAR pipe = which == 1 ? EndpointIn : EndpointOut;
-    return WinUsb_AbortPipe(interface_, pipe) ? 0 : static_cast<int32_t>(LastStatus());
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::LowLevel::Win32::UsbWin::Abort")
+    return WinUsb_AbortPipe(interface_.get(), pipe) ? 0 : static_cast<int32_t>(LastStatus());
 }
 
-void UsbWin::GetSerialNumber(char* buffer, size_t size) {
-    Q5_TRY
-    void* handle = Interface("GetDeviceDescriptor");
+std::string UsbWin::SerialNumberText() {
+    void* handle = interface_.get();
     UCHAR device[18] = {};
     ULONG got = 0;
     Check(WinUsb_GetDescriptor(handle, DeviceDescriptorType, 0, 0, device, sizeof device, &got),
           "GetDeviceDescriptor");
-    std::string text;
     const UCHAR serialIndex = got > 16 ? device[16] : 0;
-    if (serialIndex != 0) {
-        UCHAR descriptor[516] = {};
-        // Language 0: the converter has one language and ignores the id.
-        Check(WinUsb_GetDescriptor(handle, StringDescriptorType, serialIndex, 0, descriptor,
-                                   sizeof descriptor, &got),
-              "GetStringDescriptor");
-        text = StringDescriptorText(descriptor, got);
-    }
-    CopyText(text, buffer, size);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::LowLevel::Win32::UsbWin::GetSerialNumber")
+    if (serialIndex == 0)
+        return std::string();
+    UCHAR descriptor[516] = {};
+    // Language 0: the converter has one language and ignores the id.
+    Check(WinUsb_GetDescriptor(handle, StringDescriptorType, serialIndex, 0, descriptor,
+                               sizeof descriptor, &got),
+          "GetStringDescriptor");
+    return StringDescriptorText(descriptor, got);
+}
+
+bool UsbWin::DeviceOpen() const {
+    return file_ != nullptr;
 }
 
 } // namespace Varneth::DeviceDriver::Q5T::LowLevel::Win32

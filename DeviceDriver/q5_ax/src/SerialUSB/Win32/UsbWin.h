@@ -2,6 +2,7 @@
 #include "SerialUSB/Usb.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace Varneth::DeviceDriver::Q5T::LowLevel::Win32 {
@@ -20,42 +21,34 @@ void ThrowIfUsbIoError(uint32_t status, const char* label);
 /// with a time-out of 1000 ms and resets both. A failed Open leaves nothing open. Bulk
 /// transfers are synchronous; a bulk-in that times out after receiving some bytes reports
 /// those bytes. Failures carry the status as 8 hexadecimal digits and the system's text.
+/// Abort of target 1 or 2 aborts the transfers of that pipe; target 0 has no device-level
+/// request under WinUSB. Abort's status is a Windows error code, non-zero when not open.
 class UsbWin : public Usb {
 public:
     UsbWin(uint32_t vendorId, uint32_t productId);
     ~UsbWin() override;
-    UsbWin(const UsbWin&) = delete;
-    UsbWin& operator=(const UsbWin&) = delete;
-
-    void Scan(uint16_t& count) override;
-    void Open(uint16_t deviceNumber) override;
-    void Close() override;
-    void DeviceIo(uint8_t request, uint16_t value, uint16_t index, bool deviceToHost, uint8_t* data,
-                  int16_t length) override;
-    void DeviceIoSpecial(uint32_t ignored, uint8_t request, uint16_t value, uint16_t index,
-                         bool deviceToHost, uint8_t* data, int16_t length) override;
-    void Read(uint32_t pipe, uint8_t* buffer, uint32_t& length) override;
-    void Write(uint32_t pipe, const uint8_t* buffer, uint32_t length) override;
-    /// 1 and 2 abort the transfers of the input and output pipe; 0 has no device-level
-    /// request under WinUSB. The status is a Windows error code, non-zero when not open.
-    int32_t Abort(int16_t which) override;
-    void GetSerialNumber(char* buffer, size_t size) override;
 
     /// The system's description of a status: "00000079: The semaphore timeout period has
     /// expired."; the code alone when the system has no text for it.
     static std::string StatusText(uint32_t status);
 
 private:
-    /// The WinUSB handle of the open device; fails with `label` when the device is not open.
-    void* Interface(const char* label) const;
-    void OpenSequence(uint16_t deviceNumber);
+    struct FileCloser {
+        void operator()(void* file) const;
+    };
+    struct InterfaceFreer {
+        void operator()(void* handle) const;
+    };
+
+    Q5_USB_PRIMITIVES
+
     void BindPipe(uint8_t endpoint, uint8_t endpointCount, const char* label);
-    void Release();
 
     uint32_t vendorId_;
     uint32_t productId_;
-    void* file_ = nullptr;
-    void* interface_ = nullptr;
+    // Declared in the order they are opened: the WinUSB interface goes before its file.
+    std::unique_ptr<void, FileCloser> file_;
+    std::unique_ptr<void, InterfaceFreer> interface_;
 };
 
 } // namespace Varneth::DeviceDriver::Q5T::LowLevel::Win32

@@ -1,0 +1,145 @@
+#pragma once
+// Every id of the table's properties and of its configuration block, named once, and the
+// table of the table's properties: option key, type, default, and whether the value is
+// read from the controller on every access. The properties, the key translation and the
+// option code read it; nothing else writes an id as a number.
+#include <cstddef>
+#include <cstdint>
+
+namespace Varneth::DeviceDriver::Q5T::Ids {
+
+/// Values of a spectrum: 380 to 730 nm in 10 nm steps (spectra, white bases, corrections).
+constexpr size_t SpectralValues = 36;
+
+// --- the configuration block in the table's flash (q5TableFlashData) ----------------------
+constexpr uint16_t BlockSize = 1;
+constexpr uint16_t BlockVersion = 2;
+constexpr uint16_t BlockWriterValue = 3;
+/// 1001 to 1014: the motors' settings.
+constexpr uint16_t FirstMotorSetting = 1001;
+constexpr uint16_t MotorXMinimum = 1009;
+constexpr uint16_t MotorXMaximum = 1010;
+constexpr uint16_t MotorYMinimum = 1011;
+constexpr uint16_t MotorYMaximum = 1012;
+constexpr uint16_t MaximumSpeed = 1013;
+constexpr uint16_t LastMotorSetting = 1014;
+/// 2001 to 2005: further settings of the table.
+constexpr uint16_t FirstTableSetting = 2001;
+constexpr uint16_t LastTableSetting = 2005;
+/// The table's white base (SpectralValues floats) and when it was last transferred.
+constexpr uint16_t WhiteBase = 3000;
+constexpr uint16_t WhiteBaseTransferTime = 3001;
+/// The instrument last calibrated on the table: its serial number and integration time.
+constexpr uint16_t CalibratedSerialNumber = 3002;
+constexpr uint16_t CalibratedIntegrationTime = 3003;
+/// A list of 25 values and three single ones after the white base's record.
+constexpr uint16_t ReservedList = 3099;
+constexpr size_t ReservedListLength = 25;
+constexpr uint16_t FirstReserved = 3100;
+constexpr uint16_t LastReserved = 3102;
+/// Words of a longer block beyond the known values, and the block's checksum.
+constexpr uint16_t ExtraWords = 3999;
+constexpr uint16_t Checksum = 4000;
+
+// --- the table's properties (q5Table) ----------------------------------------------------
+/// Keys of decimal digits in this range name properties directly.
+constexpr uint16_t FirstPropertyKey = 5000;
+constexpr uint16_t LastPropertyKey = 5999;
+
+constexpr uint16_t MoveSpeed = 5010;
+constexpr uint16_t ScanSpeed = 5011;
+constexpr uint16_t ScanDelay = 5012;
+constexpr uint16_t VisorCoordinates = 5020;
+constexpr uint16_t Unit = 5030;
+constexpr uint16_t PlacementCheck = 5040;
+constexpr uint16_t PlacementTolerance = 5041;
+constexpr uint16_t DirtCheck = 5042;
+constexpr uint16_t DirtCheckOffset = 5043;
+constexpr uint16_t DirtThreshold = 5044;
+/// The ΔE the last dirt check found; set by a calibration, no default.
+constexpr uint16_t DirtDeltaE = 5045;
+constexpr uint16_t RecognitionAlgorithm = 5060;
+
+/// 5201 to 5298: read from (and some written to) the controller on every access.
+constexpr uint16_t FirstLive = 5201;
+constexpr uint16_t FirmwareVersion = 5201;
+constexpr uint16_t HardwareRevision = 5202;
+constexpr uint16_t FirmwareBuild = 5203;
+constexpr uint16_t HoldPosition = 5204;
+constexpr uint16_t ElectrostaticFoil = 5205;
+constexpr uint16_t ElectrostaticFoilButton = 5206;
+/// Six values of the controllers' deviations (a4), in the controller's order.
+constexpr uint16_t FirstDeviation = 5210;
+constexpr uint16_t LastDeviation = 5215;
+constexpr uint16_t ControllerInfoFirst = 5218;
+constexpr uint16_t ControllerInfoSecond = 5219;
+/// The seven usage counters (a2), in the controller's order.
+constexpr uint16_t MetricAbsHomeMovements = 5220;
+constexpr uint16_t MetricAbsMovements = 5221;
+constexpr uint16_t MetricAbsDistance = 5222;
+constexpr uint16_t MetricResets = 5223;
+constexpr uint16_t MetricRelHomeMovements = 5224;
+constexpr uint16_t MetricRelMovements = 5225;
+constexpr uint16_t MetricRelDistance = 5226;
+constexpr uint16_t SerialNumber = 5289;
+constexpr uint16_t LastLive = 5298;
+
+constexpr bool IsLive(uint16_t id) {
+    return id >= FirstLive && id <= LastLive;
+}
+
+/// How an option key reads and writes its property: a number, or "yes"/"no" for 1/0.
+enum class KeyType { None, Long, Bool };
+enum class ValueType { Long, Float };
+
+struct TableProperty {
+    uint16_t id;
+    /// The option key, or null for a property reached only by its id.
+    const char* key;
+    KeyType keyType;
+    ValueType valueType;
+    /// What the table starts with; a live property has none.
+    double defaultValue;
+    bool live;
+};
+
+// clang-format off
+inline constexpr TableProperty TableProperties[] = {
+    {MoveSpeed,               "Q5TMoveSpeed",                     KeyType::Long, ValueType::Long,  300,  false},
+    {ScanSpeed,               "Q5TScanSpeed",                     KeyType::Long, ValueType::Long,  160,  false},
+    {ScanDelay,               "Q5TScanDelay",                     KeyType::Long, ValueType::Long,  200,  false},
+    {VisorCoordinates,        "Q5TIsVisorCoordinate",             KeyType::Bool, ValueType::Long,  0,    false},
+    {Unit,                    nullptr,                            KeyType::None, ValueType::Long,  0,    false},
+    {PlacementCheck,          nullptr,                            KeyType::None, ValueType::Long,  1,    false},
+    {PlacementTolerance,      nullptr,                            KeyType::None, ValueType::Float, 1.15, false},
+    {DirtCheck,               nullptr,                            KeyType::None, ValueType::Long,  1,    false},
+    {DirtCheckOffset,         nullptr,                            KeyType::None, ValueType::Long,  -10,  false},
+    {DirtThreshold,           nullptr,                            KeyType::None, ValueType::Float, 0.2,  false},
+    // Its option, "Q5TRecognitionAlgorithm", also switches the instrument's recognition.
+    {RecognitionAlgorithm,    nullptr,                            KeyType::None, ValueType::Long,  2,    false},
+    {FirmwareVersion,         "Q5TFirmwareVersion",               KeyType::Long, ValueType::Long,  0,    true},
+    {HoldPosition,            "Q5THoldPosition",                  KeyType::Bool, ValueType::Long,  0,    true},
+    {ElectrostaticFoil,       "Q5TEnableElectrostaticFoil",       KeyType::Bool, ValueType::Long,  0,    true},
+    {ElectrostaticFoilButton, "Q5TEnableElectrostaticFoilButton", KeyType::Bool, ValueType::Long,  0,    true},
+    {MetricAbsHomeMovements,  "Q5TMetricAbsHomeMovements",        KeyType::Long, ValueType::Long,  0,    true},
+    {MetricAbsMovements,      "Q5TMetricAbsMovements",            KeyType::Long, ValueType::Long,  0,    true},
+    {MetricAbsDistance,       "Q5TMetricAbsDistance",             KeyType::Long, ValueType::Long,  0,    true},
+    {MetricResets,            "Q5TMetricResets",                  KeyType::Long, ValueType::Long,  0,    true},
+    {MetricRelHomeMovements,  "Q5TMetricRelHomeMovements",        KeyType::Long, ValueType::Long,  0,    true},
+    {MetricRelMovements,      "Q5TMetricRelMovements",            KeyType::Long, ValueType::Long,  0,    true},
+    {MetricRelDistance,       "Q5TMetricRelDistance",             KeyType::Long, ValueType::Long,  0,    true},
+    {SerialNumber,            "Q5TSerialNumber",                  KeyType::Long, ValueType::Long,  0,    true},
+};
+// clang-format on
+
+/// Option keys of values in the configuration block; "Q5TFlash_<id>" reaches any id.
+struct FlashKey {
+    const char* key;
+    uint16_t id;
+};
+inline constexpr FlashKey FlashKeys[] = {
+    {"Q5TLastWhiteBaseTransferTime", WhiteBaseTransferTime},
+    {"Q5TMaxSpeed", MaximumSpeed},
+};
+
+} // namespace Varneth::DeviceDriver::Q5T::Ids
