@@ -5,6 +5,7 @@
 #include "FailureText.h"
 #include "HostError.h"
 #include "HostLibrary.h"
+#include "InterruptSignals.h"
 #include "Json.h"
 #include "RunSettings.h"
 #include "SimulatorOptions.h"
@@ -39,7 +40,9 @@ const char* const GlobalHelp =
 
 const char* const ExitHelp = "Exit codes: 0 success, 1 the table or the library failed (or "
                              "patches did not match),\n2 bad command line, 3 the library or a "
-                             "file could not be used.\n";
+                             "file could not be used,\n130 interrupted (SIGINT, Ctrl-C), 143 "
+                             "terminated (SIGTERM): the call running\nthen ends, the hold is "
+                             "released, the foil switched off, and what was read is kept.\n";
 
 // An opening during the command found the table's configuration block missing or damaged
 // and put back the library's copy of it, or could not: the user must hear of either.
@@ -85,6 +88,7 @@ std::string Application::ChosenLibrary(const CommandLine& line) const {
 }
 
 int Application::Run(const std::vector<std::string>& args) {
+    const InterruptSignals interrupts;
     Console console = console_;
     try {
         const CommandLine line = CommandLine::Parse(args);
@@ -103,10 +107,15 @@ int Application::Run(const std::vector<std::string>& args) {
         if (line.WantsHelp()) {
             return PrintCommandHelp(line.Command(), console) ? ExitSuccess : ExitUsage;
         }
+        const TableCommands::Description* description = TableCommands::Find(line.Command());
+        if (description != nullptr && !description->usesTable) {
+            TableCommands::PrepareOffline(line)(console);
+            InterruptSignals::ThrowIfInterrupted();
+            return ExitSuccess;
+        }
         const std::string path = ChosenLibrary(line);
         const RunSettings settings = RunSettings::FromLine(line);
         TableCommands::Action action = TableCommands::Prepare(line);
-        const TableCommands::Description* description = TableCommands::Find(line.Command());
         const SimulatorOptions simulated = SimulatorOptions::FromLine(line);
 
         HostLibrary library(path);
@@ -117,6 +126,12 @@ int Application::Run(const std::vector<std::string>& args) {
         try {
             settings.Apply(library, session, description->choosesTable);
             action(context);
+            InterruptSignals::ThrowIfInterrupted();
+        } catch (const Interrupted& interrupted) {
+            // The library's teardown at once: the hold released, the foil off.
+            library.SetOption("Reset", "All");
+            console.err << "q5t: " << interrupted.what() << "\n";
+            return interrupted.GetExitCode();
         } catch (const CallError& error) {
             ReportFailure(error, context);
             TellOfFlashRepair(library, console.err);

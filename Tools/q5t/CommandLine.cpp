@@ -15,21 +15,52 @@ struct OptionSpec {
 
 // Options, how many values each takes, and whether it may be given more than once.
 const std::map<std::string, OptionSpec> KnownOptions = {
-    {"help", {0, false}},       {"library", {1, false}},
-    {"usb", {0, false}},        {"verbose", {0, false}},
-    {"quiet", {0, false}},      {"version", {0, false}},
-    {"json", {0, false}},       {"device", {1, false}},
-    {"serial", {1, false}},     {"option", {1, true}},
-    {"sim-tables", {1, false}}, {"unit", {1, false}},
-    {"cgats", {1, false}},      {"png", {1, false}},
-    {"out", {1, false}},        {"real-time", {0, false}},
-    {"tolerance", {1, false}},  {"calibrate", {0, false}},
-    {"at", {2, false}},         {"average", {1, false}},
-    {"spectrum", {0, false}},   {"no-calibrate-check", {0, false}},
-    {"force", {0, false}},      {"yes", {0, false}},
-    {"backup", {1, false}},     {"no-backup", {0, false}},
+    {"help", {0, false}},
+    {"library", {1, false}},
+    {"usb", {0, false}},
+    {"verbose", {0, false}},
+    {"quiet", {0, false}},
+    {"version", {0, false}},
+    {"json", {0, false}},
+    {"device", {1, false}},
+    {"serial", {1, false}},
+    {"option", {1, true}},
+    {"sim-tables", {1, false}},
+    {"unit", {1, false}},
+    {"cgats", {1, false}},
+    {"png", {1, false}},
+    {"out", {1, false}},
+    {"real-time", {0, false}},
+    {"tolerance", {1, false}},
+    {"calibrate", {0, false}},
+    {"at", {2, false}},
+    {"average", {1, false}},
+    {"spectrum", {0, false}},
+    {"no-calibrate-check", {0, false}},
+    // Charts: layout, teach, read-chart.
+    {"paper", {1, false}},
+    {"patch", {1, false}},
+    {"dpi", {1, false}},
+    {"min-de", {1, false}},
+    {"depth", {1, false}},
+    {"layout", {1, false}},
+    {"placement", {1, false}},
+    {"corners", {3, false}},
+    {"from-simulator", {0, false}},
+    {"no-calibrate", {0, false}},
+    {"retries", {1, false}},
+    {"reference", {1, false}},
+    {"strict", {0, false}},
+    {"check-de", {1, false}},
+    {"resume", {0, false}},
+    {"force", {0, false}},
+    // Flash and white base.
+    {"yes", {0, false}},
+    {"backup", {1, false}},
+    {"no-backup", {0, false}},
     // The simulated table's (SimulatorOptions).
-    {"sim-chart", {1, false}},  {"sim-placement", {1, false}},
+    {"sim-chart", {1, false}},
+    {"sim-placement", {1, false}},
     {"sim-noise", {1, false}},
 };
 
@@ -83,8 +114,12 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
             throw HostError("unknown option '--" + name + "' (see q5t --help)", ExitUsage);
         }
         const OptionSpec& spec = known->second;
-        if (spec.values == 0 && inlineValue) {
-            throw HostError("the option '--" + name + "' takes no value", ExitUsage);
+        if (inlineValue && spec.values != 1) {
+            throw HostError("the option '--" + name + "' takes " +
+                                (spec.values == 0
+                                     ? std::string("no value")
+                                     : std::to_string(spec.values) + " values, not one after '='"),
+                            ExitUsage);
         }
         while (static_cast<int>(values.size()) < spec.values) {
             if (i + 1 >= args.size()) {
@@ -106,7 +141,7 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
 
 std::string CommandLine::Value(const std::string& option, const std::string& fallback) const {
     const auto found = options_.find(option);
-    return found == options_.end() || found->second.empty() ? fallback : found->second.back();
+    return found == options_.end() || found->second.empty() ? fallback : found->second.front();
 }
 
 std::vector<std::string> CommandLine::Values(const std::string& option) const {

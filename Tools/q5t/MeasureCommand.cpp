@@ -1,11 +1,10 @@
 #include "MeasureCommand.h"
 
+#include "Colour.h"
 #include "HostError.h"
 #include "Json.h"
-#include "LabXyz.h"
 #include "Numbers.h"
 #include "Progress.h"
-#include "SrgbConverter.h"
 
 #include <algorithm>
 #include <map>
@@ -45,7 +44,7 @@ Reading Average(const std::vector<MeasuredPatch>& patches,
     const double n = static_cast<double>(patches.size());
     std::map<int, int> votes;
     for (std::size_t i = 0; i < patches.size(); ++i) {
-        const std::array<double, 3> xyz = LabToXyz(patches[i].lab);
+        const std::array<double, 3> xyz = XyzFromLab(patches[i].lab);
         for (int k = 0; k < 3; ++k) {
             mean.xyz[k] += xyz[k] / n;
         }
@@ -57,7 +56,7 @@ Reading Average(const std::vector<MeasuredPatch>& patches,
         }
         ++votes[densities[i].selected];
     }
-    mean.lab = XyzToLab(mean.xyz);
+    mean.lab = LabFromXyz(mean.xyz);
     // The density the instrument selected most often (the first such on a tie).
     int most = 0;
     for (const auto& [selected, count] : votes) {

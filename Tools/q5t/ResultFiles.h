@@ -12,13 +12,13 @@ struct ResultFiles {
     std::string cgats;
     std::string png;
 
-    /// Writes both, creating their folders. Throws HostError (ExitHostFailure) when a folder
-    /// or a file cannot be written.
+    /// Writes both (aside, then renamed over the old ones: ReplaceFile), creating their
+    /// folders. Throws HostError (ExitHostFailure) when a folder or a file cannot be written.
     void Write(const CgatsHeader& header, const std::vector<MeasuredPatch>& patches) const;
 
-    /// Creates the folders and makes sure both files can be written there, leaving no file
-    /// behind that was not there before. Throws HostError (ExitHostFailure) with the
-    /// system's reason when they cannot.
+    /// Creates the folders and makes sure both files can be written there (CheckReplaceable),
+    /// leaving no file behind. Throws HostError (ExitHostFailure) with the system's reason
+    /// when they cannot.
     void CheckWritable() const;
 };
 

@@ -32,6 +32,7 @@ public:
         /// Whether --device and --serial pick the table before the command runs; a command
         /// that goes through the tables itself says no.
         bool choosesTable = true;
+        bool usesTable = true; ///< false: runs without loading the library (PrepareOffline)
     };
 
     static const std::vector<Description>& Descriptions();
@@ -40,6 +41,12 @@ public:
     /// Checks the arguments of `line`'s command and returns what runs it. Throws HostError
     /// (ExitUsage) for an unknown command or bad arguments.
     static Action Prepare(const CommandLine& line);
+
+    /// What runs a command that needs no table (Description::usesTable false).
+    using OfflineAction = std::function<void(Console&)>;
+    /// Checks the arguments of such a command and returns what runs it. Throws HostError
+    /// (ExitUsage) for bad arguments.
+    static OfflineAction PrepareOffline(const CommandLine& line);
 };
 
 } // namespace Varneth::Tools::q5t

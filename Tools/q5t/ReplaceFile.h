@@ -1,0 +1,20 @@
+#pragma once
+#include <functional>
+#include <string>
+
+namespace Varneth::Tools::q5t {
+
+/// Writes a file aside (beside it, as PATH.part) and renames it over PATH, so that PATH
+/// always holds a whole file, the old one or the new one, whenever q5t stops. Creates the
+/// folder when missing. `write` writes the file at the path it is given. Throws HostError
+/// (ExitHostFailure) when the folder, the file or the renaming fails; what `write` throws
+/// passes through. The file aside is removed on every failure.
+void ReplaceFile(const std::string& path, const std::function<void(const std::string&)>& write);
+
+/// Makes sure that ReplaceFile can replace PATH, before work that would be lost when it
+/// cannot (the table moving, a chart being read): creates the folder, refuses a PATH that
+/// is a folder, and creates the file aside and removes it again. Throws HostError
+/// (ExitHostFailure) with the system's reason.
+void CheckReplaceable(const std::string& path);
+
+} // namespace Varneth::Tools::q5t
