@@ -1,6 +1,7 @@
 #include "q5Bridge.h"
 
 #include "Utilities/Exceptions/Guard.h"
+#include "Utilities/Tools/BestEffort.h"
 #include "Utilities/Tools/LexicalCast.h"
 #include "ostrel.h"
 #include "q5TableExceptions.h"
@@ -259,17 +260,16 @@ q5SpectraGuard::q5SpectraGuard(bool read, bool restore) : restore_(restore) {
 q5SpectraGuard::~q5SpectraGuard() {
     if (!restore_)
         return;
-    try {
+    // A destructor may run while another failure unwinds; the samples are lost then, which
+    // the caller's failure already reports.
+    Utilities::Tools::BestEffort([this] {
         std::vector<float*> pointers;
         pointers.reserve(spectra_.size());
         for (auto& spectrum : spectra_)
             pointers.push_back(spectrum.data());
         OstrelSamplesRecord record{pointers.data(), static_cast<int32_t>(pointers.size())};
         q5Bridge::Instance().Q5_Private(OSTREL_PRIVATE_SAMPLES, &record);
-    } catch (...) {
-        // A destructor may run while another failure unwinds; the samples are lost then,
-        // which the caller's failure already reports.
-    }
+    });
 }
 
 void q5SpectraGuard::ReadSpectra() {

@@ -1,6 +1,7 @@
 #include "q5OptionGuard.h"
 
 #include "Utilities/Exceptions/Guard.h"
+#include "Utilities/Tools/BestEffort.h"
 #include "q5Bridge.h"
 
 namespace Varneth::DeviceDriver::Q5T {
@@ -13,10 +14,7 @@ q5OptionGuard::q5OptionGuard(const std::string& key) : key_(key) {
 
 q5OptionGuard::~q5OptionGuard() {
     // Runs while a failure may be unwinding: restoring is best effort and never throws.
-    try {
-        q5Bridge::Instance().Q5_SetOption(key_, value_);
-    } catch (...) {
-    }
+    Utilities::Tools::BestEffort([this] { q5Bridge::Instance().Q5_SetOption(key_, value_); });
 }
 
 } // namespace Varneth::DeviceDriver::Q5T

@@ -2,6 +2,7 @@
 
 #include "SDKError.h"
 #include "Utilities/Exceptions/Guard.h"
+#include "Utilities/Tools/BestEffort.h"
 #include "Utilities/Tools/LexicalCast.h"
 #include "q5Bridge.h"
 #include "q5OptionGuard.h"
@@ -38,19 +39,16 @@ q5Table::q5Table(Generic::EventListener* listener, uint16_t tableIndex)
 }
 
 q5Table::~q5Table() {
-    // Leave the table safe to touch: motors free, foil off, its button live again.
-    try {
+    // Leave the table safe to touch: motors free, foil off, its button live again. A
+    // destructor cannot report a table that no longer answers.
+    Utilities::Tools::BestEffort([this] {
         if (comManager_) {
             comManager_->GetMotors()->HoldPosition(false);
             comManager_->GetMisc()->ElectrostaticFoil(false);
             comManager_->GetMisc()->ElectrostaticFoilButton(true);
         }
-    } catch (...) {
-    }
-    try {
-        UnInitialize();
-    } catch (...) {
-    }
+    });
+    Utilities::Tools::BestEffort([this] { UnInitialize(); });
 }
 
 void q5Table::Initialize() {
@@ -264,12 +262,7 @@ void q5Table::SetProperty(uint16_t id, const Property& property) {
 
 bool q5Table::HasProperty(uint16_t id) {
     Q5_TRY
-    try {
-        if (properties_.Contains(id))
-            return true;
-    } catch (...) {
-    }
-    return IsFluctuating(id);
+    return properties_.Contains(id) || IsFluctuating(id);
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::HasProperty")
 }
 

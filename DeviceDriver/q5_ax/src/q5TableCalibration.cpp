@@ -3,6 +3,7 @@
 #include "q5Table.h"
 
 #include "Utilities/Exceptions/Guard.h"
+#include "Utilities/Tools/BestEffort.h"
 #include "Utilities/Tools/Clock.h"
 #include "Utilities/Tools/LexicalCast.h"
 #include "ostrel.h"
@@ -133,14 +134,8 @@ void q5Table::WhiteTileDirtCheck() {
                            std::pow(double(first[2]) - other[2], 2));
     } catch (...) {
         // Back to where the check began, motors free; the first failure is the one to report.
-        try {
-            SetPosition(start);
-        } catch (...) {
-        }
-        try {
-            comManager_->GetMotors()->HoldPosition(false);
-        } catch (...) {
-        }
+        Utilities::Tools::BestEffort([&] { SetPosition(start); });
+        Utilities::Tools::BestEffort([&] { comManager_->GetMotors()->HoldPosition(false); });
         throw;
     }
     SetPosition(start);

@@ -2,6 +2,7 @@
 
 #include "SDKError.h"
 #include "Utilities/Exceptions/Guard.h"
+#include "Utilities/Tools/BestEffort.h"
 #include "Utilities/Tools/LexicalCast.h"
 #include "ostrel.h"
 #include "q5Bridge.h"
@@ -92,20 +93,13 @@ void q5TableScanHandle::InternalScan(const Position& end, bool visor, int32_t sc
     } catch (...) {
         // Leave no half scan behind: no samples, the move's answer collected, motors free.
         // The controller takes no command but queries until the head has stopped, so the
-        // hold is released only after the wait.
-        try {
-            q5SpectraGuard emptySamples(false, true);
-        } catch (...) {
-        }
-        try {
+        // hold is released only after the wait. The scan's own failure is the one to report.
+        Utilities::Tools::BestEffort([] { q5SpectraGuard emptySamples(false, true); });
+        Utilities::Tools::BestEffort([&] {
             if (!ended)
                 motors->MoveEnd(move);
-        } catch (...) {
-        }
-        try {
-            motors->HoldPosition(false);
-        } catch (...) {
-        }
+        });
+        Utilities::Tools::BestEffort([&] { motors->HoldPosition(false); });
         throw;
     }
     Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableScanHandle::InternalScan")

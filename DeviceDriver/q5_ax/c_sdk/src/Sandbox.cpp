@@ -1,6 +1,7 @@
 #include "Sandbox.h"
 
 #include "Utilities/Exceptions/Guard.h"
+#include "Utilities/Tools/BestEffort.h"
 #include "q5Bridge.h"
 #include "q5DeviceMessageSlot.h"
 
@@ -25,12 +26,11 @@ struct ProcessState {
         q5DeviceMessageSlot::Process();
     }
     ~ProcessState() {
-        try {
+        // Unloading the library: nobody is left to tell.
+        Varneth::Utilities::Tools::BestEffort([this] {
             context = nullptr;
             q5Bridge::UnloadInstance();
-        } catch (...) {
-            // Unloading the library: nobody is left to tell.
-        }
+        });
     }
     SmartPointer<ContextQ5T> context;
     // A reset left the instrument SDK loaded for a device message in progress.

@@ -8,25 +8,15 @@ namespace Varneth::DeviceDriver::Q5T::Communication {
 using LowLevel::SerialUSB;
 using Utilities::Tools::HexStringHelper;
 
+// A failed construction leaves nothing open: the members already made release their shares
+// of the link as it unwinds.
 q5TableComManager::q5TableComManager(uint16_t deviceNumber) : deviceNumber_(deviceNumber) {
     Q5_TRY
-    try {
-        Initialize();
-    } catch (...) {
-        // No manager comes out of a failed construction, so nothing may stay open either.
-        UnInitialize();
-        throw;
-    }
+    Initialize();
     Q5_CATCH("Varneth::DeviceDriver::Q5T::Communication::q5TableComManager::q5TableComManager")
 }
 
-q5TableComManager::~q5TableComManager() {
-    // A destructor cannot report; releasing the shares cannot fail in a way worth raising.
-    try {
-        UnInitialize();
-    } catch (...) {
-    }
-}
+q5TableComManager::~q5TableComManager() = default;
 
 void q5TableComManager::Initialize() {
     Q5_TRY

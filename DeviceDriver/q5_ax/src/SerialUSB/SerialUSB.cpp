@@ -1,6 +1,7 @@
 #include "SerialUSB/SerialUSB.h"
 
 #include "Utilities/Exceptions/Guard.h"
+#include "Utilities/Tools/BestEffort.h"
 #include "q5TableExceptions.h"
 
 #include <algorithm>
@@ -52,10 +53,7 @@ SerialUSB::SerialUSB(SmartPointer<Usb> device) : device_(device) {
 
 SerialUSB::~SerialUSB() {
     // A destructor cannot report; the device object releases whatever is left anyway.
-    try {
-        CloseDevice();
-    } catch (...) {
-    }
+    Utilities::Tools::BestEffort([this] { CloseDevice(); });
 }
 
 void SerialUSB::OpenDevice(uint16_t deviceNumber) {
