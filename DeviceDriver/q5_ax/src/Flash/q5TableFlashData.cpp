@@ -21,8 +21,6 @@ namespace {
 constexpr uint16_t SizeId = Ids::BlockSize;
 constexpr uint16_t ExtraWordsId = Ids::ExtraWords;
 constexpr uint16_t ChecksumId = Ids::Checksum;
-constexpr uint32_t MinimumSize = q5TableFlashData::MinimumSize;
-constexpr uint32_t MaximumSize = q5TableFlashData::MaximumSize;
 constexpr bool LittleEndian = false;
 
 Properties BuildDefaults() {
