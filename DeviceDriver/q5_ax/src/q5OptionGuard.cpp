@@ -7,9 +7,9 @@
 namespace Varneth::DeviceDriver::Q5T {
 
 q5OptionGuard::q5OptionGuard(const std::string& key) : key_(key) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5OptionGuard::q5OptionGuard")
     value_ = q5Bridge::Instance().Q5_GetOption(key_);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5OptionGuard::q5OptionGuard")
+    Q5_CATCH()
 }
 
 q5OptionGuard::~q5OptionGuard() {

@@ -48,10 +48,11 @@ bool IsFalse(const std::string& value) {
 // A boolean option takes exactly these four texts: anything else would switch an option one
 // way or the other on a guess.
 bool ReadBoolean(const std::string& key, const std::string& value) {
+    Q5_OPERATION("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_SetOption");
     if (!IsTrue(value) && !IsFalse(value))
         throw ResourceException("Invalid boolean value '" + Echo(value) + "' for " + key +
                                     " (yes, no, 1 or 0)",
-                                Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_SetOption"));
+                                Q5_HERE());
     return IsTrue(value);
 }
 
@@ -227,7 +228,7 @@ bool q5TableSDK::ResetsLibrary(const char* key, const char* value) {
 }
 
 int32_t q5TableSDK::Q5_SetOption(const std::string& key, const std::string& value) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_SetOption")
     if (const Option* option = FindOption(key); option && option->set) {
         // Values are read before the table is reached: a bad one opens nothing.
         const OptionValue read{value,
@@ -240,27 +241,26 @@ int32_t q5TableSDK::Q5_SetOption(const std::string& key, const std::string& valu
         return 0;
     }
     return q5Bridge::Instance().Q5_SetOption(key, value);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_SetOption")
+    Q5_CATCH()
 }
 
 // Part of Q5_SetOption, whose name its failures carry. The number after the prefix is read
 // like every number of an option value: a text that is none fails as that read fails.
 void q5TableSDK::SelectTable(const std::string& value) {
+    Q5_OPERATION("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_SetOption");
     const size_t prefixLength = sizeof(DeviceTypePrefix) - 1;
     if (value.compare(0, prefixLength, DeviceTypePrefix) != 0)
-        throw ResourceException("Invalid device ID-string",
-                                Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_SetOption"));
+        throw ResourceException("Invalid device ID-string", Q5_HERE());
     const int32_t number = lexical_cast<int32_t>(value.substr(prefixLength));
     if (number < 1 || number > 127)
-        throw ResourceException("Invalid device ID",
-                                Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_SetOption"));
+        throw ResourceException("Invalid device ID", Q5_HERE());
     UnInitialize();
     table_ = SmartPointer<q5Table>(new q5Table(nullptr, static_cast<uint16_t>(number - 1)));
     SetDeviceMessageHandler();
 }
 
 std::string q5TableSDK::Q5_GetOption(const std::string& key) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_GetOption")
     if (const Option* option = FindOption(key); option && option->get)
         return option->get(*this, *option);
     // "Q5TFlash_<id>": any value of the configuration block.
@@ -269,11 +269,11 @@ std::string q5TableSDK::Q5_GetOption(const std::string& key) {
     if (IsQ5TableBackdoorKey(key))
         return EnterBackdoor(key);
     return q5Bridge::Instance().Q5_GetOption(key);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_GetOption")
+    Q5_CATCH()
 }
 
 std::string q5TableSDK::GetOptionVersion(const std::string& key) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableSDK::GetOptionVersion")
     if (key == "Q5TVersion") {
         ClassicStringStream text;
         text << "Version " << MajorVersion << '.' << MinorVersion << '.' << RevisionVersion
@@ -289,11 +289,11 @@ std::string q5TableSDK::GetOptionVersion(const std::string& key) {
     if (key == "Q5TBuildVersion")
         return lexical_cast<std::string>(BuildVersion);
     return std::string();
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::GetOptionVersion")
+    Q5_CATCH()
 }
 
 bool q5TableSDK::IsQ5TableBackdoorKey(const std::string& key) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableSDK::IsQ5TableBackdoorKey")
     if (key.empty() || key.find_first_not_of("0123456789") != std::string::npos)
         return false;
     // Leading zeros are digits too; more than four significant digits cannot be in range.
@@ -304,11 +304,11 @@ bool q5TableSDK::IsQ5TableBackdoorKey(const std::string& key) {
     if (id < Ids::FirstPropertyKey || id > Ids::LastPropertyKey)
         return false;
     return Table()->HasProperty(static_cast<uint16_t>(id));
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::IsQ5TableBackdoorKey")
+    Q5_CATCH()
 }
 
 void q5TableSDK::EnterBackdoor(const std::string& key, const std::string& value) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableSDK::EnterBackdoor")
     const uint16_t id = lexical_cast<uint16_t>(key);
     SmartPointer<q5Table> table = Table();
     // A value keeps its property's type ("1" for the float dirt threshold is 1.0): a property of
@@ -318,13 +318,13 @@ void q5TableSDK::EnterBackdoor(const std::string& key, const std::string& value)
     if (type == Property::Undefined)
         type = TypeByForm(value);
     table->SetProperty(id, PropertyFromString(value, type));
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::EnterBackdoor")
+    Q5_CATCH()
 }
 
 std::string q5TableSDK::EnterBackdoor(const std::string& key) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableSDK::EnterBackdoor")
     return PropertyToString(Table()->GetProperty(lexical_cast<uint16_t>(key)));
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::EnterBackdoor")
+    Q5_CATCH()
 }
 
 } // namespace Varneth::DeviceDriver::Q5T
