@@ -32,8 +32,7 @@ Property Properties::GetProperty(uint16_t id) const {
         if (entry.first == id)
             return entry.second;
     }
-    throw ResourceException("id " + lexical_cast<std::string>(id) + " doesn't exist",
-                            Q5_HERE());
+    throw ResourceException("id " + lexical_cast<std::string>(id) + " doesn't exist", Q5_HERE());
     Q5_CATCH()
 }
 
@@ -74,8 +73,7 @@ void Properties::Dump(uint8_t* begin, uint8_t* end, bool withoutIds, bool bigEnd
     Q5_GUARD("Varneth::DeviceDriver::Generic::Configuration::Properties::Dump")
     const size_t available = end > begin ? static_cast<size_t>(end - begin) : 0;
     if (SizeOf(withoutIds) > available)
-        throw ResourceException("Configuration data dump target too small",
-                                Q5_HERE());
+        throw ResourceException("Configuration data dump target too small", Q5_HERE());
     // Built aside first so that a value failing half-way leaves the target untouched.
     std::vector<uint8_t> block;
     block.reserve(SizeOf(withoutIds));

@@ -70,8 +70,7 @@ int32_t Property::AsLong() const {
     Q5_GUARD("Varneth::DeviceDriver::Generic::Configuration::Property::AsLong")
     // Outside the contract, but an empty vector must not be read past its end.
     if (longs_.empty())
-        throw OutOfRangeException("Configuration data holds no long value",
-                                  Q5_HERE());
+        throw OutOfRangeException("Configuration data holds no long value", Q5_HERE());
     return longs_.front();
     Q5_CATCH()
 }
@@ -79,8 +78,7 @@ int32_t Property::AsLong() const {
 float Property::AsFloat() const {
     Q5_GUARD("Varneth::DeviceDriver::Generic::Configuration::Property::AsFloat")
     if (floats_.empty())
-        throw OutOfRangeException("Configuration data holds no float value",
-                                  Q5_HERE());
+        throw OutOfRangeException("Configuration data holds no float value", Q5_HERE());
     return floats_.front();
     Q5_CATCH()
 }
@@ -117,8 +115,7 @@ std::vector<uint8_t> Property::AsByteVector(bool bigEndian) const {
             EndianConversion::FloatToByteArray(floats_[i], &bytes[4 * i], bigEndian);
         break;
     default:
-        throw RuntimeException("Invalid configuration data type.",
-                               Q5_HERE());
+        throw RuntimeException("Invalid configuration data type.", Q5_HERE());
     }
     return bytes;
     Q5_CATCH()

@@ -25,8 +25,7 @@ q5TableFlashData BlockFromText(const std::string& text) {
     try {
         return q5TableFlashBackup::CheckedBlock(HexStringHelper::ByteBlockFromHexString(text));
     } catch (const EEPromException& e) {
-        throw ResourceException(std::string("Invalid configuration block: ") + e.what(),
-                                Q5_HERE());
+        throw ResourceException(std::string("Invalid configuration block: ") + e.what(), Q5_HERE());
     }
 }
 

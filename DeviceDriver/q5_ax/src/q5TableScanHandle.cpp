@@ -57,8 +57,8 @@ void q5TableScanHandle::Scan(const Position& start, const Position& end, bool vi
 void q5TableScanHandle::MoveToStartPosition(const Position& start, bool visor, int32_t moveSpeed) {
     Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableScanHandle::MoveToStartPosition")
     connection_->GetMotors()->Move(TruncateToTableUnits(start.GetX(), Q5_SITE()),
-                                   TruncateToTableUnits(start.GetY(), Q5_SITE()), moveSpeed,
-                                   visor, false);
+                                   TruncateToTableUnits(start.GetY(), Q5_SITE()), moveSpeed, visor,
+                                   false);
     Q5_CATCH()
 }
 
@@ -150,8 +150,7 @@ std::vector<uint16_t> q5TableScanHandle::CalculatePatchPositionVector(uint32_t c
     for (uint32_t i = 0; i < count; ++i) {
         const double t = i * samplePeriod_ * 0.001;
         if (std::isnan(t))
-            throw ScanException("invalid ramp data for position vector calculation.",
-                                Q5_HERE());
+            throw ScanException("invalid ramp data for position vector calculation.", Q5_HERE());
         double distance;
         if (t <= t1)
             distance = ((t / t1) * t) * v * 0.5;
