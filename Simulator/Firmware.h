@@ -143,6 +143,9 @@ public:
     uint64_t BytesSent() const { return bytesOut_; }
     /// When the head started its latest move (simulated microseconds).
     uint64_t LastMoveStartUs() const { return ramp_.startUs; }
+    /// Simulated microseconds the head has spent moving by the motion model so far (a move
+    /// under way counts whole; a stopped one up to its stop).
+    uint64_t MotionUs() const { return motionUs_; }
     /// Erases the configuration sector: the table has no configuration block.
     void RemoveConfigBlock();
     /// Rewrites the configuration block with the white base zeroed (never synchronised).
@@ -306,6 +309,7 @@ private:
     double restX_ = HomeX, restY_ = HomeY;
     std::vector<Segment> segments_;
     Segment ramp_{};
+    uint64_t motionUs_ = 0;
 
     // Flash.
     std::vector<uint8_t> flash_;

@@ -130,6 +130,7 @@ uint64_t Firmware::StartMove(double x, double y, uint16_t speed, uint64_t us) {
         segments_.erase(segments_.begin());
     }
     ramp_ = s;
+    motionUs_ += uint64_t(s.a + s.b) * 1000u;
     return us + uint64_t(s.a + s.b) * 1000u;
 }
 
@@ -154,8 +155,10 @@ void Firmware::StopAt(uint64_t us) {
     if (segments_.empty())
         return;
     const Segment& last = segments_.back();
-    if (us >= last.startUs + uint64_t(last.a + last.b) * 1000u)
+    const uint64_t end = last.startUs + uint64_t(last.a + last.b) * 1000u;
+    if (us >= end)
         return;
+    motionUs_ -= end - std::max(us, last.startUs);
     Segment stop{};
     stop.startUs = us;
     HeadPositionAt(us, stop.x0, stop.y0);

@@ -130,6 +130,14 @@ int q5sim_firmware_commands_received(int table, const char* letters) {
         table, [&](q5sim::Firmware& f) { return letters ? f.CommandsReceived(letters) : 0; });
 }
 
+int q5sim_firmware_motion_us(int table, uint64_t* us) {
+    return WithFirmware(table, [&](q5sim::Firmware& f) {
+        if (us)
+            *us = f.MotionUs();
+        return 0;
+    });
+}
+
 int q5sim_firmware_head_position(int table, double* x, double* y) {
     return WithFirmware(table, [&](q5sim::Firmware& f) {
         double hx = 0, hy = 0;

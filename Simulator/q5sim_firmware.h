@@ -4,6 +4,8 @@
 // asked for), or -1 when there is no such table. Faults are used up as they strike.
 #include "q5sim_api.h"
 
+#include <stdint.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -53,6 +55,9 @@ Q5SIM_API int q5sim_firmware_mode(int table);
 Q5SIM_API int q5sim_firmware_commands_received(int table, const char* letters);
 /* The head's position now, in table units. */
 Q5SIM_API int q5sim_firmware_head_position(int table, double* x, double* y);
+/* Simulated microseconds the head has spent moving by the motion model since the world was
+   built (a move under way counts whole, a stopped one up to its stop). */
+Q5SIM_API int q5sim_firmware_motion_us(int table, uint64_t* us);
 /* Copies `count` bytes of flash memory from `address`; -2 when the range is outside it. */
 Q5SIM_API int q5sim_firmware_read_flash(int table, unsigned address, unsigned char* buffer,
                                         unsigned count);

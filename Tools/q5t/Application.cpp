@@ -4,6 +4,7 @@
 #include "HostError.h"
 #include "HostLibrary.h"
 #include "HostSystem.h"
+#include "InterruptSignals.h"
 #include "SimulatorOptions.h"
 #include "TableCommands.h"
 #include "TableSession.h"
@@ -24,7 +25,9 @@ const char* const GlobalHelp =
 
 const char* const ExitHelp = "Exit codes: 0 success, 1 the table or the library failed (or "
                              "patches did not match),\n2 bad command line, 3 the library or a "
-                             "file could not be used.\n";
+                             "file could not be used,\n130 interrupted (SIGINT, Ctrl-C), 143 "
+                             "terminated (SIGTERM): the call running\nthen ends, the hold is "
+                             "released, the foil switched off, and what was read is kept.\n";
 
 // An opening during the command found the table's configuration block missing or damaged
 // and put back the library's copy of it, or could not: the user must hear of either.
@@ -55,6 +58,7 @@ std::string Application::DefaultLibrary(bool usb) const {
 }
 
 int Application::Run(const std::vector<std::string>& args) {
+    const InterruptSignals interrupts;
     try {
         const CommandLine line = CommandLine::Parse(args);
         if (line.Command().empty() || line.Command() == "help") {
@@ -68,6 +72,12 @@ int Application::Run(const std::vector<std::string>& args) {
         if (line.Has("library") && line.Has("usb")) {
             throw HostError("--library and --usb exclude each other", ExitUsage);
         }
+        const TableCommands::Description* description = TableCommands::Find(line.Command());
+        if (description != nullptr && !description->usesTable) {
+            TableCommands::PrepareOffline(line)(console_);
+            InterruptSignals::ThrowIfInterrupted();
+            return ExitSuccess;
+        }
         TableCommands::Action action = TableCommands::Prepare(line);
         const SimulatorOptions simulated = SimulatorOptions::FromLine(line);
 
@@ -78,6 +88,12 @@ int Application::Run(const std::vector<std::string>& args) {
         CommandContext context{library, session, console_, line};
         try {
             action(context);
+            InterruptSignals::ThrowIfInterrupted();
+        } catch (const Interrupted& interrupted) {
+            // The library's teardown at once: the hold released, the foil off.
+            library.SetOption("Reset", "All");
+            console_.err << "q5t: " << interrupted.what() << "\n";
+            return interrupted.GetExitCode();
         } catch (const CallError& error) {
             console_.err << "q5t: " << error.what() << "\n";
             if (error.InstrumentSdkUnavailable()) {

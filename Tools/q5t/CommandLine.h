@@ -7,7 +7,8 @@ namespace Varneth::Tools::q5t {
 
 /// q5t's command line: the subcommand, its positional arguments, and the options, which
 /// may stand anywhere. "--name value" and "--name=value" both work; an argument that looks
-/// like a negative number ("-12.5") is positional.
+/// like a negative number ("-12.5") is positional. An option of several values takes the
+/// arguments that follow it.
 class CommandLine {
 public:
     /// Throws HostError (ExitUsage) for an unknown option or an option without its value.
@@ -18,6 +19,9 @@ public:
     bool Has(const std::string& option) const { return options_.count(option) != 0; }
     /// The option's value, or `fallback` when it was not given.
     std::string Value(const std::string& option, const std::string& fallback) const;
+    /// Every value of an option that takes several ("--corners A B C"); none when it was
+    /// not given.
+    std::vector<std::string> Values(const std::string& option) const;
     bool WantsHelp() const { return Has("help"); }
 
     /// Throws HostError (ExitUsage) unless there are exactly `count` positionals.
@@ -26,7 +30,7 @@ public:
 private:
     std::string command_;
     std::vector<std::string> positionals_;
-    std::map<std::string, std::string> options_;
+    std::map<std::string, std::vector<std::string>> options_;
 };
 
 } // namespace Varneth::Tools::q5t

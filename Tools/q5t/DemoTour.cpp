@@ -1,6 +1,7 @@
 #include "DemoTour.h"
 
 #include "ChartReader.h"
+#include "Colour.h"
 #include "HostError.h"
 #include "Numbers.h"
 #include "ResultFiles.h"

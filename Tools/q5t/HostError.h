@@ -7,9 +7,11 @@ namespace Varneth::Tools::q5t {
 /// Exit codes of q5t, documented in its help text.
 enum ExitCode {
     ExitSuccess = 0,
-    ExitTableFailure = 1, ///< a library call failed, or measured patches did not match
-    ExitUsage = 2,        ///< bad command line
-    ExitHostFailure = 3   ///< the library could not be loaded, or a file could not be used
+    ExitTableFailure = 1,  ///< a library call failed, or measured patches did not match
+    ExitUsage = 2,         ///< bad command line
+    ExitHostFailure = 3,   ///< the library could not be loaded, or a file could not be used
+    ExitInterrupted = 130, ///< stopped by SIGINT (Ctrl-C)
+    ExitTerminated = 143   ///< stopped by SIGTERM
 };
 
 /// A failure of q5t itself (not of a library call): the message is shown as it is.

@@ -29,4 +29,12 @@ void Progress::Done(const std::string& text) {
     open_ = false;
 }
 
+void Progress::Clear() {
+    if (!enabled_ || !open_) {
+        return;
+    }
+    stream_ << Rewind << std::flush;
+    open_ = false;
+}
+
 } // namespace Varneth::Tools::q5t

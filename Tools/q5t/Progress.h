@@ -19,6 +19,8 @@ public:
     void Show(const std::string& text);
     /// Replaces the line with `text` and ends it.
     void Done(const std::string& text);
+    /// Clears the line, so that a message can take its place.
+    void Clear();
 
 private:
     std::ostream& stream_;

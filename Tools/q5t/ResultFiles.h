@@ -12,8 +12,8 @@ struct ResultFiles {
     std::string cgats;
     std::string png;
 
-    /// Writes both, creating their folders. Throws HostError (ExitHostFailure) when a folder
-    /// or a file cannot be written.
+    /// Writes both (aside, then renamed over the old ones: ReplaceFile), creating their
+    /// folders. Throws HostError (ExitHostFailure) when a folder or a file cannot be written.
     void Write(const CgatsHeader& header, const std::vector<MeasuredPatch>& patches) const;
 };
 

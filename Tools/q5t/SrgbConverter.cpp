@@ -2,7 +2,6 @@
 
 #include "HostError.h"
 
-#include <cmath>
 #include <lcms2.h>
 
 namespace Varneth::Tools::q5t {
@@ -34,11 +33,6 @@ std::array<std::uint8_t, 3> SrgbConverter::ToSrgb(const std::array<double, 3>& l
     std::array<std::uint8_t, 3> rgb{};
     cmsDoTransform(transform_, &in, rgb.data(), 1);
     return rgb;
-}
-
-double DeltaE76(const std::array<double, 3>& a, const std::array<double, 3>& b) {
-    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
-                     (a[2] - b[2]) * (a[2] - b[2]));
 }
 
 } // namespace Varneth::Tools::q5t

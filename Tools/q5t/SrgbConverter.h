@@ -21,7 +21,4 @@ private:
     void* transform_ = nullptr;
 };
 
-/// CIE 1976 colour difference of two CIELAB colours.
-double DeltaE76(const std::array<double, 3>& a, const std::array<double, 3>& b);
-
 } // namespace Varneth::Tools::q5t

@@ -1,14 +1,19 @@
 #include "TableCommands.h"
 
 #include "CgatsFile.h"
-#include "ChartReader.h"
 #include "DemoTour.h"
 #include "FlashCommands.h"
 #include "HostError.h"
+#include "LayoutCommand.h"
 #include "Numbers.h"
 #include "Progress.h"
+#include "ReadChartCommand.h"
 #include "ResultFiles.h"
+#include "TeachCommand.h"
 #include "WhiteBaseCommands.h"
+
+#include <fstream>
+#include <sstream>
 
 namespace Varneth::Tools::q5t {
 
@@ -73,16 +78,6 @@ std::string ConnectionText(int code) {
     }
 }
 
-// The serial numbers for the files' header; a table without an instrument has none.
-std::string Instrumentation(TableSession& session) {
-    try {
-        return "instrument " + session.GetOption("Q5TQ5SerialNumber") + " on table " +
-               session.GetOption("Q5TSerialNumber");
-    } catch (const CallError&) {
-        return "";
-    }
-}
-
 ResultFiles ChosenFiles(const CommandLine& line, const std::string& stem) {
     return ResultFiles{line.Value("cgats", "out/" + stem + ".cgats"),
                        line.Value("png", "out/" + stem + ".png")};
@@ -92,10 +87,10 @@ void WriteResults(CommandContext& context, const ResultFiles& files, const std::
                   const std::vector<MeasuredPatch>& patches) {
     CgatsHeader header;
     header.descriptor = what;
-    header.instrumentation = Instrumentation(context.session);
+    header.instrumentation = context.session.Instrumentation();
     files.Write(header, patches);
-    context.console.out << "wrote " << patches.size() << " patches to " << files.cgats << " and "
-                        << files.png << "\n";
+    context.console.out << "wrote " << CountOf(patches.size(), "patch", "patches") << " to "
+                        << files.cgats << " and " << files.png << "\n";
 }
 
 void Calibrate(CommandContext& context, Progress& progress) {
@@ -202,38 +197,8 @@ Action PrepareScan(const CommandLine& line) {
         progress.Show("scanning from " + FormatPoint(start, unit) + " to " +
                       FormatPoint(end, unit) + " ...");
         const std::vector<MeasuredPatch> patches = context.session.ScanRow(start, end, 0);
-        progress.Done("scanned " + std::to_string(patches.size()) + " patches");
+        progress.Done("scanned " + CountOf(patches.size(), "patch", "patches"));
         WriteResults(context, files, "q5t scan", patches);
-    };
-}
-
-Action PrepareReadChart(const CommandLine& line) {
-    const auto& args = line.Positionals();
-    if (args.empty() || args.size() % 5 != 0) {
-        throw HostError("usage: q5t read-chart X1 Y1 X2 Y2 N [X1 Y1 X2 Y2 N ...] (five numbers "
-                        "per row)",
-                        ExitUsage);
-    }
-    std::vector<ChartRow> rows;
-    for (std::size_t i = 0; i < args.size(); i += 5) {
-        ChartRow row;
-        row.first = ParsePoint(args[i], args[i + 1]);
-        row.last = ParsePoint(args[i + 2], args[i + 3]);
-        row.patches = ParseCount(args[i + 4], "the number of patches of a row", 1);
-        rows.push_back(row);
-    }
-    const Unit unit = ChosenUnit(line);
-    const ResultFiles files = ChosenFiles(line, "chart");
-    const bool calibrate = line.Has("calibrate");
-    return [rows, unit, files, calibrate](CommandContext& context) {
-        context.session.SetUnit(unit);
-        Progress progress(context.console.err, context.console.terminal);
-        if (calibrate) {
-            Calibrate(context, progress);
-        }
-        const std::vector<MeasuredPatch> patches =
-            ChartReader(context.session, progress).Read(rows);
-        WriteResults(context, files, "q5t read-chart", patches);
     };
 }
 
@@ -270,6 +235,7 @@ Action PrepareDemo(const CommandLine& line) {
 struct Entry {
     TableCommands::Description description;
     Action (*prepare)(const CommandLine&);
+    TableCommands::OfflineAction (*prepareOffline)(const CommandLine&) = nullptr;
 };
 
 const std::vector<Entry>& Entries() {
@@ -305,16 +271,9 @@ const std::vector<Entry>& Entries() {
               "  --cgats FILE        measurement file (default out/scan.cgats)\n"
               "  --png FILE          picture of the patches (default out/scan.png)\n"},
          PrepareScan},
-        {{"read-chart", "X1 Y1 X2 Y2 N [...] [--calibrate] [--unit U] [--cgats FILE] [--png FILE]",
-          "read a chart, row by row",
-          std::string(
-              "Reads a chart row by row. Each row is five numbers: the centre of its first\n"
-              "patch (X1 Y1), the centre of its last patch (X2 Y2) and its number of\n"
-              "patches N. Fails when the instrument finds another number of patches.\n") +
-              CalibrateHelp + UnitHelp +
-              "  --cgats FILE        measurement file (default out/chart.cgats)\n"
-              "  --png FILE          picture of the patches (default out/chart.png)\n"},
-         PrepareReadChart},
+        {LayoutCommand::Describe(), nullptr, LayoutCommand::Prepare},
+        {TeachCommand::Describe(), TeachCommand::Prepare},
+        {ReadChartCommand::Describe(), ReadChartCommand::Prepare},
         {{"option", "get KEY | set KEY VALUE", "read or set an option of the library",
           "Reads or sets an option: the table's keys (\"Q5T...\"), the library's, or the\n"
           "instrument's, which the library passes on.\n"},
@@ -357,8 +316,17 @@ const TableCommands::Description* TableCommands::Find(const std::string& name) {
 
 TableCommands::Action TableCommands::Prepare(const CommandLine& line) {
     for (const Entry& entry : Entries()) {
-        if (entry.description.name == line.Command()) {
+        if (entry.description.name == line.Command() && entry.prepare != nullptr) {
             return entry.prepare(line);
+        }
+    }
+    throw HostError("unknown command '" + line.Command() + "' (see q5t --help)", ExitUsage);
+}
+
+TableCommands::OfflineAction TableCommands::PrepareOffline(const CommandLine& line) {
+    for (const Entry& entry : Entries()) {
+        if (entry.description.name == line.Command() && entry.prepareOffline != nullptr) {
+            return entry.prepareOffline(line);
         }
     }
     throw HostError("unknown command '" + line.Command() + "' (see q5t --help)", ExitUsage);

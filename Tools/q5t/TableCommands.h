@@ -26,9 +26,10 @@ public:
 
     struct Description {
         std::string name;
-        std::string usage;   ///< arguments and options after the name
-        std::string summary; ///< one line for the overview
-        std::string details; ///< the rest of the command's --help
+        std::string usage;     ///< arguments and options after the name
+        std::string summary;   ///< one line for the overview
+        std::string details;   ///< the rest of the command's --help
+        bool usesTable = true; ///< false: runs without loading the library (PrepareOffline)
     };
 
     static const std::vector<Description>& Descriptions();
@@ -37,6 +38,12 @@ public:
     /// Checks the arguments of `line`'s command and returns what runs it. Throws HostError
     /// (ExitUsage) for an unknown command or bad arguments.
     static Action Prepare(const CommandLine& line);
+
+    /// What runs a command that needs no table (Description::usesTable false).
+    using OfflineAction = std::function<void(Console&)>;
+    /// Checks the arguments of such a command and returns what runs it. Throws HostError
+    /// (ExitUsage) for bad arguments.
+    static OfflineAction PrepareOffline(const CommandLine& line);
 };
 
 } // namespace Varneth::Tools::q5t

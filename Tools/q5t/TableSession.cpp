@@ -1,6 +1,7 @@
 #include "TableSession.h"
 
 #include "HostError.h"
+#include "InterruptSignals.h"
 
 namespace Varneth::Tools::q5t {
 
@@ -35,6 +36,8 @@ const char* UnitName(Unit unit) {
 }
 
 void TableSession::Check(int code, const char* function) {
+    // An interrupt that came during the call stops q5t now that the call has ended.
+    InterruptSignals::ThrowIfInterrupted();
     if (code != Q5_ERROR_NONE) {
         Fail(function, code);
     }
@@ -49,6 +52,7 @@ void TableSession::Fail(const std::string& function, int code) {
 
 std::string TableSession::GetOption(const std::string& key) {
     std::string value = library_.GetOption(key.c_str());
+    InterruptSignals::ThrowIfInterrupted();
     if (value.empty()) {
         // "" is also what a failed call answers: only the last error tells them apart.
         if (std::string(library_.GetOption("LastError")) != NoError) {
@@ -68,8 +72,19 @@ void TableSession::SetUnit(Unit unit) {
     SetOption("5030", std::to_string(static_cast<int>(unit)));
 }
 
+std::string TableSession::Instrumentation() {
+    try {
+        return "instrument " + GetOption("Q5TQ5SerialNumber") + " on table " +
+               GetOption("Q5TSerialNumber");
+    } catch (const CallError&) {
+        return "";
+    }
+}
+
 int TableSession::TableConnection() {
-    return library_.IsTableConnected();
+    const int code = library_.IsTableConnected();
+    InterruptSignals::ThrowIfInterrupted();
+    return code;
 }
 
 void TableSession::Home() {
@@ -89,7 +104,19 @@ Point TableSession::Position() {
 }
 
 void TableSession::Calibrate() {
+    // The instrument calibrates on what lies under it, and the library does not move it
+    // there: a head left over the chart by an earlier run would take the chart for white.
+    Home();
     Check(library_.Calibrate(), "Q5_Calibrate");
+}
+
+bool TableSession::KeyPressed() {
+    // 1 is pressed and 0 not; anything else is a failure's code.
+    const int code = library_.KeyPressed();
+    if (code != 1) {
+        Check(code, "Q5_KeyPressed");
+    }
+    return code == 1;
 }
 
 std::vector<MeasuredPatch> TableSession::ScanRow(const Point& start, const Point& end, int row) {

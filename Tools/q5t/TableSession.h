@@ -30,12 +30,17 @@ public:
     void SetOption(const std::string& key, const std::string& value);
     void SetUnit(Unit unit);
 
+    /// "instrument S on table T" for a file's header; "" when the table has no instrument.
+    std::string Instrumentation();
     /// 0 connected, 2 not connected, 100 no instrument on the table: never throws.
     int TableConnection();
     void Home();
     void Move(const Point& target);
     Point Position();
+    /// Homes the head over the white tile and calibrates the instrument there.
     void Calibrate();
+    /// Whether the instrument's button is down now (Q5_KeyPressed).
+    bool KeyPressed();
     /// Scans from `start` to `end` and returns the patches the instrument recognised, in
     /// the order they were measured, named after `row`.
     std::vector<MeasuredPatch> ScanRow(const Point& start, const Point& end, int row);

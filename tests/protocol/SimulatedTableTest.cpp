@@ -231,12 +231,20 @@ TEST_F(SimulatedTable, RampDataDescribeTheHeadsPath) {
 TEST_F(SimulatedTable, PlainMovesDoNotWaitTheScanDelay) {
     Ready();
     motors->SetScanDelay(500);
+    const uint64_t motion = Table().MotionUs();
     motors->Move(2000, 100, 200, false, false);
     const uint64_t end = NowUs();
     uint32_t a = 0, b = 0;
     uint16_t c = 0;
     info->GetRampData(a, b, c);
     EXPECT_LE(end, Table().LastMoveStartUs() + uint64_t(a + b) * 1000u + 20000u);
+    const uint64_t first = uint64_t(a + b) * 1000u;
+    EXPECT_EQ(Table().MotionUs() - motion, first);
+    // A scan move waits the delay too, but the head moves only for its ramp.
+    motors->Move(3000, 100, 200, false, true);
+    info->GetRampData(a, b, c);
+    EXPECT_GE(NowUs() - end, uint64_t(a + b) * 1000u + 500000u);
+    EXPECT_EQ(Table().MotionUs() - motion, first + uint64_t(a + b) * 1000u);
 }
 
 TEST_F(SimulatedTable, QueriesAreAnsweredWhileTheHeadMoves) {

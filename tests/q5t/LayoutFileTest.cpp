@@ -1,5 +1,6 @@
 // Chart layouts: the model's rules and the layout file, written and read back.
 #include "LayoutFile.h"
+#include "ChartFixtures.h"
 #include "ChartLayout.h"
 #include "HostError.h"
 #include "Subprocess.h"
@@ -11,37 +12,6 @@
 using namespace Varneth::Tools::q5t;
 
 namespace {
-
-// Two full strips of three patches and a last strip of two, one of them a spacer.
-ChartLayout SmallLayout(bool expected = true) {
-    ChartGeometry g;
-    g.paperWidth = 100;
-    g.paperHeight = 80;
-    g.patchWidth = g.patchPitch = 10;
-    g.patchHeight = 8;
-    g.stripPitch = 11.5;
-    g.firstPatch = {20, 15};
-    g.strips = 3;
-    g.stripPatches = 3;
-    g.markSize = 6;
-    g.markLine = 0.5;
-    g.marks = {ChartPoint{8, 15}, ChartPoint{62, 15}, ChartPoint{8, 38}};
-    std::vector<ChartPatch> patches;
-    for (int i = 0; i < 8; ++i) {
-        ChartPatch patch;
-        patch.id = i == 7 ? "spacer1" : std::to_string(i + 1);
-        patch.spacer = i == 7;
-        // Out of chart order, as the ordering leaves them.
-        patch.strip = (7 - i) / 3;
-        patch.index = (7 - i) % 3;
-        patch.device = {12.5 * i, 100.0 - i, 0.0};
-        if (expected && !patch.spacer) {
-            patch.expected = std::array<double, 3>{50.0 + i, -3.25, 7.0};
-        }
-        patches.push_back(patch);
-    }
-    return ChartLayout(*DeviceSpace::FromColorRep("RGB"), g, patches, "small.ti1");
-}
 
 std::string Rewritten(const std::string& text, const std::string& pattern,
                       const std::string& replacement) {

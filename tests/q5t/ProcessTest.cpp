@@ -69,8 +69,9 @@ TEST_F(ProcessTest, DriverWithoutItsInstrumentSdkSaysWhereItLooks) {
     const ProcessResult calibrate =
         Q5t({"--library", folder_.File("libq5table_sim.so"), "calibrate"});
     EXPECT_EQ(calibrate.exitCode, 1);
-    EXPECT_EQ(calibrate.err.rfind("q5t: Q5_Calibrate failed with code 104: Can't load library "
-                                  "'libostrel.so': ",
+    // calibrate brings the head over the white tile first: that call is the first to fail.
+    EXPECT_EQ(calibrate.err.rfind("q5t: Q5_GoToHomePosition failed with code 104: Can't load "
+                                  "library 'libostrel.so': ",
                                   0),
               0)
         << calibrate.err;

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <signal.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -21,12 +22,10 @@ std::string ReadText(const std::string& path) {
     return text.str();
 }
 
-ProcessResult RunProcess(const std::vector<std::string>& argv,
-                         const std::vector<std::string>& environment,
-                         const std::string& workingDirectory) {
-    TemporaryFolder capture;
-    const std::string outPath = capture.File("out");
-    const std::string errPath = capture.File("err");
+StartedProcess::StartedProcess(const std::vector<std::string>& argv,
+                               const std::vector<std::string>& environment,
+                               const std::string& workingDirectory)
+    : outPath_(capture_.File("out")), errPath_(capture_.File("err")) {
     // The given entries replace the test's own of the same name: the first one wins.
     std::vector<std::string> env(environment.begin(), environment.end());
     for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -51,13 +50,13 @@ ProcessResult RunProcess(const std::vector<std::string>& argv,
     }
     envp.push_back(nullptr);
 
-    const pid_t child = fork();
-    if (child < 0) {
+    pid_ = fork();
+    if (pid_ < 0) {
         throw std::runtime_error("fork failed");
     }
-    if (child == 0) {
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (pid_ == 0) {
+        const int out = open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int in = open("/dev/null", O_RDONLY);
         if (out < 0 || err < 0 || in < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
             dup2(in, 0) < 0) {
@@ -69,17 +68,38 @@ ProcessResult RunProcess(const std::vector<std::string>& argv,
         execve(args[0], args.data(), envp.data());
         _exit(127);
     }
+}
+
+StartedProcess::~StartedProcess() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        Wait();
+    }
+}
+
+std::string StartedProcess::OutSoFar() const {
+    return ReadText(outPath_);
+}
+
+ProcessResult StartedProcess::Wait() {
     int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
+    while (waitpid(pid_, &status, 0) < 0) {
         if (errno != EINTR) {
             throw std::runtime_error("waitpid failed");
         }
     }
+    pid_ = -1;
     ProcessResult result;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = ReadText(outPath);
-    result.err = ReadText(errPath);
+    result.out = ReadText(outPath_);
+    result.err = ReadText(errPath_);
     return result;
+}
+
+ProcessResult RunProcess(const std::vector<std::string>& argv,
+                         const std::vector<std::string>& environment,
+                         const std::string& workingDirectory) {
+    return StartedProcess(argv, environment, workingDirectory).Wait();
 }
 
 TemporaryFolder::TemporaryFolder() {

@@ -28,6 +28,30 @@ private:
     std::string path_;
 };
 
+// A program started with its outputs captured and its input at end of file, to be signalled
+// while it runs; killed and reaped at destruction unless waited for.
+class StartedProcess {
+public:
+    StartedProcess(const std::vector<std::string>& argv,
+                   const std::vector<std::string>& environment = {},
+                   const std::string& workingDirectory = "");
+    ~StartedProcess();
+    StartedProcess(const StartedProcess&) = delete;
+    StartedProcess& operator=(const StartedProcess&) = delete;
+
+    int Pid() const { return pid_; }
+    // What it has written to its standard output so far.
+    std::string OutSoFar() const;
+    // Waits for its end.
+    ProcessResult Wait();
+
+private:
+    TemporaryFolder capture_;
+    std::string outPath_;
+    std::string errPath_;
+    int pid_ = -1;
+};
+
 std::string ReadText(const std::string& path);
 
 // Whether `text` has the line "label:", blanks, then exactly `value`, as q5t info prints.

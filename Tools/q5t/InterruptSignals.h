@@ -1,0 +1,46 @@
+#pragma once
+#include "HostError.h"
+
+#include <memory>
+
+namespace Varneth::Tools::q5t {
+
+/// Interrupts of q5t by the user or the system (SIGINT and SIGTERM; on Windows Ctrl-C,
+/// Ctrl-Break and closing the console). They are only noted: the library call running when
+/// one arrives ends as usual, and q5t stops at its next check (ThrowIfInterrupted), so that
+/// the library's teardown can release the hold and switch the foil off and what was read
+/// is kept. While an object of this class lives the interrupts are caught; its destruction
+/// gives the signals back to what handled them before. One implementation of the catching
+/// per operating system (Posix/, Win32/).
+class InterruptSignals {
+public:
+    enum class Kind { None, Interrupt, Terminate };
+
+    /// Catches the interrupts from now on and forgets any noted before.
+    InterruptSignals();
+    ~InterruptSignals();
+    InterruptSignals(const InterruptSignals&) = delete;
+    InterruptSignals& operator=(const InterruptSignals&) = delete;
+
+    /// The first interrupt noted since the catching began; None when there was none.
+    static Kind Received();
+    /// Throws Interrupted when an interrupt was noted.
+    static void ThrowIfInterrupted();
+
+private:
+    struct Saved;
+    std::unique_ptr<Saved> saved_;
+};
+
+/// q5t stops for an interrupt. Its exit code is 130 for SIGINT, 143 for SIGTERM, as shells
+/// report a program that such a signal ended.
+class Interrupted : public HostError {
+public:
+    explicit Interrupted(InterruptSignals::Kind kind);
+    InterruptSignals::Kind Kind() const { return kind_; }
+
+private:
+    InterruptSignals::Kind kind_;
+};
+
+} // namespace Varneth::Tools::q5t

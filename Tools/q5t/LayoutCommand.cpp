@@ -1,0 +1,139 @@
+#include "LayoutCommand.h"
+
+#include "ChartPicture.h"
+#include "ChartPlanner.h"
+#include "HostError.h"
+#include "InterruptSignals.h"
+#include "LayoutFile.h"
+#include "Numbers.h"
+#include "ReplaceFile.h"
+
+#include <filesystem>
+
+namespace Varneth::Tools::q5t {
+
+namespace {
+
+struct Settings {
+    std::string target;
+    std::string name; ///< NAME of NAME.cgats and the picture
+    ChartPlanner::Settings plan;
+    ChartPicture::Settings picture;
+};
+
+void ParsePatch(const std::string& text, ChartPlanner::Settings& plan) {
+    const std::size_t x = text.find('x');
+    const std::string what = "the patch size";
+    plan.patchWidth = ParseDecimal(text.substr(0, x), what);
+    plan.patchHeight =
+        x == std::string::npos ? plan.patchWidth : ParseDecimal(text.substr(x + 1), what);
+    if (plan.patchWidth < 3.0 || plan.patchHeight < 3.0 || plan.patchWidth > 100.0 ||
+        plan.patchHeight > 100.0) {
+        throw HostError("patches run from 3 to 100 mm, not " + text, ExitUsage);
+    }
+}
+
+} // namespace
+
+TableCommands::Description LayoutCommand::Describe() {
+    TableCommands::Description description;
+    description.name = "layout";
+    description.usage = "TARGET [--out NAME] [--paper P] [--patch WxH] [--min-de DE] [--dpi N] "
+                        "[--depth 8|16]";
+    description.summary = "lay a target's patches out on a printable chart";
+    description.details =
+        "Lays the patches of a target file (CGATS, for example a .ti1 of a target generator:\n"
+        "SAMPLE_ID and RGB, CMYK or grey device values) out in strips, one strip per scan\n"
+        "of the table, and writes NAME.cgats, the chart layout that teach and read-chart\n"
+        "take, and the picture to print beside it: NAME.png for RGB and grey targets,\n"
+        "NAME.tif (CMYK) for CMYK targets, the device values untouched, with three corner\n"
+        "marks, strip letters and a label. Neighbouring patches are ordered to differ by at\n"
+        "least the minimum dE00 (from the target's expected values, else from a generic\n"
+        "profile); a spacer patch goes in where no order gets there. Print the picture at\n"
+        "100 % (no scaling, no colour management).\n"
+        "  --out NAME          NAME.cgats and the picture (default: the target's name)\n"
+        "  --paper P           A5, A4, A3, letter, legal, tabloid (long side along the\n"
+        "                      strips) or WxH in mm (default A4)\n"
+        "  --patch WxH         patch size in mm, along x across (default 10x10)\n"
+        "  --min-de DE         smallest dE00 between neighbours (default 15)\n"
+        "  --dpi N             resolution of the picture (default 300)\n"
+        "  --depth 8|16        bits per channel of the picture (default 8)\n";
+    description.usesTable = false;
+    return description;
+}
+
+TableCommands::OfflineAction LayoutCommand::Prepare(const CommandLine& line) {
+    line.ExpectPositionals(1, "q5t layout TARGET [--out NAME] [options] (see q5t layout --help)");
+    Settings settings;
+    settings.target = line.Positionals()[0];
+    const std::filesystem::path target(settings.target);
+    settings.name = line.Value("out", (target.parent_path() / target.stem()).string());
+    settings.plan.paper = PaperSize::Parse(line.Value("paper", "A4"));
+    if (line.Has("patch")) {
+        ParsePatch(line.Value("patch", ""), settings.plan);
+    }
+    if (line.Has("min-de")) {
+        settings.plan.minimumDifference = ParseDecimal(line.Value("min-de", ""), "--min-de");
+        if (settings.plan.minimumDifference < 0.0 || settings.plan.minimumDifference > 100.0) {
+            throw HostError("--min-de runs from 0 to 100", ExitUsage);
+        }
+    }
+    settings.picture.dpi = ParseCount(line.Value("dpi", "300"), "--dpi", 50);
+    settings.picture.depth = ParseCount(line.Value("depth", "8"), "--depth", 8);
+    if (settings.picture.dpi > 2400 ||
+        (settings.picture.depth != 8 && settings.picture.depth != 16)) {
+        throw HostError("--dpi runs from 50 to 2400 and --depth is 8 or 16", ExitUsage);
+    }
+
+    return [settings](Console& console) {
+        const Target target = TargetFile::Read(settings.target);
+        ChartPlanner::Report report;
+        const ChartLayout layout = ChartPlanner::Plan(target, settings.plan, report);
+        const std::string layoutPath = settings.name + ".cgats";
+        const std::string picturePath = settings.name + ChartPicture::Extension(layout.Space());
+        std::error_code error;
+        if (std::filesystem::equivalent(layoutPath, settings.target, error) ||
+            std::filesystem::equivalent(picturePath, settings.target, error)) {
+            throw HostError("the layout would overwrite the target '" + settings.target +
+                                "': choose another NAME with --out",
+                            ExitUsage);
+        }
+        ChartPicture::Settings picture = settings.picture;
+        picture.label =
+            "q5t layout " + layout.Target() + " - " +
+            CountOf(static_cast<std::size_t>(layout.TargetPatches()), "patch", "patches") + ", " +
+            std::to_string(layout.Strips()) + " strips A-" +
+            ChartLayout::StripName(layout.Strips() - 1) + " - " +
+            FormatIsoTime(std::time(nullptr)).substr(0, 10) +
+            " - print at 100 %, no colour management";
+        InterruptSignals::ThrowIfInterrupted();
+        ReplaceFile(layoutPath, [&](const std::string& path) { LayoutFile::Write(path, layout); });
+        ReplaceFile(picturePath,
+                    [&](const std::string& path) { ChartPicture::Write(path, layout, picture); });
+
+        const ChartGeometry& g = layout.Geometry();
+        std::ostream& out = console.out;
+        out << "laid out "
+            << CountOf(static_cast<std::size_t>(layout.TargetPatches()), "patch", "patches");
+        if (layout.Spacers() > 0) {
+            out << " and "
+                << CountOf(static_cast<std::size_t>(layout.Spacers()), "spacer", "spacers");
+        }
+        out << " in " << CountOf(static_cast<std::size_t>(layout.Strips()), "strip", "strips")
+            << " of up to " << g.stripPatches << " on " << settings.plan.paper.name << " ("
+            << FormatFixed(g.paperWidth, 1) << " x " << FormatFixed(g.paperHeight, 1)
+            << " mm), patches " << FormatFixed(g.patchWidth, 1) << " x "
+            << FormatFixed(g.patchHeight, 1) << " mm\n";
+        if (layout.Strips() > 1 || layout.PatchesInStrip(0) > 1) {
+            out << "neighbours differ by at least " << FormatFixed(report.smallestDifference, 1)
+                << " dE00 ("
+                << (report.fromExpected ? "from the target's expected values"
+                                        : "estimated from the device values")
+                << ")\n";
+        }
+        out << "wrote " << layoutPath << " and " << picturePath << " ("
+            << FormatFixed(picture.dpi, 0) << " dpi)\n";
+    };
+}
+
+} // namespace Varneth::Tools::q5t

@@ -1,0 +1,154 @@
+#include "ReadChartCommand.h"
+
+#include "ChartReader.h"
+#include "HostError.h"
+#include "LayoutChartReader.h"
+#include "Numbers.h"
+#include "ResultFiles.h"
+
+#include <filesystem>
+
+namespace Varneth::Tools::q5t {
+
+namespace {
+
+Point ParseCorner(const std::string& text) {
+    const std::size_t comma = text.find(',');
+    if (comma == std::string::npos) {
+        throw HostError("a corner is X,Y in mm, not '" + text + "'", ExitUsage);
+    }
+    return Point{ParseDecimal(text.substr(0, comma), "a corner's X"),
+                 ParseDecimal(text.substr(comma + 1), "a corner's Y")};
+}
+
+TableCommands::Action PrepareLayoutForm(const CommandLine& line) {
+    if (!line.Positionals().empty()) {
+        throw HostError("read-chart takes --layout or rows of five numbers, not both", ExitUsage);
+    }
+    LayoutChartReader::Settings settings;
+    settings.layoutPath = line.Value("layout", "");
+    const std::filesystem::path layout(settings.layoutPath);
+    settings.out = line.Value("out", (layout.parent_path() / layout.stem()).string() + ".ti3");
+    if (line.Has("placement") == line.Has("corners")) {
+        throw HostError("read-chart --layout needs where the chart lies: --placement FILE (q5t "
+                        "teach) or --corners X1,Y1 X2,Y2 X3,Y3",
+                        ExitUsage);
+    }
+    settings.placementPath = line.Value("placement", "");
+    if (line.Has("corners")) {
+        const std::vector<std::string> corners = line.Values("corners");
+        settings.corners = std::array<Point, 3>{ParseCorner(corners[0]), ParseCorner(corners[1]),
+                                                ParseCorner(corners[2])};
+    }
+    settings.calibrate = !line.Has("no-calibrate");
+    settings.retries = ParseCount(line.Value("retries", "2"), "--retries", 0);
+    settings.reference = line.Value("reference", "");
+    settings.strict = line.Has("strict");
+    if (line.Has("check-de")) {
+        settings.checkLimit = ParseDecimal(line.Value("check-de", ""), "--check-de");
+    }
+    settings.resume = line.Has("resume");
+    settings.force = line.Has("force");
+    if (settings.resume && settings.force) {
+        throw HostError("--resume and --force exclude each other", ExitUsage);
+    }
+    for (const char* option : {"calibrate", "unit", "cgats", "png"}) {
+        if (line.Has(option)) {
+            throw HostError(std::string("--") + option +
+                                " is for rows of five numbers; with --layout see q5t "
+                                "read-chart --help",
+                            ExitUsage);
+        }
+    }
+    return [settings](CommandContext& context) { LayoutChartReader(context, settings).Run(); };
+}
+
+TableCommands::Action PrepareRowsForm(const CommandLine& line) {
+    const auto& args = line.Positionals();
+    if (args.empty() || args.size() % 5 != 0) {
+        throw HostError("usage: q5t read-chart --layout FILE ..., or q5t read-chart X1 Y1 X2 Y2 "
+                        "N [X1 Y1 X2 Y2 N ...] (five numbers per row)",
+                        ExitUsage);
+    }
+    std::vector<ChartRow> rows;
+    for (std::size_t i = 0; i < args.size(); i += 5) {
+        ChartRow row;
+        row.first = Point{ParseDecimal(args[i], "X"), ParseDecimal(args[i + 1], "Y")};
+        row.last = Point{ParseDecimal(args[i + 2], "X"), ParseDecimal(args[i + 3], "Y")};
+        row.patches = ParseCount(args[i + 4], "the number of patches of a row", 1);
+        rows.push_back(row);
+    }
+    const Unit unit = ParseUnit(line.Value("unit", "mm"));
+    const ResultFiles files{line.Value("cgats", "out/chart.cgats"),
+                            line.Value("png", "out/chart.png")};
+    const bool calibrate = line.Has("calibrate");
+    return [rows, unit, files, calibrate](CommandContext& context) {
+        TableSession& session = context.session;
+        session.SetUnit(unit);
+        Progress progress(context.console.err, context.console.terminal);
+        if (calibrate) {
+            progress.Show("calibrating on the white tile ...");
+            session.Calibrate();
+            progress.Done("calibrated");
+        }
+        CgatsHeader header;
+        header.descriptor = "q5t read-chart";
+        header.instrumentation = session.Instrumentation();
+        // After every row the files hold every row read so far.
+        const std::vector<MeasuredPatch> patches =
+            ChartReader(session, progress).Read(rows, [&](const auto& so) {
+                files.Write(header, so);
+            });
+        context.console.out << "wrote " << CountOf(patches.size(), "patch", "patches") << " to "
+                            << files.cgats << " and " << files.png << "\n";
+    };
+}
+
+} // namespace
+
+TableCommands::Description ReadChartCommand::Describe() {
+    TableCommands::Description description;
+    description.name = "read-chart";
+    description.usage = "--layout FILE (--placement FILE | --corners X1,Y1 X2,Y2 X3,Y3) "
+                        "[options] | X1 Y1 X2 Y2 N [...]";
+    description.summary = "read a chart into a measurement file";
+    description.details =
+        "With --layout: reads a chart laid out by q5t layout, strip by strip along where it\n"
+        "lies on the table, into a measurement file that profilers take (CTI3: device\n"
+        "values, XYZ and CIELAB under D50, spectra in per cent, in the target's order).\n"
+        "Calibrates on the white tile first. After every strip the file holds every strip\n"
+        "read so far; a strip with another number of patches than the layout's is read\n"
+        "again, and where the layout or --reference has expected colours each strip is\n"
+        "compared with them. Ctrl-C (or SIGTERM) ends the read after the running scan,\n"
+        "keeping what was read.\n"
+        "  --layout FILE       the chart layout (q5t layout)\n"
+        "  --placement FILE    where the chart lies (q5t teach), or\n"
+        "  --corners X1,Y1 X2,Y2 X3,Y3\n"
+        "                      the table positions (mm) of the first and last patch of the\n"
+        "                      first strip and the first patch of the last strip\n"
+        "  --out FILE          measurement file (default: the layout's name, .ti3)\n"
+        "  --no-calibrate      do not calibrate first\n"
+        "  --retries N         read a failing strip again up to N times (default 2)\n"
+        "  --reference FILE    expected colours (SAMPLE_ID and LAB_* or XYZ_*) for the check\n"
+        "  --check-de DE       a strip's mean dE00 from its expected colours above which it\n"
+        "                      is suspect (default 25)\n"
+        "  --strict            a suspect strip fails (and is read again) instead of a warning\n"
+        "  --resume            read only the strips the measurement file lacks\n"
+        "  --force             read the whole chart over an existing measurement file\n"
+        "With five numbers per row instead: the centre of the row's first patch (X1 Y1),\n"
+        "of its last (X2 Y2) and its number of patches N; each row is scanned from a quarter\n"
+        "patch inside its first patch to a quarter patch inside its last, and its patches are\n"
+        "numbered from the row's left end. Fails when the instrument finds another number of\n"
+        "patches; the rows read before stay in the files.\n"
+        "  --calibrate         calibrate on the white tile first, in the same run\n"
+        "  --unit mm|in|table  unit of the numbers (default mm; a table unit is 0.1 mm)\n"
+        "  --cgats FILE        measurement file (default out/chart.cgats)\n"
+        "  --png FILE          picture of the patches (default out/chart.png)\n";
+    return description;
+}
+
+TableCommands::Action ReadChartCommand::Prepare(const CommandLine& line) {
+    return line.Has("layout") ? PrepareLayoutForm(line) : PrepareRowsForm(line);
+}
+
+} // namespace Varneth::Tools::q5t

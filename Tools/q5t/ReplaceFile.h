@@ -1,0 +1,14 @@
+#pragma once
+#include <functional>
+#include <string>
+
+namespace Varneth::Tools::q5t {
+
+/// Writes a file aside (beside it, as PATH.part) and renames it over PATH, so that PATH
+/// always holds a whole file, the old one or the new one, whenever q5t stops. Creates the
+/// folder when missing. `write` writes the file at the path it is given. Throws HostError
+/// (ExitHostFailure) when the folder, the file or the renaming fails; what `write` throws
+/// passes through. The file aside is removed on every failure.
+void ReplaceFile(const std::string& path, const std::function<void(const std::string&)>& write);
+
+} // namespace Varneth::Tools::q5t

@@ -1,0 +1,151 @@
+// From a target generator's target to an ICC profile, as a user of the table goes: targen
+// makes the target, q5t lays it out, the simulated table holds the printed chart turned by a
+// degree with the instrument's noise on, q5t teaches and reads it, colprof builds the profile
+// and profcheck says how well it fits the measurements. The profile must also predict the
+// simulated printer's colour for device values that were not on the chart.
+#include "Subprocess.h"
+#include "q5sim.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <lcms2.h>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+const char* const Tools[] = {"targen", "colprof", "profcheck"};
+
+// The tool's path on PATH; "" when it is not there.
+std::string Find(const std::string& tool) {
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path ? path : "");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        const std::filesystem::path candidate = std::filesystem::path(dir) / tool;
+        if (!dir.empty() && access(candidate.c_str(), X_OK) == 0) {
+            return candidate.string();
+        }
+    }
+    return "";
+}
+
+struct Space {
+    const char* name;
+    const char* targenDevice; // targen -d: 2 RGB print, 4 CMYK
+    int channels;
+    cmsUInt32Number lcmsFormat;
+    int q5simSpace;
+};
+
+class ProfilerChain : public ::testing::TestWithParam<Space> {
+protected:
+    // Runs a program in the work folder (the simulated table's state kept there); its
+    // failure fails the test with what it said.
+    std::string Step(std::vector<std::string> argv) {
+        const std::string tool = argv[0];
+        if (tool == "q5t") {
+            argv[0] = std::string(Q5T_BIN_DIR) + "/q5t";
+        } else {
+            argv[0] = Find(tool);
+        }
+        const ProcessResult result =
+            RunProcess(argv, {"Q5SIM_STATE=" + folder_.File("table")}, folder_.Path());
+        EXPECT_EQ(result.exitCode, 0) << tool << ":\n" << result.out << result.err;
+        return result.out + result.err;
+    }
+
+    TemporaryFolder folder_;
+};
+
+// CIELAB (D50) the simulated printer prints device values (0 to 100) as, measured.
+cmsCIELab PrintedLab(const Space& space, const std::vector<double>& device) {
+    float spectrum[36], lab[3];
+    EXPECT_EQ(q5sim_printer_spectrum(space.q5simSpace, device.data(), spectrum), 0);
+    q5sim_spectrum_to_lab(spectrum, lab);
+    return cmsCIELab{lab[0], lab[1], lab[2]};
+}
+
+} // namespace
+
+TEST_P(ProfilerChain, ReadChartMakesAProfileThatFitsAndPredicts) {
+    const Space& space = GetParam();
+    Step({"targen", "-v0", std::string("-d") + space.targenDevice, "-f300", "target"});
+    Step({"q5t", "layout", "target.ti1", "--out", "chart"});
+    Step({"q5t", "--sim-chart", "chart.cgats", "--sim-placement", "40,30,1", "--sim-noise",
+          "0.03,7", "teach", "--layout", "chart.cgats", "--from-simulator"});
+    const std::string read =
+        Step({"q5t", "read-chart", "--layout", "chart.cgats", "--placement", "chart.placement"});
+    EXPECT_NE(read.find("read 300 patches in 12 strips: wrote chart.ti3"), std::string::npos)
+        << read;
+    Step({"colprof", "-qm", "-D", "q5t chart", "chart"});
+    const std::string check = Step({"profcheck", "-k", "chart.ti3", "chart.icc"});
+
+    // The profile's fit to the measurements: noise of 0.03 dE and a smooth printer leave
+    // about 0.2 dE00 on average here.
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(check, found, std::regex("avg\\. = ([0-9.]+)"))) << check;
+    const double fit = std::stod(found[1]);
+    std::cout << space.name << ": profcheck average dE00 " << fit << "\n";
+    EXPECT_LT(fit, 1.0) << check;
+
+    // Device values that were not on the chart, through the profile (absolute colorimetric:
+    // the measured colour, not relative to the paper) against the printer's own.
+    const cmsHPROFILE profile = cmsOpenProfileFromFile(folder_.File("chart.icc").c_str(), "r");
+    ASSERT_NE(profile, nullptr);
+    const cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    const cmsHTRANSFORM transform = cmsCreateTransform(profile, space.lcmsFormat, lab, TYPE_Lab_DBL,
+                                                       INTENT_ABSOLUTE_COLORIMETRIC, 0);
+    ASSERT_NE(transform, nullptr);
+    std::mt19937 random(2026);
+    std::uniform_real_distribution<double> value(0.0, 100.0);
+    double sum = 0.0, worst = 0.0;
+    const int count = 100;
+    for (int i = 0; i < count; ++i) {
+        std::vector<double> device(static_cast<std::size_t>(space.channels));
+        for (double& v : device) {
+            v = value(random);
+        }
+        // Little CMS takes RGB as 0 to 1 and CMYK as 0 to 100 in its double formats.
+        std::vector<double> input = device;
+        if (space.channels == 3) {
+            for (double& v : input) {
+                v /= 100.0;
+            }
+        }
+        cmsCIELab predicted;
+        cmsDoTransform(transform, input.data(), &predicted, 1);
+        const cmsCIELab printed = PrintedLab(space, device);
+        const double dE = cmsCIE2000DeltaE(&predicted, &printed, 1, 1, 1);
+        sum += dE;
+        worst = std::max(worst, dE);
+    }
+    cmsDeleteTransform(transform);
+    cmsCloseProfile(lab);
+    cmsCloseProfile(profile);
+    std::cout << space.name << ": off the chart mean dE00 " << sum / count << ", worst " << worst
+              << "\n";
+    // About 0.3 and 0.4 on average here, the worst near 1.
+    EXPECT_LT(sum / count, 1.0);
+    EXPECT_LT(worst, 3.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spaces, ProfilerChain,
+                         ::testing::Values(Space{"RGB", "2", 3, TYPE_RGB_DBL, Q5SIM_SPACE_RGB},
+                                           Space{"CMYK", "4", 4, TYPE_CMYK_DBL, Q5SIM_SPACE_CMYK}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+int main(int argc, char** argv) {
+    for (const char* tool : Tools) {
+        if (Find(tool).empty()) {
+            std::cout << "skipped: argyll's " << tool
+                      << " is not installed (tools/packages.txt lists it)\n";
+            return 77;
+        }
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,402 @@
+// q5t teach and q5t read-chart --layout on the simulated table holding a printed chart.
+#include "Application.h"
+#include "ChartFixtures.h"
+#include "It8Document.h"
+#include "LayoutFile.h"
+#include "MeasurementFile.h"
+#include "Numbers.h"
+#include "Q5tFixture.h"
+#include "TableSession.h"
+#include "q5sim.h"
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+
+using namespace Varneth::Tools::q5t;
+
+namespace {
+
+// Progress and errors as q5t writes them, with a hook that runs once when a text appears:
+// the place to strike a read in the middle.
+class HookedStream : public std::stringbuf {
+public:
+    void When(const std::string& text, std::function<void()> action) {
+        trigger_ = text;
+        action_ = std::move(action);
+    }
+
+protected:
+    int sync() override {
+        if (action_ && str().find(trigger_) != std::string::npos) {
+            auto action = std::move(action_);
+            action_ = nullptr;
+            action();
+        }
+        return 0;
+    }
+
+private:
+    std::string trigger_;
+    std::function<void()> action_;
+};
+
+// The user at the table: brings the head over each patch asked for by hand (a little off
+// its centre, as a hand does) and presses Enter.
+class HandAtTheTable : public LineInput {
+public:
+    explicit HandAtTheTable(std::vector<Point> points) : points_(std::move(points)) {}
+    Result Wait(int) override {
+        if (next_ >= points_.size()) {
+            return Result::Closed;
+        }
+        const Point& p = points_[next_++];
+        EXPECT_EQ(q5sim_move_head_by_hand(0, p.x, p.y), 0) << p.x << " " << p.y;
+        return Result::Line;
+    }
+
+private:
+    std::vector<Point> points_;
+    std::size_t next_ = 0;
+};
+
+class ChartCommandTest : public Q5tFixture {
+protected:
+    void SetUp() override {
+        Q5tFixture::SetUp();
+        layoutPath_ = folder_.File("printed.cgats");
+        out_ = folder_.File("printed.ti3");
+        LayoutFile::Write(layoutPath_, layout_);
+    }
+
+    // Prints the layout's chart with the simulated printer and lays it on the table.
+    void LayChart(const std::string& layout, const std::string& placement = "70,50,1.5") {
+        const Outcome laid = Run({"--sim-chart", layout, "--sim-placement", placement, "home"});
+        ASSERT_EQ(laid.exitCode, 0) << laid.err;
+    }
+
+    // Where a patch of the printed chart lies on the table.
+    static Point OnTable(const ChartLayout& layout, const ChartPatch& patch) {
+        const ChartPoint centre = layout.Centre(patch);
+        Point p;
+        EXPECT_EQ(q5sim_chart_to_table(0, centre.x, centre.y, &p.x, &p.y), 0);
+        return p;
+    }
+
+    Outcome RunWith(const std::vector<std::string>& args, LineInput* input = nullptr) {
+        std::ostringstream out;
+        std::ostream err(&err_);
+        Application application(Q5T_BIN_DIR, Console{out, err, true, nullptr, input});
+        Outcome outcome;
+        outcome.exitCode = application.Run(args);
+        outcome.out = out.str();
+        outcome.err = err_.str();
+        err_.str("");
+        return outcome;
+    }
+
+    Outcome Teach() {
+        return Run({"teach", "--layout", layoutPath_, "--from-simulator", "--out",
+                    folder_.File("printed.placement")});
+    }
+
+    Outcome Read(std::vector<std::string> more = {}) {
+        std::vector<std::string> args = {
+            "read-chart", "--layout", layoutPath_, "--placement", folder_.File("printed.placement"),
+            "--out",      out_};
+        args.insert(args.end(), more.begin(), more.end());
+        return RunWith(args);
+    }
+
+    // The sets of a measurement file as text, from the field names on: what a profiler reads.
+    static std::string Sets(const std::string& path) {
+        const std::string text = ReadText(path);
+        return text.substr(text.find("NUMBER_OF_FIELDS"));
+    }
+
+    // The first line in which two texts differ, to show instead of the whole.
+    static std::string FirstDifference(const std::string& a, const std::string& b) {
+        std::istringstream x(a), y(b);
+        std::string p, q;
+        while (true) {
+            const bool more = static_cast<bool>(std::getline(x, p));
+            if (!std::getline(y, q) || !more || p != q) {
+                return p + "\nversus\n" + q;
+            }
+        }
+    }
+
+    const ChartLayout layout_ = PrintedLayout();
+    std::string layoutPath_;
+    std::string out_;
+    HookedStream err_;
+};
+
+} // namespace
+
+TEST_F(ChartCommandTest, TaughtByHandThenReadIntoTheMeasurementFile) {
+    LayChart(layoutPath_);
+    // By hand: a little off each patch's centre.
+    std::vector<Point> points;
+    for (const ChartPatch* patch : layout_.TeachingPatches()) {
+        const Point p = OnTable(layout_, *patch);
+        points.push_back(Point{p.x + 0.4, p.y - 0.3});
+    }
+    HandAtTheTable hand(points);
+    const std::string placement = folder_.File("printed.placement");
+    const Outcome taught = RunWith({"teach", "--layout", layoutPath_, "--out", placement}, &hand);
+    ASSERT_EQ(taught.exitCode, 0) << taught.err;
+    EXPECT_NE(taught.out.find("A1 (the first patch of the first strip, beside the top-left "
+                              "mark): "),
+              std::string::npos)
+        << taught.out;
+    // The hand's error and the encoders' tenth of a millimetre show in the placement.
+    const It8Document placed = It8Document::Load(placement);
+    EXPECT_NEAR(placed.KeywordNumber("ROTATION"), 1.5, 0.1);
+    EXPECT_NEAR(placed.KeywordNumber("ORIGIN_X"), 70.0, 1.0);
+    EXPECT_NEAR(placed.KeywordNumber("ORIGIN_Y"), 50.0, 1.0);
+    EXPECT_NE(taught.out.find("wrote " + placement + "\n"), std::string::npos) << taught.out;
+
+    const Outcome read = Read();
+    ASSERT_EQ(read.exitCode, 0) << read.err;
+    EXPECT_EQ(read.out, "read 18 patches in 4 strips: wrote " + out_ + "\n");
+    EXPECT_EQ(read.err.find("warning"), std::string::npos) << read.err;
+
+    // Every patch as the simulated instrument measures it where it is printed, in the
+    // target's order whichever way the head went.
+    const It8Document file = It8Document::Load(out_);
+    EXPECT_EQ(file.SheetType(), "CTI3");
+    EXPECT_EQ(file.Keyword("CALIBRATED").value_or(""), "yes");
+    ASSERT_EQ(file.SetCount(), 18);
+    const int lab = file.FieldIndex("LAB_L");
+    const int spec = file.FieldIndex("SPEC_550");
+    for (int set = 0; set < 18; ++set) {
+        const ChartPatch& patch = layout_.Patches()[set];
+        SCOPED_TRACE(patch.Location());
+        EXPECT_EQ(file.Value(set, 0), patch.id);
+        EXPECT_EQ(file.Value(set, 1), patch.Location());
+        float expected[3], spectrum[36];
+        ASSERT_EQ(q5sim_printed_patch_lab(0, set, expected), 0);
+        ASSERT_EQ(q5sim_printed_patch_spectrum(0, set, spectrum), 0);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(file.Number(set, lab + i), expected[i], 0.01);
+        }
+        EXPECT_NEAR(file.Number(set, spec), 100.0 * spectrum[17], 0.01);
+    }
+    EXPECT_FALSE(std::regex_search(ReadText(out_), std::regex("\\s-0\\.0+\\s")));
+}
+
+TEST_F(ChartCommandTest, AWrongPatchTaughtIsRefusedByName) {
+    LayChart(layoutPath_);
+    // C1 (the first patch of the last strip) shown where D1 is... one strip short: B1.
+    const auto teaching = layout_.TeachingPatches();
+    HandAtTheTable hand({OnTable(layout_, *teaching[0]), OnTable(layout_, *teaching[1]),
+                         OnTable(layout_, layout_.At(1, 0))});
+    const std::string placement = folder_.File("printed.placement");
+    const Outcome taught = RunWith({"teach", "--layout", layoutPath_, "--out", placement}, &hand);
+    EXPECT_EQ(taught.exitCode, 1);
+    EXPECT_NE(taught.err.find("q5t: the taught patches do not fit the layout: from A1 to D1 is "
+                              "12.0 mm on the table but 36.0 mm on the chart"),
+              std::string::npos)
+        << taught.err;
+    EXPECT_NE(taught.err.find("teach A1, A5, D1 again\n"), std::string::npos) << taught.err;
+    EXPECT_FALSE(std::filesystem::exists(placement));
+}
+
+TEST_F(ChartCommandTest, AStripThatKeepsMiscountingIsReadAgainThenStopsTheRead) {
+    const ChartLayout twins = PrintedLayout(true);
+    LayoutFile::Write(layoutPath_, twins);
+    LayChart(layoutPath_);
+    ASSERT_EQ(Teach().exitCode, 0);
+    const Outcome read = Read({"--retries", "1"});
+    EXPECT_EQ(read.exitCode, 1);
+    // Each attempt by name, the last without "again".
+    EXPECT_NE(read.err.find("q5t: strip D: 2 patches recognised, 3 expected: reading it again\n"),
+              std::string::npos)
+        << read.err;
+    EXPECT_NE(read.err.find("q5t: strip D: 2 patches recognised, 3 expected\n"), std::string::npos)
+        << read.err;
+    EXPECT_NE(read.err.find("q5t: the read stopped at strip D: 2 patches recognised, 3 "
+                            "expected (2 attempts)\n"),
+              std::string::npos)
+        << read.err;
+    EXPECT_NE(read.err.find("holds strips A-C (3 of 4): q5t read-chart --resume reads the "
+                            "rest\n"),
+              std::string::npos)
+        << read.err;
+    MeasurementConditions conditions;
+    const ChartMeasurements kept = MeasurementFile::Read(out_, twins, conditions);
+    EXPECT_EQ(kept.size(), 15u);
+    EXPECT_EQ(MeasurementFile::CompleteStrips(twins, kept),
+              (std::vector<bool>{true, true, true, false}));
+}
+
+TEST_F(ChartCommandTest, StripCheckWarnsOrWithStrictFails) {
+    LayChart(layoutPath_);
+    ASSERT_EQ(Teach().exitCode, 0);
+    // A reference that expects strip B one patch on: as if the sheet were another.
+    const std::string reference = folder_.File("reference.cgats");
+    {
+        std::ofstream file(reference);
+        file << "CGATS.17\nNUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\nSAMPLE_ID LAB_L LAB_A "
+                "LAB_B\nEND_DATA_FORMAT\nNUMBER_OF_SETS 18\nBEGIN_DATA\n";
+        for (int i = 0; i < 18; ++i) {
+            const int from = i >= 5 && i < 10 ? (i == 9 ? 5 : i + 1) : i;
+            const auto& lab = *layout_.Patches()[from].expected;
+            file << i + 1 << " " << FormatFixed(lab[0], 3) << " " << FormatFixed(lab[1], 3) << " "
+                 << FormatFixed(lab[2], 3) << "\n";
+        }
+        file << "END_DATA\n";
+    }
+    const Outcome warned = Read({"--reference", reference});
+    EXPECT_EQ(warned.exitCode, 0) << warned.err;
+    EXPECT_NE(warned.err.find("q5t: warning: strip B: mean dE00 "), std::string::npos)
+        << warned.err;
+    EXPECT_NE(warned.err.find("shifted by one patch it would be 0.0"), std::string::npos)
+        << warned.err;
+    EXPECT_EQ(warned.err.find("strip A:"), std::string::npos) << warned.err;
+
+    const Outcome strict =
+        Read({"--reference", reference, "--strict", "--retries", "0", "--force"});
+    EXPECT_EQ(strict.exitCode, 1);
+    EXPECT_NE(strict.err.find("q5t: the read stopped at strip B: mean dE00 "), std::string::npos)
+        << strict.err;
+    EXPECT_NE(strict.err.find("holds strips A (1 of 4)"), std::string::npos) << strict.err;
+}
+
+TEST_F(ChartCommandTest, InterruptedReadsResumeToTheSameSets) {
+    LayChart(layoutPath_);
+    ASSERT_EQ(Teach().exitCode, 0);
+    const Outcome whole = Read();
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    const std::string uninterrupted = Sets(out_);
+
+    // A complete file stays unless forced; a partial one needs --resume or --force.
+    const Outcome again = Read();
+    EXPECT_EQ(again.exitCode, 2);
+    EXPECT_EQ(again.err, "q5t: '" + out_ +
+                             "' already holds the whole chart (18 patches): --force reads it "
+                             "again over it\n");
+
+    struct Case {
+        const char* what;
+        std::function<void()> strike;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"a motor fault", [] { q5sim_firmware_force_error(0, "m", 5); }, 1},
+        {"SIGINT", [] { std::raise(SIGINT); }, 130},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int foilOff = q5sim_firmware_commands_received(0, "f0");
+        err_.When("reading strip C", c.strike);
+        const Outcome cut = Read({"--force"});
+        EXPECT_EQ(cut.exitCode, c.exitCode) << cut.err;
+        EXPECT_NE(cut.err.find("holds strips A-B (2 of 4): q5t read-chart --resume reads the "
+                               "rest\n"),
+                  std::string::npos)
+            << cut.err;
+        // The library's teardown ran: the foil is off and the motors let go.
+        EXPECT_GT(q5sim_firmware_commands_received(0, "f0"), foilOff);
+        EXPECT_NE(q5sim_firmware_mode(0), 4);
+
+        const Outcome partial = Read();
+        EXPECT_EQ(partial.exitCode, 2);
+        EXPECT_NE(partial.err.find("holds a part of the chart (2 strips of 4): --resume reads "
+                                   "the rest, --force the whole chart over it"),
+                  std::string::npos)
+            << partial.err;
+
+        const Outcome resumed = Read({"--resume"});
+        ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
+        EXPECT_EQ(resumed.out, "read 18 patches in 4 strips (resumed): wrote " + out_ + "\n");
+        EXPECT_EQ(resumed.err.find("reading strip A"), std::string::npos) << resumed.err;
+        EXPECT_TRUE(Sets(out_) == uninterrupted) << FirstDifference(Sets(out_), uninterrupted);
+    }
+}
+
+TEST_F(ChartCommandTest, RowsOfFiveNumbersAreNamedByTheirPlaceOnTheChart) {
+    // The simulator's chart of rows, its first row given right to left.
+    std::vector<std::string> args = ChartArguments();
+    std::swap(args[0], args[2]);
+    std::swap(args[1], args[3]);
+    args.insert(args.begin(), "read-chart");
+    const std::string cgats = folder_.File("rows.cgats");
+    args.insert(args.end(), {"--cgats", cgats, "--png", folder_.File("rows.png")});
+    const Outcome read = Run(args);
+    ASSERT_EQ(read.exitCode, 0) << read.err;
+    const It8Document file = It8Document::Load(cgats);
+    const int name = file.FieldIndex("SAMPLE_NAME");
+    const int lab = file.FieldIndex("LAB_L");
+    const int columns = q5sim_chart_columns(0);
+    ASSERT_EQ(file.SetCount(), q5sim_chart_rows(0) * columns);
+    for (int set = 0; set < file.SetCount(); ++set) {
+        const int row = set / columns, column = set % columns;
+        SCOPED_TRACE(file.Value(set, name));
+        EXPECT_EQ(file.Value(set, name),
+                  std::string(1, char('A' + row)) + std::to_string(column + 1));
+        float expected[3];
+        ASSERT_EQ(q5sim_chart_patch_lab(0, row, column, expected), 0);
+        // Neighbours of this chart lie 20 apart in lightness: a patch named after another
+        // is far off.
+        EXPECT_NEAR(file.Number(set, lab), expected[0], 1.0);
+    }
+}
+
+TEST_F(ChartCommandTest, CornersGivenDirectlyReadAsThePlacementDoes) {
+    LayChart(layoutPath_, "90,60,-2");
+    ASSERT_EQ(Teach().exitCode, 0);
+    ASSERT_EQ(Read().exitCode, 0);
+    const std::string taught = Sets(out_);
+    std::vector<std::string> corners;
+    for (const ChartPatch* patch : layout_.TeachingPatches()) {
+        const Point p = OnTable(layout_, *patch);
+        corners.push_back(FormatFixed(p.x, 3) + "," + FormatFixed(p.y, 3));
+    }
+    const std::string out = folder_.File("corners.ti3");
+    const Outcome read = RunWith({"read-chart", "--layout", layoutPath_, "--corners", corners[0],
+                                  corners[1], corners[2], "--out", out});
+    ASSERT_EQ(read.exitCode, 0) << read.err;
+    EXPECT_TRUE(Sets(out) == taught) << FirstDifference(Sets(out), taught);
+
+    // A chart said to lie beyond the travel is refused before the head moves.
+    std::vector<std::string> beyond;
+    for (const ChartPatch* patch : layout_.TeachingPatches()) {
+        const Point p = OnTable(layout_, *patch);
+        beyond.push_back(FormatFixed(p.x + 600.0, 3) + "," + FormatFixed(p.y, 3));
+    }
+    const std::string far = folder_.File("far.ti3");
+    const auto moves = [] {
+        int count = 0;
+        for (const char* letters : {"m0", "m1", "m2", "m3", "i1"}) {
+            count += q5sim_firmware_commands_received(0, letters);
+        }
+        return count;
+    };
+    const int movedBefore = moves();
+    ASSERT_GT(movedBefore, 0);
+    const Outcome outside = RunWith({"read-chart", "--layout", layoutPath_, "--corners", beyond[0],
+                                     beyond[1], beyond[2], "--out", far});
+    EXPECT_EQ(outside.exitCode, 1);
+    EXPECT_NE(outside.err.find("q5t: strip A runs outside the table's travel (x 0.0 to 640.0 "
+                               "mm, y 0.0 to 460.0 mm)"),
+              std::string::npos)
+        << outside.err;
+    EXPECT_EQ(moves(), movedBefore);
+    EXPECT_FALSE(std::filesystem::exists(far));
+
+    // Where the chart lies is needed once: not twice, not in halves.
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"--corners", corners[0], corners[1], corners[2], "--placement",
+                                   folder_.File("printed.placement")},
+          std::vector<std::string>{},
+          std::vector<std::string>{"--corners", "1", corners[1], corners[2]}}) {
+        std::vector<std::string> args = {"read-chart", "--layout", layoutPath_, "--out", out};
+        args.insert(args.end(), bad.begin(), bad.end());
+        EXPECT_EQ(Run(args).exitCode, 2);
+    }
+}

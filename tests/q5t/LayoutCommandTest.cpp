@@ -1,0 +1,285 @@
+// q5t layout: a target laid out on a sheet, the layout file and the picture read back.
+#include "ChartLayout.h"
+#include "Colour.h"
+#include "LayoutFile.h"
+#include "Q5tFixture.h"
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <png.h>
+#include <set>
+#include <sstream>
+#include <tiffio.h>
+
+using namespace Varneth::Tools::q5t;
+
+namespace {
+
+// A picture's samples, whatever the file: `channels` per pixel, 0 to 255.
+struct Raster {
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    int bits = 0;
+    double dpi = 0.0;
+    int photometric = -1;
+    std::vector<unsigned> samples;
+    unsigned At(int x, int y, int channel) const {
+        return samples[(static_cast<std::size_t>(y) * width + x) * channels + channel];
+    }
+};
+
+Raster ReadPng(const std::string& path) {
+    Raster raster;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return raster;
+    }
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, file);
+        png_read_info(png, info);
+        raster.width = static_cast<int>(png_get_image_width(png, info));
+        raster.height = static_cast<int>(png_get_image_height(png, info));
+        raster.channels = png_get_channels(png, info);
+        raster.bits = png_get_bit_depth(png, info);
+        raster.dpi = png_get_x_pixels_per_meter(png, info) * 0.0254;
+        std::vector<png_byte> row(png_get_rowbytes(png, info));
+        for (int y = 0; y < raster.height; ++y) {
+            png_read_row(png, row.data(), nullptr);
+            for (std::size_t i = 0; i < row.size(); i += raster.bits / 8) {
+                raster.samples.push_back(raster.bits == 16 ? (row[i] << 8 | row[i + 1]) : row[i]);
+            }
+        }
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return raster;
+}
+
+Raster ReadTiff(const std::string& path) {
+    Raster raster;
+    TIFF* tiff = TIFFOpen(path.c_str(), "r");
+    if (tiff == nullptr) {
+        return raster;
+    }
+    uint32_t width = 0, height = 0;
+    uint16_t channels = 0, bits = 0, photometric = 0;
+    float dpi = 0;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetField(tiff, TIFFTAG_SAMPLESPERPIXEL, &channels);
+    TIFFGetField(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &dpi);
+    raster = Raster{int(width), int(height), channels, bits, dpi, photometric, {}};
+    std::vector<unsigned char> row(TIFFScanlineSize(tiff));
+    for (uint32_t y = 0; y < height; ++y) {
+        TIFFReadScanline(tiff, row.data(), y, 0);
+        for (std::size_t i = 0; i < row.size(); i += bits / 8) {
+            unsigned sample = row[i];
+            if (bits == 16) {
+                uint16_t wide = 0;
+                std::memcpy(&wide, &row[i], 2);
+                sample = wide;
+            }
+            raster.samples.push_back(sample);
+        }
+    }
+    TIFFClose(tiff);
+    return raster;
+}
+
+// The pixel at the middle of a chart point.
+std::pair<int, int> PixelAt(const ChartPoint& point, double dpi) {
+    return {static_cast<int>(point.x / 25.4 * dpi), static_cast<int>(point.y / 25.4 * dpi)};
+}
+
+// A target of `count` patches as target generators write them, expected values included.
+std::string WriteTarget(const std::string& path, const std::string& colorRep,
+                        const std::vector<std::vector<double>>& device, bool expected) {
+    const auto space = DeviceSpace::FromColorRep(colorRep);
+    std::ostringstream text;
+    text << "CTI1\n\nCOLOR_REP \"" << colorRep << "\"\n\nNUMBER_OF_FIELDS "
+         << 1 + space->Channels() + (expected ? 3 : 0) << "\nBEGIN_DATA_FORMAT\nSAMPLE_ID";
+    for (const std::string& field : space->fields) {
+        text << " " << field;
+    }
+    text << (expected ? " LAB_L LAB_A LAB_B" : "") << "\nEND_DATA_FORMAT\n\nNUMBER_OF_SETS "
+         << device.size() << "\nBEGIN_DATA\n";
+    GenericDeviceColour generic;
+    for (std::size_t i = 0; i < device.size(); ++i) {
+        text << i + 1;
+        for (double value : device[i]) {
+            text << " " << value;
+        }
+        if (expected) {
+            const Colour lab = generic.Lab(*space, device[i]);
+            text << " " << lab[0] << " " << lab[1] << " " << lab[2];
+        }
+        text << "\n";
+    }
+    text << "END_DATA\n";
+    std::ofstream(path) << text.str();
+    return path;
+}
+
+std::vector<std::vector<double>> RgbRamp(int count) {
+    std::vector<std::vector<double>> values;
+    for (int i = 0; i < count; ++i) {
+        values.push_back({double(i * 37 % 101), double(i * 53 % 101), double(i * 71 % 101)});
+    }
+    return values;
+}
+
+} // namespace
+
+class LayoutCommandTest : public Q5tFixture {};
+
+TEST_F(LayoutCommandTest, EveryPatchOnceAndNeighboursApart) {
+    // Far more whites than anything that can stand between them: spacers must.
+    std::vector<std::vector<double>> device = RgbRamp(40);
+    for (int i = 0; i < 40; ++i) {
+        device.push_back({100, 100, 100});
+    }
+    const std::string target = WriteTarget(folder_.File("t.ti1"), "RGB", device, true);
+    const std::string name = folder_.File("chart");
+    const Outcome outcome =
+        Run({"layout", target, "--out", name, "--paper", "A5", "--dpi", "100", "--min-de", "12"});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("laid out 80 patches and "), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("wrote " + name + ".cgats and " + name + ".png (100 dpi)\n"),
+              std::string::npos)
+        << outcome.out;
+
+    const ChartLayout layout = LayoutFile::Read(name + ".cgats");
+    EXPECT_EQ(layout.TargetPatches(), 80);
+    EXPECT_GT(layout.Spacers(), 0);
+    std::set<std::string> ids;
+    for (const ChartPatch& patch : layout.Patches()) {
+        if (!patch.spacer) {
+            ids.insert(patch.id);
+            const int set = std::stoi(patch.id) - 1;
+            EXPECT_EQ(patch.device, device[set]) << patch.id;
+        }
+    }
+    EXPECT_EQ(ids.size(), 80u);
+    GenericDeviceColour generic;
+    const auto colour = [&](const ChartPatch& patch) {
+        return generic.Lab(layout.Space(), patch.device);
+    };
+    for (int strip = 0; strip < layout.Strips(); ++strip) {
+        for (int index = 0; index < layout.PatchesInStrip(strip); ++index) {
+            const ChartPatch& patch = layout.At(strip, index);
+            if (index > 0) {
+                EXPECT_GE(DeltaE00(colour(patch), colour(layout.At(strip, index - 1))), 12.0)
+                    << patch.Location();
+            }
+            if (strip > 0) {
+                EXPECT_GE(DeltaE00(colour(patch), colour(layout.At(strip - 1, index))), 12.0)
+                    << patch.Location();
+            }
+        }
+    }
+
+    // The picture: the paper at 100 dpi, each patch in its device values, black marks.
+    const Raster picture = ReadPng(name + ".png");
+    ASSERT_EQ(picture.channels, 3);
+    EXPECT_EQ(picture.bits, 8);
+    EXPECT_EQ(picture.width, 827);  // 210 mm
+    EXPECT_EQ(picture.height, 583); // 148 mm
+    EXPECT_NEAR(picture.dpi, 100.0, 0.01);
+    for (const ChartPatch& patch : layout.Patches()) {
+        const auto [x, y] = PixelAt(layout.Centre(patch), 100.0);
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_EQ(picture.At(x, y, c), unsigned(std::lround(patch.device[c] / 100.0 * 255)))
+                << patch.Location();
+        }
+    }
+    for (const ChartPoint& mark : layout.Geometry().marks) {
+        const auto [x, y] = PixelAt(mark, 100.0);
+        EXPECT_EQ(picture.At(x, y, 0) + picture.At(x, y, 1) + picture.At(x, y, 2), 0u);
+        const auto [px, py] = PixelAt(ChartPoint{mark.x + 2.0, mark.y + 2.0}, 100.0);
+        EXPECT_EQ(picture.At(px, py, 1), 255u) << "paper between the bars";
+    }
+}
+
+TEST_F(LayoutCommandTest, CmykGoesToASeparatedTiffAndGreyToAGreyPng) {
+    std::vector<std::vector<double>> cmyk;
+    for (int i = 0; i < 30; ++i) {
+        cmyk.push_back(
+            {double(i * 7 % 101), double(i * 13 % 101), double(i * 29 % 101), double(i * 3 % 40)});
+    }
+    const std::string target = WriteTarget(folder_.File("cmyk.ti1"), "CMYK", cmyk, false);
+    const Outcome made = Run({"layout", target, "--dpi", "60", "--depth", "16"});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    EXPECT_NE(made.out.find("estimated from the device values"), std::string::npos) << made.out;
+    const ChartLayout layout = LayoutFile::Read(folder_.File("cmyk.cgats"));
+    const Raster tiff = ReadTiff(folder_.File("cmyk.tif"));
+    ASSERT_EQ(tiff.channels, 4);
+    EXPECT_EQ(tiff.photometric, PHOTOMETRIC_SEPARATED);
+    EXPECT_EQ(tiff.bits, 16);
+    EXPECT_NEAR(tiff.dpi, 60.0, 0.01);
+    for (const ChartPatch& patch : layout.Patches()) {
+        const auto [x, y] = PixelAt(layout.Centre(patch), 60.0);
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_EQ(tiff.At(x, y, c), unsigned(std::lround(patch.device[c] / 100.0 * 65535)))
+                << patch.Location();
+        }
+    }
+    const auto [markX, markY] = PixelAt(layout.Geometry().marks[0], 60.0);
+    EXPECT_EQ(tiff.At(markX, markY, 3), 65535u);
+    EXPECT_EQ(tiff.At(markX, markY, 0), 0u);
+
+    // Print grey: 0 is paper white, so the picture's grey is its complement.
+    const std::string grey =
+        WriteTarget(folder_.File("grey.ti1"), "K", {{0}, {100}, {25}, {60}}, false);
+    ASSERT_EQ(Run({"layout", grey, "--dpi", "60"}).exitCode, 0);
+    const ChartLayout greyLayout = LayoutFile::Read(folder_.File("grey.cgats"));
+    const Raster png = ReadPng(folder_.File("grey.png"));
+    ASSERT_EQ(png.channels, 1);
+    for (const ChartPatch& patch : greyLayout.Patches()) {
+        const auto [x, y] = PixelAt(greyLayout.Centre(patch), 60.0);
+        EXPECT_EQ(png.At(x, y, 0), unsigned(std::lround((100.0 - patch.device[0]) / 100.0 * 255)));
+    }
+}
+
+TEST_F(LayoutCommandTest, RefusesWhatItCannotLayOut) {
+    const std::string big = WriteTarget(folder_.File("big.ti1"), "RGB", RgbRamp(400), false);
+    const std::string bad = folder_.File("bad.ti1");
+    std::ofstream(bad) << "CTI1\nCOLOR_REP \"RGB\"\nNUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\n"
+                          "SAMPLE_ID RGB_R RGB_G RGB_B\nEND_DATA_FORMAT\nNUMBER_OF_SETS 1\n"
+                          "BEGIN_DATA\n1 120 0 0\nEND_DATA\n";
+    const std::string foreign = folder_.File("six.ti1");
+    std::ofstream(foreign) << "CTI1\nCOLOR_REP \"CMYKOG\"\nNUMBER_OF_FIELDS 1\n"
+                              "BEGIN_DATA_FORMAT\nSAMPLE_ID\nEND_DATA_FORMAT\nNUMBER_OF_SETS 1\n"
+                              "BEGIN_DATA\n1\nEND_DATA\n";
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"layout", big, "--paper", "A5"}, 2, "do not fit on A5: "},
+        {{"layout", big, "--paper", "B7"}, 2, "unknown paper 'B7'"},
+        {{"layout", big, "--patch", "1x10"}, 2, "patches run from 3 to 100 mm"},
+        {{"layout", big, "--depth", "12"}, 2, "--depth is 8 or 16"},
+        {{"layout", bad}, 3, "RGB_R is 120.0000; device values run from 0 to 100"},
+        {{"layout", foreign}, 3, "the device space 'CMYKOG' is not one q5t can lay out"},
+        {{"layout", folder_.File("none.ti1")}, 3, "cannot read"},
+        {{"layout"}, 2, "usage: q5t layout TARGET"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const Outcome outcome = Run(c.args);
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.err;
+        EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+    }
+    // A target named like its layout is not overwritten.
+    const std::string named = WriteTarget(folder_.File("x.cgats"), "RGB", RgbRamp(5), false);
+    const Outcome clash = Run({"layout", named});
+    EXPECT_EQ(clash.exitCode, 2);
+    EXPECT_NE(clash.err.find("would overwrite the target"), std::string::npos) << clash.err;
+}
