@@ -11,4 +11,10 @@ namespace Varneth::Tools::q5t {
 /// passes through. The file aside is removed on every failure.
 void ReplaceFile(const std::string& path, const std::function<void(const std::string&)>& write);
 
+/// Makes sure that ReplaceFile can replace PATH, before work that would be lost when it
+/// cannot (the table moving, a chart being read): creates the folder, refuses a PATH that
+/// is a folder, and creates the file aside and removes it again. Throws HostError
+/// (ExitHostFailure) with the system's reason.
+void CheckReplaceable(const std::string& path);
+
 } // namespace Varneth::Tools::q5t

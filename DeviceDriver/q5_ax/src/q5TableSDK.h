@@ -87,11 +87,11 @@ public:
     /// outcome in the Q5SerialRecord); others go to the instrument SDK.
     int Q5_Private(int command, void* data);
 
-    /// A host's position (float coordinates in the unit of property 5030) in table units;
+    /// A host's position (float coordinates in the unit of property Ids::Unit) in table units;
     /// a coordinate within the float's rounding of a whole or half unit lies on it
-    /// (OntoWrittenUnit). ResourceException "Invalid unit" when property 5030 is not 0 to 2.
+    /// (OntoWrittenUnit). ResourceException "Invalid unit" when property Ids::Unit is not 0 to 2.
     Position ConvertToTablePositionUnit(const Position& position);
-    /// ResourceException "Invalid unit in properties." when property 5030 is not 0 to 2.
+    /// ResourceException "Invalid unit in properties." when property Ids::Unit is not 0 to 2.
     Position ConvertToUserPositionUnit(const Position& position);
 
     /// Values are read strictly: a number is the whole text (blanks around it allowed), a
@@ -99,6 +99,9 @@ public:
     /// service-mode value keeps its property's type.
     int32_t Q5_SetOption(const std::string& key, const std::string& value);
     std::string Q5_GetOption(const std::string& key);
+    /// The key and value that return the whole library to its freshly loaded state, which
+    /// only the exports can do ("Reset" with "All" or "Q5TAll").
+    static bool ResetsLibrary(const char* key, const char* value);
     /// "Q5TFlashBlock": the table's configuration block, two hex digits per byte.
     std::string GetFlashBlock();
     /// "Q5TFlashBlock" set: checks the block and writes it to the table, which is closed
@@ -109,12 +112,19 @@ public:
     static void ResetOptionState();
     /// The version texts; empty when the key is not a version key.
     std::string GetOptionVersion(const std::string& key);
-    /// A key of decimal digits only, 5000 to 5999, naming a property the table has.
+    /// A key of decimal digits only, Ids::FirstPropertyKey to Ids::LastPropertyKey, naming a
+    /// property the table has.
     bool IsQ5TableBackdoorKey(const std::string& key);
     void EnterBackdoor(const std::string& key, const std::string& value);
     std::string EnterBackdoor(const std::string& key);
 
 private:
+    /// The library's own option keys, each once: its value's type, how it is read and set.
+    struct Option;
+    /// The option of a key; null for a key that is not the library's (a service-mode key or
+    /// one for the instrument SDK).
+    static const Option* FindOption(const std::string& key);
+
     /// Leaves the message in the process's q5DeviceMessageSlot, then calls the host's
     /// handler and returns its result (0 without one).
     static int Q5_CALL DeviceMessageDispatch(int message, const char* text);

@@ -16,6 +16,8 @@
 
 namespace Varneth::DeviceDriver::Q5T::LowLevel::Win32 {
 
+using Utilities::Exceptions::MakeLocation;
+
 namespace {
 
 // 0 is WinUSB's "no time-out"; its own default for control requests would be 5 s.
@@ -28,13 +30,10 @@ constexpr UCHAR StringDescriptorType = 3;
 constexpr const char* ClassName = "Varneth::DeviceDriver::Q5T::LowLevel::Win32::UsbWin";
 
 constexpr unsigned HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return unsigned(c - '0');
-    if (c >= 'a' && c <= 'f')
-        return unsigned(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F')
-        return unsigned(c - 'A' + 10);
-    throw "Q5T_USB_INTERFACE_GUID: not a hexadecimal digit";
+    const int value = Utilities::Tools::HexStringHelper::DigitValue(c);
+    if (value < 0)
+        throw "Q5T_USB_INTERFACE_GUID: not a hexadecimal digit";
+    return unsigned(value);
 }
 
 constexpr unsigned long HexField(const char* text, int at, int digits) {
@@ -176,7 +175,7 @@ size_t UsbWin::CountDevices() {
     std::vector<std::string> paths;
     if (!DevicePaths(paths))
         throw CommunicationException("Unable to create device list",
-                                     Q5_HERE(OperationName("Scan")));
+                                     MakeLocation("", OperationName("Scan"), __FILE__, __LINE__));
     return paths.size();
 }
 
@@ -184,7 +183,8 @@ void UsbWin::OpenDevice(uint16_t deviceNumber) {
     const std::string name = OperationName("Open");
     std::vector<std::string> paths;
     if (!DevicePaths(paths))
-        throw CommunicationException("Unable to create device list", Q5_HERE(name));
+        throw CommunicationException("Unable to create device list",
+                                     MakeLocation("", name, __FILE__, __LINE__));
     if (deviceNumber >= paths.size())
         ThrowUnableToOpen();
     // WinUSB requires a handle for overlapped I/O, even for its synchronous calls.
@@ -192,7 +192,8 @@ void UsbWin::OpenDevice(uint16_t deviceNumber) {
                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        CommunicationException failure("Unable to open device", Q5_HERE(name));
+        CommunicationException failure("Unable to open device",
+                                       MakeLocation("", name, __FILE__, __LINE__));
         // Keep why (held by another program, driver missing) for whoever reads the trace.
         failure.SetCause(Utilities::Exceptions::Cause(typeid(CommunicationException), {},
                                                       StatusText(LastStatus())));
