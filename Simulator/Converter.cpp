@@ -259,8 +259,9 @@ UsbStatus Converter::BulkIn(uint8_t* buffer, uint32_t capacity, uint32_t& length
     for (;;) {
         Pump(t);
         const uint64_t nowNs = UsToNs(t);
+        // Bytes arrive in order, and more than a packet's worth never matters here.
         size_t ready = 0;
-        while (ready < rx_.size() && rx_[ready].arrivalNs <= nowNs)
+        while (ready < rx_.size() && ready < PacketData && rx_[ready].arrivalNs <= nowNs)
             ++ready;
         const uint32_t room = capacity - length;
         if (ready >= PacketData) {
@@ -292,9 +293,12 @@ UsbStatus Converter::BulkIn(uint8_t* buffer, uint32_t capacity, uint32_t& length
             status = UsbStatus::Timeout;
             break;
         }
+        // Nothing happens between the events below: the bytes on the line arrive at times
+        // fixed when they were sent, whenever they are taken from the peer, so the loop goes
+        // from event to event instead of from byte to byte.
         uint64_t next = withhold ? end : std::min(flushAt, end);
-        if (ready < rx_.size()) {
-            next = std::min(next, NsToUs(rx_[ready].arrivalNs));
+        if (rx_.size() >= PacketData) {
+            next = std::min(next, NsToUs(rx_[PacketData - 1].arrivalNs));
         } else {
             const uint64_t peerNext = peer_.NextOutputTime();
             if (peerNext != Never && peerNext > t)
@@ -383,6 +387,12 @@ void Converter::ClearStatusBit(uint32_t transfers) {
 
 void Converter::WithholdEnd(uint32_t transfers) {
     withholdEnd_ = transfers;
+}
+
+void Converter::ClearFaults() {
+    drop_[0] = drop_[1] = 0;
+    corrupt_[0] = corrupt_[1] = 0;
+    oneByteTail_ = clearStatusBit_ = withholdEnd_ = 0;
 }
 
 } // namespace q5sim

@@ -137,6 +137,8 @@ public:
     /// The next `transfers` bulk-in transfers never send their short packet: they deliver
     /// whatever full packets there are and then time out.
     void WithholdEnd(uint32_t transfers);
+    /// Removes every fault above not yet used (stray bytes already on the line stay).
+    void ClearFaults();
 
 private:
     struct Pending {

@@ -75,6 +75,13 @@ int q5sim_converter_withhold_end(int table, int transfers) {
     });
 }
 
+int q5sim_converter_clear_faults(int table) {
+    return WithConverter(table, [&](q5sim::Converter& c) {
+        c.ClearFaults();
+        return 0;
+    });
+}
+
 int q5sim_converter_set_serial(int table, const char* serial) {
     return WithConverter(table, [&](q5sim::Converter& c) {
         c.SetSerialNumber(serial ? serial : "");

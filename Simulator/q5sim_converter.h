@@ -29,6 +29,9 @@ Q5SIM_API int q5sim_converter_one_byte_tail(int table, int transfers);
 Q5SIM_API int q5sim_converter_clear_status_bit(int table, int transfers);
 /* The next `transfers` bulk-in transfers send no short packet and time out. */
 Q5SIM_API int q5sim_converter_withhold_end(int table, int transfers);
+/* Removes every byte and transfer fault above not yet used; stray bytes already on the line
+   stay there. */
+Q5SIM_API int q5sim_converter_clear_faults(int table);
 /* The serial number (decimal digits); NULL or "" for a converter without one. */
 Q5SIM_API int q5sim_converter_set_serial(int table, const char* serial);
 

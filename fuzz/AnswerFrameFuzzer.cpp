@@ -1,6 +1,7 @@
 // Answer frames as the controller's side of the link delivers them: reading, re-synchronising,
 // checking and matching one answer (ParseCommand), up to five (ReadCommand), and the whole
-// exchange with its acknowledge judgement, completion wait and retries.
+// exchange with its acknowledge judgement, completion wait and retries; now and then with a
+// move under way, whose answer is read into its own record.
 #include "Communication/q5TableCommunication.h"
 #include "q5TableExceptions.h"
 #include "support/FuzzUsb.h"
@@ -85,6 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool afterAccepted = in.ConsumeBool();
     const int32_t retries = in.ConsumeIntegralInRange<int32_t>(0, 3);
     const bool repair = in.ConsumeBool();
+    // Sometimes a move is under way, whose own answer may come in between.
+    const bool withRunning = in.ConsumeBool();
+    const char runningSub = in.ConsumeBool() ? ' ' : '0';
     const std::string sizes = in.ConsumeRandomLengthString(16);
     std::string stream = in.ConsumeRemainingBytesAsString();
     if (repair)
@@ -103,23 +107,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (afterAccepted && (operation == Parse || operation == Read))
         record.acknowledge = Varneth::DeviceDriver::Q5T::Communication::Accepted;
     const q5TableComCommand before = record;
+    q5TableComCommand moving('m', runningSub, 0);
+    q5TableComCommand* running = withRunning ? &moving : nullptr;
 
     try {
         switch (operation) {
         case Parse:
-            channel.ParseCommand(record);
+            channel.ParseCommand(record, running);
             Require(record.acknowledge != Varneth::DeviceDriver::Q5T::Communication::NoAcknowledge,
                     "an accepted answer left no acknowledge");
             break;
         case Read:
-            channel.ReadCommand(record);
+            channel.ReadCommand(record, running);
             break;
         case Exchange:
-            channel.SendAndReceive(record);
+            channel.SendAndReceive(record, running);
             break;
         case FullExchange:
         case OperationCount:
-            channel.SendAndReceive2(record);
+            channel.SendAndReceive2(record, running);
             break;
         }
         Require(record.errorCode == 255 || record.errorCode <= 35, "error code beyond base 36");
@@ -142,6 +148,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 record.completionTimeout == before.completionTimeout,
             "time-outs not restored");
     Require(record.command == letter && record.subCommand == sub, "letters changed");
+    Require(moving.command == 'm' && moving.subCommand == runningSub,
+            "the running record's letters changed");
+    Require(moving.errorCode == 255 || moving.errorCode <= 35,
+            "the running record's error code beyond base 36");
 
     // What went out is the record's frame, once per send, and never more sends than allowed.
     const std::string frame = q5TableCommunication::FormatCommand(record);

@@ -29,6 +29,12 @@ for target in "${targets[@]}"; do
     if [ -f "$here/dict/$target.dict" ]; then
         args+=(-dict="$here/dict/$target.dict")
     fi
+    # Inputs long enough for what the target reads: many calls, long keys and values; the
+    # length limit grows from the seeds' length within a short run.
+    case "$target" in
+        fuzz_capi_sequence) args+=(-max_len=4096 -len_control=10) ;;
+        fuzz_option_values) args+=(-max_len=16384 -len_control=10) ;;
+    esac
     log="$work/$target.log"
     if "$build/bin/$target" "${args[@]}" "$corpus" >"$log" 2>&1; then
         result=ok

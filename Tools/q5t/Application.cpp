@@ -1,10 +1,13 @@
 #include "Application.h"
 
 #include "CommandLine.h"
+#include "FailureHints.h"
+#include "FailureText.h"
 #include "HostError.h"
 #include "HostLibrary.h"
-#include "HostSystem.h"
 #include "InterruptSignals.h"
+#include "Json.h"
+#include "RunSettings.h"
 #include "SimulatorOptions.h"
 #include "TableCommands.h"
 #include "TableSession.h"
@@ -20,8 +23,20 @@ const char* const GlobalHelp =
     "  --library PATH      the driver library to load (default: the simulated-table\n"
     "                      build next to q5t)\n"
     "  --usb               load the real-USB build next to q5t instead\n"
+    "  --device N          use table N, as q5t devices counts them (default 1)\n"
+    "  --serial S          use the table whose USB converter has the serial number S\n"
+    "  --option KEY=VALUE  set an option of the library for this run, before the command\n"
+    "                      (again for more; q5t option list shows the keys)\n"
+    "  --sim-tables N      on the simulated table: a world of N tables (default 1); the\n"
+    "                      instrument sits in the first one's head\n"
+    "  --json              print the result as one JSON object (info, position, devices,\n"
+    "                      measure, option get, --version)\n"
+    "  --quiet, -q         no progress, no confirmations; results and errors only\n"
     "  --verbose, -v       on failure, also print the library's extended error information\n"
-    "  --help, -h          this help; q5t COMMAND --help for one command\n";
+    "  --version, -V       q5t's version, the library's version and which file was loaded\n"
+    "  --help, -h          this help; q5t help COMMAND or q5t COMMAND --help for one command\n"
+    "  --                  the arguments after it are no options (for example negative\n"
+    "                      numbers)\n";
 
 const char* const ExitHelp = "Exit codes: 0 success, 1 the table or the library failed (or "
                              "patches did not match),\n2 bad command line, 3 the library or a "
@@ -40,6 +55,14 @@ void TellOfFlashRepair(HostLibrary& library, std::ostream& err) {
 
 } // namespace
 
+const char* Application::Version() {
+#ifdef Q5T_VERSION
+    return Q5T_VERSION;
+#else
+    return "unknown";
+#endif
+}
+
 std::string Application::DefaultLibrary(bool usb) const {
     // Where the build puts the libraries, then where the installation does: there the
     // simulated build has a folder of its own so that its instrument SDK never stands in
@@ -57,70 +80,117 @@ std::string Application::DefaultLibrary(bool usb) const {
     return candidates[0].lexically_normal().string();
 }
 
+std::string Application::ChosenLibrary(const CommandLine& line) const {
+    if (line.Has("library") && line.Has("usb")) {
+        throw HostError("--library and --usb exclude each other", ExitUsage);
+    }
+    return line.Has("library") ? line.Value("library", "") : DefaultLibrary(line.Has("usb"));
+}
+
 int Application::Run(const std::vector<std::string>& args) {
     const InterruptSignals interrupts;
+    Console console = console_;
     try {
         const CommandLine line = CommandLine::Parse(args);
+        console.quiet = line.Has("quiet");
+        console.terminal = console_.terminal && !console.quiet;
+        if (line.Has("version")) {
+            return PrintVersion(line, console);
+        }
+        if (line.Command() == "help" && !line.Positionals().empty()) {
+            return PrintCommandHelp(line.Positionals()[0], console) ? ExitSuccess : ExitUsage;
+        }
         if (line.Command().empty() || line.Command() == "help") {
-            PrintOverview();
+            PrintOverview(console);
             return line.WantsHelp() || line.Command() == "help" ? ExitSuccess : ExitUsage;
         }
         if (line.WantsHelp()) {
-            PrintCommandHelp(line.Command());
-            return TableCommands::Find(line.Command()) ? ExitSuccess : ExitUsage;
-        }
-        if (line.Has("library") && line.Has("usb")) {
-            throw HostError("--library and --usb exclude each other", ExitUsage);
+            return PrintCommandHelp(line.Command(), console) ? ExitSuccess : ExitUsage;
         }
         const TableCommands::Description* description = TableCommands::Find(line.Command());
         if (description != nullptr && !description->usesTable) {
-            TableCommands::PrepareOffline(line)(console_);
+            TableCommands::PrepareOffline(line)(console);
             InterruptSignals::ThrowIfInterrupted();
             return ExitSuccess;
         }
+        const std::string path = ChosenLibrary(line);
+        const RunSettings settings = RunSettings::FromLine(line);
         TableCommands::Action action = TableCommands::Prepare(line);
         const SimulatorOptions simulated = SimulatorOptions::FromLine(line);
 
-        HostLibrary library(line.Has("library") ? line.Value("library", "")
-                                                : DefaultLibrary(line.Has("usb")));
+        HostLibrary library(path);
+        settings.ResetWorld(library);
         simulated.Apply(library);
         TableSession session(library);
-        CommandContext context{library, session, console_, line};
+        CommandContext context{library, session, console, line};
         try {
+            settings.Apply(library, session, description->choosesTable);
             action(context);
             InterruptSignals::ThrowIfInterrupted();
         } catch (const Interrupted& interrupted) {
             // The library's teardown at once: the hold released, the foil off.
             library.SetOption("Reset", "All");
-            console_.err << "q5t: " << interrupted.what() << "\n";
+            console.err << "q5t: " << interrupted.what() << "\n";
             return interrupted.GetExitCode();
         } catch (const CallError& error) {
-            console_.err << "q5t: " << error.what() << "\n";
-            if (error.InstrumentSdkUnavailable()) {
-                console_.err << "q5t: " << HostSystem::InstrumentSdkSearch() << "\n";
-            }
-            if (line.Has("verbose")) {
-                console_.err << "extended error information:\n" << error.Extended() << "\n";
-            }
-            TellOfFlashRepair(library, console_.err);
+            ReportFailure(error, context);
+            TellOfFlashRepair(library, console.err);
             return error.GetExitCode();
         } catch (const HostError&) {
-            TellOfFlashRepair(library, console_.err);
+            TellOfFlashRepair(library, console.err);
             throw;
         }
-        TellOfFlashRepair(library, console_.err);
+        TellOfFlashRepair(library, console.err);
         return ExitSuccess;
     } catch (const HostError& error) {
-        console_.err << "q5t: " << error.what() << "\n";
+        console.err << "q5t: " << error.what() << "\n";
         return error.GetExitCode();
     } catch (const std::exception& error) {
-        console_.err << "q5t: " << error.what() << "\n";
+        console.err << "q5t: " << error.what() << "\n";
         return ExitHostFailure;
     }
 }
 
-void Application::PrintOverview() const {
-    std::ostream& out = console_.out;
+void Application::ReportFailure(const CallError& error, CommandContext& context) const {
+    std::ostream& err = context.console.err;
+    const bool verbose = context.line.Has("verbose");
+    err << "q5t: " << (verbose ? std::string(error.what()) : FailureText::Summary(error)) << "\n";
+    Unit unit = Unit::Millimetre;
+    try {
+        unit = ParseUnit(context.line.Value("unit", "mm"));
+    } catch (const HostError&) {
+        // The commands that take --unit refused a bad one before anything ran.
+    }
+    for (const std::string& hint :
+         FailureHints(context.library, context.session).For(error, unit)) {
+        err << "q5t: " << hint << "\n";
+    }
+    if (verbose) {
+        err << "extended error information:\n" << error.Extended() << "\n";
+    }
+}
+
+int Application::PrintVersion(const CommandLine& line, const Console& console) const {
+    const std::string path = ChosenLibrary(line);
+    HostLibrary library(path);
+    TableSession session(library);
+    const std::string version = session.Version();
+    if (line.WantsJson()) {
+        Json json = Json::Object();
+        json.Set("q5t", Json::String(Version()))
+            .Set("library_version", Json::String(version))
+            .Set("library", Json::String(library.Path()));
+        console.out << json.Text() << "\n";
+    } else {
+        console.out << "q5t " << Version() << "\n"
+                    << "library: " << version << "\n"
+                    << "library file: " << library.Path() << "\n";
+    }
+    return ExitSuccess;
+}
+
+void Application::PrintOverview(const Console& console) const {
+    std::ostream& out = console.out;
     out << "q5t: drives the scanning table through the q5table library.\n\n"
         << "Usage: q5t [options] COMMAND [arguments]\n\nCommands:\n";
     for (const auto& description : TableCommands::Descriptions()) {
@@ -131,16 +201,17 @@ void Application::PrintOverview() const {
     out << "\n" << GlobalHelp << SimulatorOptions::Help() << "\n" << ExitHelp;
 }
 
-void Application::PrintCommandHelp(const std::string& command) const {
+bool Application::PrintCommandHelp(const std::string& command, const Console& console) const {
     const TableCommands::Description* description = TableCommands::Find(command);
     if (description == nullptr) {
-        console_.err << "q5t: unknown command '" << command << "' (see q5t --help)\n";
-        return;
+        console.err << "q5t: unknown command '" << command << "' (see q5t --help)\n";
+        return false;
     }
-    console_.out << "Usage: q5t " << description->name
-                 << (description->usage.empty() ? "" : " " + description->usage) << "\n\n"
-                 << description->details << "\n"
-                 << GlobalHelp << SimulatorOptions::Help();
+    console.out << "Usage: q5t " << description->name
+                << (description->usage.empty() ? "" : " " + description->usage) << "\n\n"
+                << description->details << "\n"
+                << GlobalHelp << SimulatorOptions::Help();
+    return true;
 }
 
 } // namespace Varneth::Tools::q5t

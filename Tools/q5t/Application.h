@@ -6,6 +6,10 @@
 
 namespace Varneth::Tools::q5t {
 
+class CallError;
+class CommandLine;
+struct CommandContext;
+
 /// q5t: one command line, one run. It loads the driver library by path, as any host does,
 /// runs one subcommand through the library's C functions and unloads it again.
 class Application {
@@ -23,9 +27,16 @@ public:
     /// the real-USB build, in the build tree or where the installation put it.
     std::string DefaultLibrary(bool usb) const;
 
+    /// q5t's own version, "1.1.0".
+    static const char* Version();
+
 private:
-    void PrintOverview() const;
-    void PrintCommandHelp(const std::string& command) const;
+    std::string ChosenLibrary(const CommandLine& line) const;
+    int PrintVersion(const CommandLine& line, const Console& console) const;
+    void PrintOverview(const Console& console) const;
+    /// Returns false when there is no such command.
+    bool PrintCommandHelp(const std::string& command, const Console& console) const;
+    void ReportFailure(const CallError& error, CommandContext& context) const;
 
     std::string executableDir_;
     Console console_;

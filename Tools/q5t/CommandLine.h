@@ -7,8 +7,8 @@ namespace Varneth::Tools::q5t {
 
 /// q5t's command line: the subcommand, its positional arguments, and the options, which
 /// may stand anywhere. "--name value" and "--name=value" both work; an argument that looks
-/// like a negative number ("-12.5") is positional. An option of several values takes the
-/// arguments that follow it.
+/// like a negative number ("-12.5") is positional, and so is everything after "--". An
+/// option of several values takes the arguments that follow it.
 class CommandLine {
 public:
     /// Throws HostError (ExitUsage) for an unknown option or an option without its value.
@@ -19,10 +19,13 @@ public:
     bool Has(const std::string& option) const { return options_.count(option) != 0; }
     /// The option's value, or `fallback` when it was not given.
     std::string Value(const std::string& option, const std::string& fallback) const;
-    /// Every value of an option that takes several ("--corners A B C"); none when it was
-    /// not given.
+    /// Every value the option was given, in order: all of a several-value option
+    /// ("--at X Y", "--corners A B C"), each of a repeatable one ("--option K=V"); empty
+    /// when it was not given.
     std::vector<std::string> Values(const std::string& option) const;
     bool WantsHelp() const { return Has("help"); }
+    /// Output as one JSON object instead of text.
+    bool WantsJson() const { return Has("json"); }
 
     /// Throws HostError (ExitUsage) unless there are exactly `count` positionals.
     void ExpectPositionals(std::size_t count, const std::string& usage) const;

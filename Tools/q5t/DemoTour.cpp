@@ -29,7 +29,7 @@ void DemoTour::Run() {
     Progress progress(console_.err, console_.terminal);
 
     out << "q5t demo on the simulated table (" << library_.Path() << ")\n";
-    out << Step("library") << session_.GetOption("Q5TVersion") << "\n";
+    out << Step("library") << session_.Version() << "\n";
     const int connection = session_.TableConnection();
     if (connection != Q5_ERROR_NONE) {
         session_.Fail("Q5_IsTableConnected", connection);
@@ -64,12 +64,13 @@ void DemoTour::Run() {
         const auto last = simulator.PatchCentre(row, columns - 1);
         chart.push_back(ChartRow{Point{first[0], first[1]}, Point{last[0], last[1]}, columns});
     }
-    out << Step("chart") << rows << " rows of " << columns << " patches\n";
+    out << Step("chart") << CountOf(static_cast<std::size_t>(rows), "row", "rows") << " of "
+        << CountOf(static_cast<std::size_t>(columns), "patch", "patches") << "\n";
 
     session_.SetOption("Q5TEnableElectrostaticFoil", "yes");
     const std::vector<MeasuredPatch> patches = ChartReader(session_, progress).Read(chart);
     session_.SetOption("Q5TEnableElectrostaticFoil", "no");
-    out << Step("read") << patches.size() << " patches\n";
+    out << Step("read") << CountOf(patches.size(), "patch", "patches") << "\n";
 
     const std::filesystem::path folder(settings_.folder);
     const ResultFiles files{(folder / "chart.cgats").string(), (folder / "chart.png").string()};

@@ -33,8 +33,8 @@ void Backup(CommandContext& context, const std::string& path, bool force) {
     }
     const std::string table = context.session.GetOption("Q5TSerialNumber");
     FlashBlockFile::Write(path, block);
-    context.console.out << Described(block) << " of table " << table << " saved to " << path
-                        << "\n";
+    context.console.Note() << Described(block) << " of table " << table << " saved to " << path
+                           << "\n";
 }
 
 // The host's answer to the question; anything but yes, and no answer at all, is a no.
@@ -76,7 +76,7 @@ void Restore(CommandContext& context, const std::string& path, bool yes) {
     context.session.SetOption("Q5TFlashBlock", FlashBlockFile::ToHex(block));
     // The library opens the table with its new block at the next call.
     context.session.GetOption("Q5TFlashBlock");
-    out << "configuration block written; the table opened with it\n";
+    context.console.Note() << "configuration block written; the table opened with it\n";
 }
 
 } // namespace

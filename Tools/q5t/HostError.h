@@ -43,6 +43,9 @@ public:
     const std::string& LastError() const { return lastError_; }
     /// The library's "ExtendedErrorInformation" for the failed call.
     const std::string& Extended() const { return extended_; }
+    /// The option key of a failed Q5_GetOption or Q5_SetOption; empty for other calls.
+    const std::string& OptionKey() const { return optionKey_; }
+    void SetOptionKey(const std::string& key) { optionKey_ = key; }
     /// Whether the call failed because the driver could not load the instrument SDK (or
     /// found it lacking functions): the driver's loading failure, by its class and text.
     bool InstrumentSdkUnavailable() const {
@@ -58,6 +61,7 @@ private:
     int code_;
     std::string lastError_;
     std::string extended_;
+    std::string optionKey_;
 };
 
 } // namespace Varneth::Tools::q5t

@@ -182,6 +182,8 @@ void LayoutChartReader::Run() {
     TableSession& session = context_.session;
     std::ostream& err = context_.console.err;
     const std::string& out = settings_.out;
+    // Before the table moves: a measurement file that cannot be written would lose the read.
+    CheckReplaceable(out);
     const auto keptHint = [&]() {
         if (Count(done) > 0) {
             err << "q5t: " << out << " holds strips " << StripList(done) << " (" << Count(done)
@@ -261,9 +263,9 @@ void LayoutChartReader::Run() {
         keptHint();
         throw;
     }
-    context_.console.out << "read " << CountOf(measured.size(), "patch", "patches") << " in "
-                         << CountOf(static_cast<std::size_t>(layout.Strips()), "strip", "strips")
-                         << (resumed ? " (resumed)" : "") << ": wrote " << out << "\n";
+    context_.console.Note() << "read " << CountOf(measured.size(), "patch", "patches") << " in "
+                            << CountOf(static_cast<std::size_t>(layout.Strips()), "strip", "strips")
+                            << (resumed ? " (resumed)" : "") << ": wrote " << out << "\n";
 }
 
 } // namespace Varneth::Tools::q5t

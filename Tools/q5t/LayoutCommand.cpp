@@ -114,7 +114,7 @@ TableCommands::OfflineAction LayoutCommand::Prepare(const CommandLine& line) {
                     [&](const std::string& path) { ChartPicture::Write(path, layout, picture); });
 
         const ChartGeometry& g = layout.Geometry();
-        std::ostream& out = console.out;
+        std::ostream& out = console.Note();
         out << "laid out "
             << CountOf(static_cast<std::size_t>(layout.TargetPatches()), "patch", "patches");
         if (layout.Spacers() > 0) {

@@ -93,6 +93,7 @@ TableCommands::Action PrepareRowsForm(const CommandLine& line) {
                             line.Value("png", "out/chart.png")};
     const bool calibrate = line.Has("calibrate");
     return [rows, unit, files, calibrate](CommandContext& context) {
+        files.CheckWritable();
         TableSession& session = context.session;
         session.SetUnit(unit);
         Progress progress(context.console.err, context.console.terminal);
@@ -109,8 +110,8 @@ TableCommands::Action PrepareRowsForm(const CommandLine& line) {
             ChartReader(session, progress).Read(rows, [&](const auto& so) {
                 files.Write(header, so);
             });
-        context.console.out << "wrote " << CountOf(patches.size(), "patch", "patches") << " to "
-                            << files.cgats << " and " << files.png << "\n";
+        context.console.Note() << "wrote " << CountOf(patches.size(), "patch", "patches") << " to "
+                               << files.cgats << " and " << files.png << "\n";
     };
 }
 

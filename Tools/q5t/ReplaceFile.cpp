@@ -2,23 +2,39 @@
 
 #include "HostError.h"
 
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <system_error>
 
 namespace Varneth::Tools::q5t {
 
-void ReplaceFile(const std::string& path, const std::function<void(const std::string&)>& write) {
-    namespace fs = std::filesystem;
-    const fs::path target(path);
+namespace {
+
+void CreateFolderOf(const std::filesystem::path& target) {
     std::error_code error;
     if (target.has_parent_path()) {
-        fs::create_directories(target.parent_path(), error);
+        std::filesystem::create_directories(target.parent_path(), error);
         if (error) {
             throw HostError("cannot create the folder '" + target.parent_path().string() +
                                 "': " + error.message(),
                             ExitHostFailure);
         }
     }
-    const std::string aside = path + ".part";
+}
+
+std::string Aside(const std::string& path) {
+    return path + ".part";
+}
+
+} // namespace
+
+void ReplaceFile(const std::string& path, const std::function<void(const std::string&)>& write) {
+    namespace fs = std::filesystem;
+    const fs::path target(path);
+    std::error_code error;
+    CreateFolderOf(target);
+    const std::string aside = Aside(path);
     try {
         write(aside);
     } catch (...) {
@@ -45,6 +61,27 @@ void RefuseToOverwrite(const std::string& out, const std::string& written, const
                             "': choose another " + option,
                         ExitUsage);
     }
+}
+
+void CheckReplaceable(const std::string& path) {
+    namespace fs = std::filesystem;
+    CreateFolderOf(fs::path(path));
+    std::error_code error;
+    if (fs::is_directory(path, error)) {
+        throw HostError("cannot write '" + path + "': it is a folder", ExitHostFailure);
+    }
+    const std::string aside = Aside(path);
+    errno = 0;
+    std::ofstream file(aside, std::ios::out | std::ios::binary);
+    const int why = errno;
+    if (!file.is_open()) {
+        throw HostError("cannot write '" + path + "': " +
+                            (why != 0 ? std::generic_category().message(why)
+                                      : std::string("it cannot be created")),
+                        ExitHostFailure);
+    }
+    file.close();
+    fs::remove(aside, error);
 }
 
 } // namespace Varneth::Tools::q5t

@@ -20,4 +20,10 @@ bool SameFile(const std::string& a, const std::string& b);
 void RefuseToOverwrite(const std::string& out, const std::string& written, const std::string& input,
                        const std::string& read, const std::string& option);
 
+/// Makes sure that ReplaceFile can replace PATH, before work that would be lost when it
+/// cannot (the table moving, a chart being read): creates the folder, refuses a PATH that
+/// is a folder, and creates the file aside and removes it again. Throws HostError
+/// (ExitHostFailure) with the system's reason.
+void CheckReplaceable(const std::string& path);
+
 } // namespace Varneth::Tools::q5t

@@ -15,6 +15,11 @@ struct ResultFiles {
     /// Writes both (aside, then renamed over the old ones: ReplaceFile), creating their
     /// folders. Throws HostError (ExitHostFailure) when a folder or a file cannot be written.
     void Write(const CgatsHeader& header, const std::vector<MeasuredPatch>& patches) const;
+
+    /// Creates the folders and makes sure both files can be written there (CheckReplaceable),
+    /// leaving no file behind. Throws HostError (ExitHostFailure) with the system's reason
+    /// when they cannot.
+    void CheckWritable() const;
 };
 
 } // namespace Varneth::Tools::q5t

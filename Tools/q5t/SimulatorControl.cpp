@@ -32,6 +32,8 @@ void ThrowIfOutOfRange(int result, const char* what) {
 
 SimulatorControl::SimulatorControl(const HostLibrary& library) {
     Bind(library, setRealTime_, "q5sim_set_real_time");
+    Bind(library, resetTables_, "q5sim_reset_tables");
+    Bind(library, tableCount_, "q5sim_table_count");
     Bind(library, chartRows_, "q5sim_chart_rows");
     Bind(library, chartColumns_, "q5sim_chart_columns");
     Bind(library, patchCentre_, "q5sim_chart_patch_centre");
@@ -54,6 +56,17 @@ bool SimulatorControl::IsAvailable(const HostLibrary& library) {
 
 void SimulatorControl::SetRealTime(bool on) {
     setRealTime_(on ? 1 : 0);
+}
+
+void SimulatorControl::ResetTables(int count) {
+    if (resetTables_(count) != 0) {
+        throw HostError("the simulated world holds 1 to 127 tables, not " + std::to_string(count),
+                        ExitUsage);
+    }
+}
+
+int SimulatorControl::TableCount() const {
+    return tableCount_();
 }
 
 int SimulatorControl::ChartRows() const {

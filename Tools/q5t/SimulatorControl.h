@@ -20,6 +20,12 @@ public:
 
     /// Simulated time passes for real (for watching), instead of only when something waits.
     void SetRealTime(bool on);
+    /// Rebuilds the default world with `count` tables (1 to 127), before the library opens
+    /// any; the instrument sits in the first table's head. Throws HostError (ExitUsage) for
+    /// a count out of range.
+    void ResetTables(int count);
+    /// How many tables the world holds.
+    int TableCount() const;
     int ChartRows() const;
     int ChartColumns() const;
     /// Centre of a chart patch, in millimetres.
@@ -52,6 +58,8 @@ public:
 
 private:
     void (*setRealTime_)(int) = nullptr;
+    int (*resetTables_)(int) = nullptr;
+    int (*tableCount_)() = nullptr;
     int (*chartRows_)(int) = nullptr;
     int (*chartColumns_)(int) = nullptr;
     int (*patchCentre_)(int, int, int, double*, double*) = nullptr;

@@ -2,10 +2,15 @@
 
 #include "CgatsFile.h"
 #include "DemoTour.h"
+#include "DevicesCommand.h"
 #include "FlashCommands.h"
 #include "HostError.h"
+#include "InfoCommand.h"
+#include "Json.h"
 #include "LayoutCommand.h"
+#include "MeasureCommand.h"
 #include "Numbers.h"
+#include "OptionListing.h"
 #include "Progress.h"
 #include "ReadChartCommand.h"
 #include "ResultFiles.h"
@@ -21,61 +26,18 @@ namespace {
 
 using Action = TableCommands::Action;
 
-// The table's usage counters, as the library names them.
-const char* const CounterKeys[][2] = {{"Q5TMetricAbsHomeMovements", "absolute home movements"},
-                                      {"Q5TMetricAbsMovements", "absolute movements"},
-                                      {"Q5TMetricAbsDistance", "absolute distance"},
-                                      {"Q5TMetricResets", "resets"},
-                                      {"Q5TMetricRelHomeMovements", "home movements since reset"},
-                                      {"Q5TMetricRelMovements", "movements since reset"},
-                                      {"Q5TMetricRelDistance", "distance since reset"}};
-
 const char* const UnitHelp = "  --unit mm|in|table  unit of the positions (default mm; a table "
                              "unit is 0.1 mm)\n";
 
 const char* const CalibrateHelp =
     "  --calibrate         calibrate on the white tile first, in the same run\n";
 
-std::string Pad(const std::string& label) {
-    std::string text = label + ":";
-    text.resize(std::max<std::size_t>(text.size() + 1, 29), ' ');
-    return text;
-}
-
-int Decimals(Unit unit) {
-    switch (unit) {
-    case Unit::Inch:
-        return 4;
-    case Unit::TableUnit:
-        return 1;
-    case Unit::Millimetre:
-        break;
-    }
-    return 2;
-}
-
 Unit ChosenUnit(const CommandLine& line) {
     return ParseUnit(line.Value("unit", "mm"));
 }
 
-std::string FormatPoint(const Point& point, Unit unit) {
-    return FormatFixed(point.x, Decimals(unit)) + " " + FormatFixed(point.y, Decimals(unit)) + " " +
-           UnitName(unit);
-}
-
 Point ParsePoint(const std::string& x, const std::string& y) {
     return Point{ParseDecimal(x, "X"), ParseDecimal(y, "Y")};
-}
-
-std::string ConnectionText(int code) {
-    switch (code) {
-    case Q5_ERROR_NONE:
-        return "connected";
-    case Q5_ERROR_NOT_CONNECTED:
-        return "connected, no instrument in the head";
-    default:
-        return "not connected";
-    }
 }
 
 ResultFiles ChosenFiles(const CommandLine& line, const std::string& stem) {
@@ -89,8 +51,8 @@ void WriteResults(CommandContext& context, const ResultFiles& files, const std::
     header.descriptor = what;
     header.instrumentation = context.session.Instrumentation();
     files.Write(header, patches);
-    context.console.out << "wrote " << CountOf(patches.size(), "patch", "patches") << " to "
-                        << files.cgats << " and " << files.png << "\n";
+    context.console.Note() << "wrote " << CountOf(patches.size(), "patch", "patches") << " to "
+                           << files.cgats << " and " << files.png << "\n";
 }
 
 void Calibrate(CommandContext& context, Progress& progress) {
@@ -99,40 +61,14 @@ void Calibrate(CommandContext& context, Progress& progress) {
     progress.Done("calibrated");
 }
 
-Action PrepareInfo(const CommandLine& line) {
-    line.ExpectPositionals(0, "q5t info");
-    return [](CommandContext& context) {
-        TableSession& session = context.session;
-        std::ostream& out = context.console.out;
-        // Each value is read before its line is printed: a failing read leaves no half line.
-        const auto field = [&out](const std::string& label, const std::string& value) {
-            out << Pad(label) << value << "\n";
-        };
-        field("library", context.library.Path());
-        field("library version", session.GetOption("Q5TVersion"));
-        const int connection = session.TableConnection();
-        field("table", ConnectionText(connection));
-        if (connection != Q5_ERROR_NONE) {
-            // Without an instrument the table opens only for "Q5TUseableWithoutQ5".
-            session.Fail("Q5_IsTableConnected", connection);
-        }
-        field("firmware", session.GetOption("Q5TFirmwareVersion"));
-        field("table serial number", session.GetOption("Q5TSerialNumber"));
-        field("instrument serial", session.GetOption("Q5TQ5SerialNumber"));
-        for (const auto& counter : CounterKeys) {
-            field(counter[1], session.GetOption(counter[0]));
-        }
-    };
-}
-
 Action PrepareHome(const CommandLine& line) {
     line.ExpectPositionals(0, "q5t home");
     const Unit unit = ChosenUnit(line);
     return [unit](CommandContext& context) {
         context.session.SetUnit(unit);
         context.session.Home();
-        context.console.out << "position: " << FormatPoint(context.session.Position(), unit)
-                            << "\n";
+        context.console.Note() << "position: " << FormatPoint(context.session.Position(), unit)
+                               << "\n";
     };
 }
 
@@ -143,17 +79,23 @@ Action PrepareMove(const CommandLine& line) {
     return [target, unit](CommandContext& context) {
         context.session.SetUnit(unit);
         context.session.Move(target);
-        context.console.out << "position: " << FormatPoint(context.session.Position(), unit)
-                            << "\n";
+        context.console.Note() << "position: " << FormatPoint(context.session.Position(), unit)
+                               << "\n";
     };
 }
 
 Action PreparePosition(const CommandLine& line) {
-    line.ExpectPositionals(0, "q5t position [--unit mm|in|table]");
+    line.ExpectPositionals(0, "q5t position [--unit mm|in|table] [--json]");
     const Unit unit = ChosenUnit(line);
-    return [unit](CommandContext& context) {
+    const bool json = line.WantsJson();
+    return [unit, json](CommandContext& context) {
         context.session.SetUnit(unit);
-        context.console.out << FormatPoint(context.session.Position(), unit) << "\n";
+        const Point position = context.session.Position();
+        if (json) {
+            context.console.out << PointJson(position, unit).Text() << "\n";
+        } else {
+            context.console.out << FormatPoint(position, unit) << "\n";
+        }
     };
 }
 
@@ -166,7 +108,7 @@ Action PrepareFoil(const CommandLine& line) {
     return [state](CommandContext& context) {
         context.session.SetOption("Q5TEnableElectrostaticFoil", state == "on" ? "yes" : "no");
         const std::string now = context.session.GetOption("Q5TEnableElectrostaticFoil");
-        context.console.out << "foil: " << (now == "yes" ? "on" : "off") << "\n";
+        context.console.Note() << "foil: " << (now == "yes" ? "on" : "off") << "\n";
     };
 }
 
@@ -175,7 +117,7 @@ Action PrepareCalibrate(const CommandLine& line) {
     return [](CommandContext& context) {
         Progress progress(context.console.err, context.console.terminal);
         Calibrate(context, progress);
-        context.console.out << "calibration: done\n";
+        context.console.Note() << "calibration: done\n";
     };
 }
 
@@ -189,6 +131,8 @@ Action PrepareScan(const CommandLine& line) {
     const ResultFiles files = ChosenFiles(line, "scan");
     const bool calibrate = line.Has("calibrate");
     return [start, end, unit, files, calibrate](CommandContext& context) {
+        // A result folder that cannot take the files is found before the table moves.
+        files.CheckWritable();
         context.session.SetUnit(unit);
         Progress progress(context.console.err, context.console.terminal);
         if (calibrate) {
@@ -206,19 +150,34 @@ Action PrepareOption(const CommandLine& line) {
     const auto& args = line.Positionals();
     const bool get = !args.empty() && args[0] == "get" && args.size() == 2;
     const bool set = !args.empty() && args[0] == "set" && args.size() == 3;
-    if (!get && !set) {
-        throw HostError("usage: q5t option get KEY | q5t option set KEY VALUE", ExitUsage);
+    const bool list = !args.empty() && args[0] == "list" && args.size() == 1;
+    if (!get && !set && !list) {
+        throw HostError("usage: q5t option get KEY | q5t option set KEY VALUE | q5t option list",
+                        ExitUsage);
+    }
+    if (list) {
+        return OptionListing::Prepare(line);
     }
     const std::string key = args[1];
     if (get) {
-        return [key](CommandContext& context) {
-            context.console.out << context.session.GetOption(key) << "\n";
+        const bool json = line.WantsJson();
+        return [key, json](CommandContext& context) {
+            const std::string value = context.session.GetOption(key);
+            if (json) {
+                Json object = Json::Object();
+                object.Set("key", Json::String(key)).Set("value", Json::String(value));
+                context.console.out << object.Text() << "\n";
+            } else {
+                context.console.out << value << "\n";
+            }
         };
     }
     const std::string value = args[2];
     return [key, value](CommandContext& context) { context.session.SetOption(key, value); };
 }
 
+#include "DevicesCommand.h"
+#include "FlashCommands.h"
 Action PrepareDemo(const CommandLine& line) {
     line.ExpectPositionals(0, "q5t demo [--out DIR] [--real-time] [--tolerance DE]");
     DemoTour::Settings settings;
@@ -240,11 +199,8 @@ struct Entry {
 
 const std::vector<Entry>& Entries() {
     static const std::vector<Entry> entries = {
-        {{"info", "", "versions, table connection, firmware, serial numbers, counters",
-          "Prints the library's version, whether the table and an instrument are connected,\n"
-          "the firmware, the table's and the instrument's serial numbers and the table's\n"
-          "usage counters.\n"},
-         PrepareInfo},
+        {InfoCommand::Describe(), InfoCommand::Prepare},
+        {DevicesCommand::Describe(), DevicesCommand::Prepare},
         {{"home", "[--unit U]", "move the head home, over the white tile",
           "Moves the head to its home position over the white tile and prints where it is.\n"},
          PrepareHome},
@@ -253,8 +209,10 @@ const std::vector<Entry>& Entries() {
                       "half a table unit of the origin homes the head.\n") +
               UnitHelp},
          PrepareMove},
-        {{"position", "[--unit U]", "print the head's position",
-          std::string("Prints the head's position as X Y UNIT.\n") + UnitHelp},
+        {{"position", "[--unit U] [--json]", "print the head's position",
+          std::string("Prints the head's position as X Y UNIT; with --json as an object with\n"
+                      "x, y and unit.\n") +
+              UnitHelp},
          PreparePosition},
         {{"foil", "on|off", "switch the electrostatic foil that holds the chart",
           "Switches the electrostatic foil on or off and prints its state.\n"},
@@ -263,6 +221,7 @@ const std::vector<Entry>& Entries() {
           "Calibrates the instrument in the head on the table's white tile, with the\n"
           "placement and dirt checks of the library.\n"},
          PrepareCalibrate},
+        {MeasureCommand::Describe(), MeasureCommand::Prepare},
         {{"scan", "X1 Y1 X2 Y2 [--calibrate] [--unit U] [--cgats FILE] [--png FILE]",
           "scan one row from X1 Y1 to X2 Y2",
           std::string("Scans one row of patches from X1 Y1 to X2 Y2 and writes every patch the\n"
@@ -274,9 +233,13 @@ const std::vector<Entry>& Entries() {
         {LayoutCommand::Describe(), nullptr, LayoutCommand::Prepare},
         {TeachCommand::Describe(), TeachCommand::Prepare},
         {ReadChartCommand::Describe(), ReadChartCommand::Prepare},
-        {{"option", "get KEY | set KEY VALUE", "read or set an option of the library",
+        {{"option", "get KEY | set KEY VALUE | list", "read, set or list the library's options",
           "Reads or sets an option: the table's keys (\"Q5T...\"), the library's, or the\n"
-          "instrument's, which the library passes on.\n"},
+          "instrument's, which the library passes on. With --json, get prints an object\n"
+          "with key and value. list prints every key the library knows with its owner,\n"
+          "whether it can be read (get) or set, the form of its value and what it is; it\n"
+          "needs no table. A setting lasts while q5t runs: the table forgets it when q5t\n"
+          "ends (--option KEY=VALUE sets one before any command).\n"},
          PrepareOption},
         {WhiteBaseCommands::SyncDescription(), WhiteBaseCommands::PrepareSync},
         {WhiteBaseCommands::WhiteDescription(), WhiteBaseCommands::PrepareWhite},

@@ -26,9 +26,12 @@ public:
 
     struct Description {
         std::string name;
-        std::string usage;     ///< arguments and options after the name
-        std::string summary;   ///< one line for the overview
-        std::string details;   ///< the rest of the command's --help
+        std::string usage;   ///< arguments and options after the name
+        std::string summary; ///< one line for the overview
+        std::string details; ///< the rest of the command's --help
+        /// Whether --device and --serial pick the table before the command runs; a command
+        /// that goes through the tables itself says no.
+        bool choosesTable = true;
         bool usesTable = true; ///< false: runs without loading the library (PrepareOffline)
     };
 

@@ -2,6 +2,7 @@
 
 #include "HostError.h"
 #include "InterruptSignals.h"
+#include "Numbers.h"
 
 namespace Varneth::Tools::q5t {
 
@@ -35,6 +36,43 @@ const char* UnitName(Unit unit) {
     return "?";
 }
 
+int UnitDecimals(Unit unit) {
+    switch (unit) {
+    case Unit::Inch:
+        return 4;
+    case Unit::TableUnit:
+        return 1;
+    case Unit::Millimetre:
+        break;
+    }
+    return 2;
+}
+
+std::string FormatPoint(const Point& point, Unit unit) {
+    return FormatFixed(point.x, UnitDecimals(unit)) + " " +
+           FormatFixed(point.y, UnitDecimals(unit)) + " " + UnitName(unit);
+}
+
+double FromTableUnits(double value, Unit unit) {
+    switch (unit) {
+    case Unit::TableUnit:
+        return value;
+    case Unit::Inch:
+        return value * 0.1 / 25.4;
+    case Unit::Millimetre:
+        break;
+    }
+    return value * 0.1;
+}
+
+Json PointJson(const Point& point, Unit unit) {
+    Json object = Json::Object();
+    object.Set("x", Json::Number(point.x, UnitDecimals(unit)))
+        .Set("y", Json::Number(point.y, UnitDecimals(unit)))
+        .Set("unit", Json::String(UnitName(unit)));
+    return object;
+}
+
 void TableSession::Check(int code, const char* function) {
     // An interrupt that came during the call stops q5t now that the call has ended.
     InterruptSignals::ThrowIfInterrupted();
@@ -56,15 +94,33 @@ std::string TableSession::GetOption(const std::string& key) {
     if (value.empty()) {
         // "" is also what a failed call answers: only the last error tells them apart.
         if (std::string(library_.GetOption("LastError")) != NoError) {
-            Fail("Q5_GetOption(\"" + key + "\")", CallError::NoCode);
+            try {
+                Fail("Q5_GetOption(\"" + key + "\")", CallError::NoCode);
+            } catch (CallError& error) {
+                error.SetOptionKey(key);
+                throw;
+            }
         }
     }
     return value;
 }
 
+std::string TableSession::Version() {
+    std::string version = GetOption("Q5TVersion");
+    version.erase(version.find_last_not_of(' ') + 1);
+    return version;
+}
+
 void TableSession::SetOption(const std::string& key, const std::string& value) {
-    const std::string call = "Q5_SetOption(\"" + key + "\", \"" + value + "\")";
-    Check(library_.SetOption(key.c_str(), value.c_str()), call.c_str());
+    const int code = library_.SetOption(key.c_str(), value.c_str());
+    if (code != Q5_ERROR_NONE) {
+        try {
+            Fail("Q5_SetOption(\"" + key + "\", \"" + value + "\")", code);
+        } catch (CallError& error) {
+            error.SetOptionKey(key);
+            throw;
+        }
+    }
 }
 
 void TableSession::SetUnit(Unit unit) {
@@ -123,14 +179,7 @@ std::vector<MeasuredPatch> TableSession::ScanRow(const Point& start, const Point
     Check(library_.Scan(static_cast<float>(start.x), static_cast<float>(start.y),
                         static_cast<float>(end.x), static_cast<float>(end.y)),
           "Q5_Scan");
-    if (!colourOptionsSet_) {
-        // The files promise CIELAB under D50 and the 2 degree observer, whatever the
-        // instrument was set to before.
-        SetOption("ColorSpaceDescription.Type", "CIELab");
-        SetOption("Colorimetric.Illumination", "D50");
-        SetOption("Colorimetric.Observer", "TwoDegree");
-        colourOptionsSet_ = true;
-    }
+    SetColourOptions();
     int count = library_.GetNumberOfAvailableSamples();
     if (count < 0) {
         Fail("Q5_GetNumberOfAvailableSamples", CallError::NoCode);
@@ -140,6 +189,30 @@ std::vector<MeasuredPatch> TableSession::ScanRow(const Point& start, const Point
         patches.push_back(ReadPatch(index, row));
     }
     return patches;
+}
+
+void TableSession::SetColourOptions() {
+    if (!colourOptionsSet_) {
+        // The files promise CIELAB under D50 and the 2 degree observer, whatever the
+        // instrument was set to before.
+        SetOption("ColorSpaceDescription.Type", "CIELab");
+        SetOption("Colorimetric.Illumination", "D50");
+        SetOption("Colorimetric.Observer", "TwoDegree");
+        colourOptionsSet_ = true;
+    }
+}
+
+MeasuredPatch TableSession::MeasureHere() {
+    Check(library_.TriggerMeasurement(), "Q5_TriggerMeasurement");
+    SetColourOptions();
+    return ReadPatch(0, 0);
+}
+
+TableSession::Densities TableSession::ReadDensities(int index) {
+    Densities densities;
+    Check(library_.GetDensities(densities.values.data(), &densities.selected, index),
+          "Q5_GetDensities");
+    return densities;
 }
 
 MeasuredPatch TableSession::ReadPatch(int index, int row) {

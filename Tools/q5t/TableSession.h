@@ -1,7 +1,9 @@
 #pragma once
 #include "HostLibrary.h"
+#include "Json.h"
 #include "MeasuredPatch.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,15 @@ struct Point {
     double y = 0.0;
 };
 
+/// Decimal places that show a position in `unit` to a tenth of a millimetre or better.
+int UnitDecimals(Unit unit);
+/// "12.50 30.00 mm"
+std::string FormatPoint(const Point& point, Unit unit);
+/// A length in the table's own unit (0.1 mm) in `unit`.
+double FromTableUnits(double value, Unit unit);
+/// {"x": 12.5, "y": 30, "unit": "mm"}
+Json PointJson(const Point& point, Unit unit);
+
 /// The table as a host sees it through the library's functions. Every call that fails
 /// throws CallError with the library's last error and extended information, read at once
 /// (the next call would replace them).
@@ -27,6 +38,8 @@ public:
     explicit TableSession(HostLibrary& library) : library_(library) {}
 
     std::string GetOption(const std::string& key);
+    /// The library's "Q5TVersion", without the blanks it ends in.
+    std::string Version();
     void SetOption(const std::string& key, const std::string& value);
     void SetUnit(Unit unit);
 
@@ -39,6 +52,15 @@ public:
     Point Position();
     /// Homes the head over the white tile and calibrates the instrument there.
     void Calibrate();
+    /// One measurement where the head is (CIELAB D50, 2 degree observer, and the spectrum).
+    MeasuredPatch MeasureHere();
+    /// The four densities of stored sample `index` and which of them the instrument selected
+    /// (Q5_GetDensities).
+    struct Densities {
+        std::array<float, 4> values{};
+        int selected = 0;
+    };
+    Densities ReadDensities(int index);
     /// Whether the instrument's button is down now (Q5_KeyPressed).
     bool KeyPressed();
     /// Scans from `start` to `end` and returns the patches the instrument recognised, in
@@ -53,6 +75,8 @@ public:
 
 private:
     MeasuredPatch ReadPatch(int index, int row);
+    /// The colour options the results are read under, set once per run.
+    void SetColourOptions();
 
     HostLibrary& library_;
     bool colourOptionsSet_ = false;

@@ -135,7 +135,7 @@ TableCommands::Action TeachCommand::Prepare(const CommandLine& line) {
         ReplaceFile(out, [&](const std::string& path) {
             PlacementFile::Write(path, placement, layout, layoutPath);
         });
-        std::ostream& stream = context.console.out;
+        std::ostream& stream = context.console.Note();
         stream << "placement: chart origin at " << Mm(placement.Origin()) << ", turned "
                << FormatFixed(placement.RotationDegrees(), 2) << " degrees, scale "
                << FormatFixed(placement.ScaleAlong(), 4) << " along and "

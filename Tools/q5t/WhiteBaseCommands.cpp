@@ -142,10 +142,11 @@ TableCommands::Action WhiteBaseCommands::PrepareSync(const CommandLine& line) {
             std::vector<std::string> comments = Comments(stored);
             comments.push_back("saved by q5t sync-white before storing " + path);
             WhiteBaseFile::Write(target, stored.values, comments);
-            out << "previous white base saved to " << target << " (q5t sync-white puts it back)\n";
+            context.console.Note()
+                << "previous white base saved to " << target << " (q5t sync-white puts it back)\n";
         }
         context.session.SynchronizeWhitebases(std::vector<float>(values.begin(), values.end()));
-        out << "white base: stored in the table\n";
+        context.console.Note() << "white base: stored in the table\n";
     };
 }
 

@@ -37,6 +37,10 @@ void ThrowAdapted(const std::exception& e, const std::string& location) {
     throw RuntimeException(TypeName(type) + " " + e.what(), location);
 }
 
+std::string Site::Location() const {
+    return MakeLocation("", function, file, line);
+}
+
 void RethrowWithLocation(const char* function, const char* file, int line) {
     try {
         throw;

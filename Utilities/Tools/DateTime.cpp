@@ -6,9 +6,9 @@
 namespace Varneth::Utilities::Tools {
 
 DateTime::DateTime() : time_(0) {
-    Q5_TRY
+    Q5_GUARD("Varneth::Utilities::Tools::DateTime::DateTime")
     Update();
-    Q5_CATCH("Varneth::Utilities::Tools::DateTime::DateTime")
+    Q5_CATCH()
 }
 
 void DateTime::Update() {

@@ -11,8 +11,6 @@ namespace Varneth::Utilities::Tools {
 
 namespace {
 
-#define Q5_HEX_NAME(operation) "Varneth::Utilities::Tools::HexStringHelper::" operation
-
 // The value of one hex digit; a character that is none reads as 0 (no caller relies on it).
 unsigned DigitValue(char c) {
     if (c >= '0' && c <= '9')
@@ -32,7 +30,7 @@ unsigned PairValue(char high, char low) {
 
 template <class T>
 std::string HexStringHelper::ToHexStringImpl(T value, uint32_t width) {
-    Q5_TRY
+    Q5_GUARD("Varneth::Utilities::Tools::HexStringHelper::ToHexStringImpl")
     using Unsigned = std::make_unsigned_t<T>;
     // Widened so that an 8-bit value is written as a number, not as a character.
     const uint64_t bits = static_cast<Unsigned>(value);
@@ -42,12 +40,12 @@ std::string HexStringHelper::ToHexStringImpl(T value, uint32_t width) {
     if (text.size() > width)
         text.erase(0, text.size() - width);
     return text;
-    Q5_CATCH(Q5_HEX_NAME("ToHexStringImpl"))
+    Q5_CATCH()
 }
 
 template <class T>
 T HexStringHelper::HexStringToImpl(const std::string& text) {
-    Q5_TRY
+    Q5_GUARD("Varneth::Utilities::Tools::HexStringHelper::HexStringToImpl")
     std::string digits = text;
     if (digits.size() % 2 != 0)
         digits.insert(digits.begin(), '0');
@@ -62,7 +60,7 @@ T HexStringHelper::HexStringToImpl(const std::string& text) {
     }
     using Unsigned = std::make_unsigned_t<T>;
     return static_cast<T>(static_cast<Unsigned>(result));
-    Q5_CATCH(Q5_HEX_NAME("HexStringToImpl"))
+    Q5_CATCH()
 }
 
 // Other parts of the library and its tests name the templates directly; these are the
@@ -79,79 +77,78 @@ Q5_HEX_INSTANTIATE(int32_t);
 #undef Q5_HEX_INSTANTIATE
 
 std::string HexStringHelper::ToHexString(uint32_t value, uint32_t width) {
-    Q5_TRY
+    Q5_GUARD("Varneth::Utilities::Tools::HexStringHelper::ToHexString")
     return ToHexStringImpl<uint32_t>(value, width);
-    Q5_CATCH(Q5_HEX_NAME("ToHexString"))
+    Q5_CATCH()
 }
 
 std::string HexStringHelper::ToHexString(int32_t value, uint32_t width) {
-    Q5_TRY
+    Q5_GUARD("Varneth::Utilities::Tools::HexStringHelper::ToHexString")
     return ToHexStringImpl<int32_t>(value, width);
-    Q5_CATCH(Q5_HEX_NAME("ToHexString"))
+    Q5_CATCH()
 }
 
 std::string HexStringHelper::ToHexString(uint16_t value, uint32_t width) {
-    Q5_TRY
+    Q5_GUARD("Varneth::Utilities::Tools::HexStringHelper::ToHexString")
     return ToHexStringImpl<uint16_t>(value, width);
-    Q5_CATCH(Q5_HEX_NAME("ToHexString"))
+    Q5_CATCH()
 }
 
 std::string HexStringHelper::ToHexString(uint8_t value, uint32_t width) {
-    Q5_TRY
+    Q5_GUARD("Varneth::Utilities::Tools::HexStringHelper::ToHexString")
     return ToHexStringImpl<uint16_t>(value, width);
-    Q5_CATCH(Q5_HEX_NAME("ToHexString"))
+    Q5_CATCH()
 }
 
 std::string HexStringHelper::ToHexString(const ByteBlock& block) {
-    Q5_TRY
+    Q5_GUARD("Varneth::Utilities::Tools::HexStringHelper::ToHexString")
     std::string text;
     text.reserve(block.size() * 2);
     for (uint8_t byte : block)
         text += ToHexStringImpl<uint16_t>(byte, 2);
     return text;
-    Q5_CATCH(Q5_HEX_NAME("ToHexString"))
+    Q5_CATCH()
 }
 
 uint32_t HexStringHelper::LongFromHexString(const std::string& text) {
-    Q5_TRY
+    Q5_GUARD("Varneth::Utilities::Tools::HexStringHelper::LongFromHexString")
     return HexStringToImpl<uint32_t>(text);
-    Q5_CATCH(Q5_HEX_NAME("LongFromHexString"))
+    Q5_CATCH()
 }
 
 int32_t HexStringHelper::SignedLongFromHexString(const std::string& text) {
-    Q5_TRY
+    Q5_GUARD("Varneth::Utilities::Tools::HexStringHelper::SignedLongFromHexString")
     return HexStringToImpl<int32_t>(text);
-    Q5_CATCH(Q5_HEX_NAME("SignedLongFromHexString"))
+    Q5_CATCH()
 }
 
 uint16_t HexStringHelper::ShortFromHexString(const std::string& text) {
-    Q5_TRY
+    Q5_GUARD("Varneth::Utilities::Tools::HexStringHelper::ShortFromHexString")
     return HexStringToImpl<uint16_t>(text);
-    Q5_CATCH(Q5_HEX_NAME("ShortFromHexString"))
+    Q5_CATCH()
 }
 
 int16_t HexStringHelper::SignedShortFromHexString(const std::string& text) {
-    Q5_TRY
+    Q5_GUARD("Varneth::Utilities::Tools::HexStringHelper::SignedShortFromHexString")
     return HexStringToImpl<int16_t>(text);
-    Q5_CATCH(Q5_HEX_NAME("SignedShortFromHexString"))
+    Q5_CATCH()
 }
 
 uint8_t HexStringHelper::CharFromHexString(const std::string& text) {
-    Q5_TRY
+    Q5_GUARD("Varneth::Utilities::Tools::HexStringHelper::CharFromHexString")
     return static_cast<uint8_t>(HexStringToImpl<uint16_t>(text) & 0xFF);
-    Q5_CATCH(Q5_HEX_NAME("CharFromHexString"))
+    Q5_CATCH()
 }
 
 HexStringHelper::ByteBlock HexStringHelper::ByteBlockFromHexString(const std::string& text) {
-    Q5_TRY
+    Q5_GUARD("Varneth::Utilities::Tools::HexStringHelper::ByteBlockFromHexString")
     if (text.size() % 2 != 0)
-        throw Exceptions::RuntimeException("Hex String contains odd number of digits!",
-                                           Q5_HERE(Q5_HEX_NAME("ByteBlockFromHexString")));
+        throw Exceptions::RuntimeException("Hex String contains odd number of digits!", Q5_HERE());
     ByteBlock block(text.size() / 2);
     for (size_t i = 0; i < block.size(); ++i)
         block[i] = static_cast<uint8_t>(PairValue(text[2 * i], text[2 * i + 1]));
     return block;
-    Q5_CATCH(Q5_HEX_NAME("ByteBlockFromHexString"))
+    Q5_CATCH()
 }
 
 } // namespace Varneth::Utilities::Tools

@@ -7,23 +7,23 @@ namespace Varneth::Utilities::Tools {
 LibraryLoader::Impl::~Impl() = default;
 
 LibraryLoader::LibraryLoader(const std::string& name, int location) {
-    Q5_TRY
+    Q5_GUARD("Varneth::Utilities::Tools::LibraryLoader::LibraryLoader")
     impl_ = Impl::NewInstance(name, location);
-    Q5_CATCH("Varneth::Utilities::Tools::LibraryLoader::LibraryLoader")
+    Q5_CATCH()
 }
 
 LibraryLoader::~LibraryLoader() = default;
 
 void* LibraryLoader::Resolve(const std::string& name) {
-    Q5_TRY
+    Q5_GUARD("Varneth::Utilities::Tools::LibraryLoader::Resolve")
     return impl_->doResolve(name);
-    Q5_CATCH("Varneth::Utilities::Tools::LibraryLoader::Resolve")
+    Q5_CATCH()
 }
 
 std::string LibraryLoader::GetLibraryPath() const {
-    Q5_TRY
+    Q5_GUARD("Varneth::Utilities::Tools::LibraryLoader::GetLibraryPath")
     return impl_->GetLibraryPath();
-    Q5_CATCH("Varneth::Utilities::Tools::LibraryLoader::GetLibraryPath")
+    Q5_CATCH()
 }
 
 } // namespace Varneth::Utilities::Tools

@@ -118,10 +118,17 @@ std::string RepairChecksums(std::string text) {
     return text;
 }
 
-void KeepInstrumentLibraryLoaded() {
-    if (dlopen("libostrel.so", RTLD_NOW | RTLD_NODELETE) == nullptr) {
-        std::fprintf(stderr, "cannot load the instrument SDK: %s\n", dlerror());
-        std::abort();
+void PinInstrumentLibrary(bool pinned) {
+    static void* handle = nullptr;
+    if (pinned && !handle) {
+        handle = dlopen("libostrel.so", RTLD_NOW);
+        if (!handle) {
+            std::fprintf(stderr, "cannot load the instrument SDK: %s\n", dlerror());
+            std::abort();
+        }
+    } else if (!pinned && handle) {
+        dlclose(handle);
+        handle = nullptr;
     }
 }
 

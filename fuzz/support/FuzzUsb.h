@@ -61,9 +61,11 @@ void QueueStream(FuzzUsb& usb, const std::string& stream, const std::string& siz
 /// fuzzer reaches past the checksum test without computing sums itself.
 std::string RepairChecksums(std::string text);
 
-/// Loads the simulated instrument SDK for good: the library unloads it on every reset, and
-/// the fuzzer keeps counters inside every instrumented module it has seen.
-void KeepInstrumentLibraryLoaded();
+/// Holds a reference to the simulated instrument SDK while `pinned`, so that the library's
+/// unloading it at every reset leaves it loaded and the next load is cheap; unpinned, the
+/// library's own unloading unloads it for real, as in a host. (Its code carries no coverage
+/// counters, which would not survive an unload.)
+void PinInstrumentLibrary(bool pinned);
 
 /// Aborts the process with `what` when `condition` is false: a property a target asserts.
 void Require(bool condition, const char* what);

@@ -12,7 +12,8 @@ A thin layer over the q5table C library, loaded with ctypes; nothing is compiled
             print(sample.index, sample.lab)
 
 The library is found by the path given to :class:`Table`, else by the environment variable
-``Q5TABLE_LIBRARY``, else beside the package.
+``Q5TABLE_LIBRARY``, else where the installation put it (the installation prefix the package
+lies in, then the system's library search), else beside the package.
 """
 
 from .errors import (
@@ -28,7 +29,8 @@ from .errors import (
     Q5Error,
     WhiteBaseError,
 )
-from .samples import WAVELENGTHS, Lab, Position, Sample, delta_e
+from . import cgats
+from .samples import WAVELENGTHS, Lab, Position, Sample, delta_e, patch_name, row_name
 from .table import UNITS, ChartRow, Table
 
 __version__ = "1.1.0"
@@ -52,5 +54,8 @@ __all__ = [
     "UNITS",
     "WAVELENGTHS",
     "WhiteBaseError",
+    "cgats",
     "delta_e",
+    "patch_name",
+    "row_name",
 ]

@@ -7,6 +7,7 @@ import sys
 from typing import Optional, Sequence, TextIO
 
 from . import Q5Error, Table, delta_e
+from .samples import patch_name
 from .errors import ChartError, LibraryLoadError
 
 # The largest colour difference from the simulator's chart that still counts as a match.
@@ -42,8 +43,8 @@ def _demo(table: Table, out: TextIO, real_time: bool) -> int:
             worst = max(worst, de)
             patches += 1
             print(
-                "row %d patch %2d  L %6.2f a %7.2f b %7.2f   dE %.2f"
-                % ((r, c) + tuple(sample.lab) + (de,)),
+                "%-4s L %6.2f a %7.2f b %7.2f   dE %.2f"
+                % ((patch_name(r, c),) + tuple(sample.lab) + (de,)),
                 file=out,
             )
     table.home()

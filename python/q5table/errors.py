@@ -10,6 +10,8 @@ from __future__ import annotations
 import enum
 from typing import Dict, Sequence, Tuple, Type
 
+from .samples import row_name
+
 
 class ErrorCode(enum.IntEnum):
     """The codes that the library itself produces. Codes of the instrument SDK pass through
@@ -125,16 +127,19 @@ class ChartError(Exception):
     """A chart row gave another number of patches than the caller said it holds.
 
     Attributes:
-        row: index of the row in the rows given to :meth:`Table.read_chart`.
+        row: index of the row in the rows given to :meth:`Table.read_chart`, from 0.
+        name: the row's name as q5t prints it: "A" for the first row, "B", ..., "AA".
         expected: the number of patches the caller gave.
         samples: the samples the scan of the row returned.
     """
 
     def __init__(self, row: int, expected: int, samples: Sequence[object]):
         self.row = row
+        self.name = row_name(row)
         self.expected = expected
         self.samples = list(samples)
+        found = len(self.samples)
         super().__init__(
-            "chart row %d: expected %d patches, the scan returned %d"
-            % (row, expected, len(self.samples))
+            "row %s: the instrument recognised %d %s, the row has %d"
+            % (self.name, found, "patch" if found == 1 else "patches", expected)
         )

@@ -72,3 +72,23 @@ class Sample:
 def delta_e(first: Sequence[float], second: Sequence[float]) -> float:
     """The CIE 1976 colour difference between two CIELAB triples."""
     return float(sum((a - b) ** 2 for a, b in zip(first, second)) ** 0.5)
+
+
+def row_name(row: int) -> str:
+    """The name of a chart row from its zero-based index, as q5t names rows: "A" to "Z",
+    then "AA", "AB", ..."""
+    if isinstance(row, bool) or int(row) != row or row < 0:
+        raise ValueError("a row index is a whole number from 0, not %r" % (row,))
+    name = ""
+    n = int(row) + 1
+    while n > 0:
+        n, letter = divmod(n - 1, 26)
+        name = chr(ord("A") + letter) + name
+    return name
+
+
+def patch_name(row: int, column: int) -> str:
+    """A patch's name from its zero-based row and column: (0, 0) is "A1"."""
+    if isinstance(column, bool) or int(column) != column or column < 0:
+        raise ValueError("a column index is a whole number from 0, not %r" % (column,))
+    return "%s%d" % (row_name(row), int(column) + 1)

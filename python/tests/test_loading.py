@@ -2,6 +2,7 @@
 
 import os
 import shutil
+import sys
 
 import pytest
 
@@ -29,7 +30,7 @@ def _run(arg="", env=None, cwd=None):
     return result.stdout
 
 
-def _copy_build(lib_dir, folder, names=("libq5table_sim.so", "libq5sim.so", "libostrel.so")):
+def _copy_build(lib_dir, folder, names=("libq5table_sim.so.1", "libq5sim.so", "libostrel.so")):
     # Copies, not links: the library finds its neighbours by the folder it was loaded from.
     os.makedirs(folder, exist_ok=True)
     for name in names:
@@ -57,7 +58,7 @@ def test_library_beside_the_package_is_found(lib_dir, tmp_path):
     shutil.copytree(os.path.join(os.path.dirname(os.path.dirname(__file__)), "q5table"), package)
     _copy_build(lib_dir, str(package))
     out = _run(env={"PYTHONPATH": str(tmp_path / "site")})
-    assert "LOADED " + str(package / "libq5table_sim.so") in out and VERSION_LINE in out
+    assert "LOADED " + str(package / "libq5table_sim.so.1") in out and VERSION_LINE in out
 
 
 def test_nothing_found_lists_every_path_tried(tmp_path):
@@ -65,10 +66,44 @@ def test_nothing_found_lists_every_path_tried(tmp_path):
     shutil.copytree(os.path.join(os.path.dirname(os.path.dirname(__file__)), "q5table"), package)
     out = _run(env={"PYTHONPATH": str(tmp_path / "site")})
     assert "LOADERROR" in out and "beside the package" in out and "Q5TABLE_LIBRARY" in out
+    assert "the system's library search for q5table: not found" in out
     for folder in (package, package.parent):
-        for name in ("libq5table.so", "libq5table_sim.so"):
+        for name in ("libq5table.so.1", "libq5table.so", "libq5table_sim.so.1"):
             assert "%s: no such file" % (folder / name) in out
-    assert "TRIED 8" in out
+    # Not installed, the package has no installation prefix to look in.
+    assert "TRIED 9" in out
+
+
+def test_the_system_search_finds_a_library_by_name(lib_dir, tmp_path):
+    # What ctypes.util.find_library gives for a library in the system's search path: its
+    # run-time name, which the loader resolves; the package reports the file loaded.
+    code = """
+    import ctypes.util
+    ctypes.util.find_library = lambda name: "libq5table_sim.so.1"
+    """ + OPEN_AND_REPORT.format(arg="")
+    package = tmp_path / "site" / "q5table"
+    shutil.copytree(os.path.join(os.path.dirname(os.path.dirname(__file__)), "q5table"), package)
+    result = run_python(
+        code, env={"PYTHONPATH": str(tmp_path / "site"), "LD_LIBRARY_PATH": lib_dir}
+    )
+    assert result.returncode == 0, result.stderr
+    assert "LOADED " + os.path.join(lib_dir, "libq5table_sim.so.1") in result.stdout
+    assert VERSION_LINE in result.stdout
+
+
+def test_an_installation_prefix_is_searched_before_the_package_folder(lib_dir, tmp_path):
+    # The package installed under <prefix>/lib/pythonX.Y/site-packages, the simulated build
+    # in <prefix>/lib/q5table/sim as cmake --install puts it, a decoy beside the package.
+    prefix = tmp_path / "prefix"
+    site = prefix / "lib" / ("python%d.%d" % sys.version_info[:2]) / "site-packages"
+    shutil.copytree(os.path.join(os.path.dirname(os.path.dirname(__file__)), "q5table"),
+                    site / "q5table")
+    _copy_build(lib_dir, str(prefix / "lib" / "q5table" / "sim"),
+                names=("libq5table_sim.so.1", "libq5sim.so", "libostrel.so"))
+    (site / "q5table" / "libq5table_sim.so.1").write_bytes(b"not this one\n" * 64)
+    out = _run(env={"PYTHONPATH": str(site)})
+    assert "LOADED " + str(prefix / "lib" / "q5table" / "sim" / "libq5table_sim.so.1") in out
+    assert VERSION_LINE in out
 
 
 @pytest.mark.parametrize(

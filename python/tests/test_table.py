@@ -120,8 +120,15 @@ def test_read_chart_reads_every_row_and_checks_the_patch_counts(table, world):
     plain = table.read_chart([(rows[0].start, rows[0].end)])
     assert len(plain[0]) == rows[0].patches
     with pytest.raises(ChartError) as caught:
-        table.read_chart([ChartRow(rows[0].start, rows[0].end, rows[0].patches + 1)])
-    assert caught.value.row == 0 and len(caught.value.samples) == rows[0].patches
+        table.read_chart(
+            [rows[0], ChartRow(rows[1].start, rows[1].end, rows[1].patches + 1)]
+        )
+    assert caught.value.row == 1 and len(caught.value.samples) == rows[1].patches
+    # Named as q5t names rows: the second is "row B".
+    assert str(caught.value) == "row B: the instrument recognised %d patches, the row has %d" % (
+        rows[1].patches,
+        rows[1].patches + 1,
+    )
 
 
 def test_measure_reads_the_patch_under_the_head(table, world):

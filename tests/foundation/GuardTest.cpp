@@ -22,27 +22,27 @@ namespace {
 const char* const ThisFile = "tests/foundation/GuardTest.cpp";
 
 void Thrower() {
-    Q5_TRY
+    Q5_GUARD("Test::Thrower")
     throw PositionNotReachedException("Maximum accuracy exceeded.", Q5_HERE("Test::Origin"));
-    Q5_CATCH("Test::Thrower")
+    Q5_CATCH()
 }
 
 void Caller() {
-    Q5_TRY
+    Q5_GUARD("Test::Caller")
     Thrower();
-    Q5_CATCH("Test::Caller")
+    Q5_CATCH()
 }
 
 void CallersCaller() {
-    Q5_TRY
+    Q5_GUARD("Test::CallersCaller")
     Caller();
-    Q5_CATCH("Test::CallersCaller")
+    Q5_CATCH()
 }
 
 void Guarded(const std::function<void()>& body) {
-    Q5_TRY
+    Q5_GUARD("Test::Guarded")
     body();
-    Q5_CATCH("Test::Guarded")
+    Q5_CATCH()
 }
 
 std::string LocationPattern(const std::string& name) {

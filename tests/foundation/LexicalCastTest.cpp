@@ -67,9 +67,9 @@ TEST(LexicalCast, AFailedReadNamesTheSourceTextAndBothTypes) {
         "lexical_cast(): fail to convert '70000' from char const* to unsigned short");
 
     try {
-        Q5_TRY
+        Q5_GUARD("Test::Convert")
         lexical_cast<long>("abc");
-        Q5_CATCH("Test::Convert")
+        Q5_CATCH()
         FAIL();
     } catch (const InvalidArgumentException& e) {
         EXPECT_STREQ(e.what(), "lexical_cast(): fail to convert 'abc' from char const* to long");

@@ -13,11 +13,11 @@ using namespace Varneth::Utilities::Exceptions;
 namespace {
 
 void Move() {
-    Q5_TRY
+    Q5_GUARD("Test::Move")
     PositionNotReachedException failure("Maximum accuracy exceeded.", "::Test::Motors(): m.cpp:5");
     failure.SetCause(Cause(typeid(FirmwareException), {"::Test::Firmware(): f.cpp:9"}, "code 3"));
     throw failure;
-    Q5_CATCH("Test::Move")
+    Q5_CATCH()
 }
 
 PositionNotReachedException CaughtFromMove() {
@@ -93,9 +93,9 @@ TEST(SDKError, CopiesAndAssignmentsKeepEveryField) {
 
 TEST(SDKError, IsCaughtAsTheHostsExceptionAndKeepsItsCodeThroughGuards) {
     try {
-        Q5_TRY
+        Q5_GUARD("Test::Outer")
         throw SDKError(9, "busy", "::Test::Inner(): i.cpp:1");
-        Q5_CATCH("Test::Outer")
+        Q5_CATCH()
     } catch (const Q5SDK::Exception& host) {
         const auto* error = dynamic_cast<const SDKError*>(&host);
         ASSERT_NE(error, nullptr);

@@ -105,9 +105,9 @@ TEST(SmartPointer, AssigningZeroReleasesAndAnyOtherNumberFails) {
 
     SmartPointer<Widget> kept(new Widget(&destroyed));
     try {
-        Q5_TRY
+        Q5_GUARD("Test::Assign")
         kept = 5;
-        Q5_CATCH("Test::Assign")
+        Q5_CATCH()
         FAIL();
     } catch (const InvalidArgumentException& e) {
         EXPECT_STREQ(e.what(), "SmartPointer<T>& operator =(long) argument was != Zero");

@@ -117,6 +117,15 @@ protected:
         return text.substr(text.find("NUMBER_OF_FIELDS"));
     }
 
+    // How many commands that move the head the simulated controller has received.
+    static int Moves() {
+        int count = 0;
+        for (const char* letters : {"m0", "m1", "m2", "m3", "i1"}) {
+            count += q5sim_firmware_commands_received(0, letters);
+        }
+        return count;
+    }
+
     // The first line in which two texts differ, to show instead of the whole.
     static std::string FirstDifference(const std::string& a, const std::string& b) {
         std::istringstream x(a), y(b);
@@ -347,6 +356,20 @@ TEST_F(ChartCommandTest, RowsOfFiveNumbersAreNamedByTheirPlaceOnTheChart) {
     }
 }
 
+TEST_F(ChartCommandTest, AnUnwritableMeasurementFileIsFoundBeforeTheTableMoves) {
+    LayChart(layoutPath_);
+    ASSERT_EQ(Teach().exitCode, 0);
+    const std::string blocker = folder_.File("not-a-folder");
+    std::ofstream(blocker) << "a file where the folder should be\n";
+    const int movedBefore = Moves();
+    const Outcome read =
+        RunWith({"read-chart", "--layout", layoutPath_, "--placement",
+                 folder_.File("printed.placement"), "--out", blocker + "/printed.ti3"});
+    EXPECT_EQ(read.exitCode, 3);
+    EXPECT_EQ(read.err, "q5t: cannot create the folder '" + blocker + "': Not a directory\n");
+    EXPECT_EQ(Moves(), movedBefore);
+}
+
 TEST_F(ChartCommandTest, CornersGivenDirectlyReadAsThePlacementDoes) {
     LayChart(layoutPath_, "90,60,-2");
     ASSERT_EQ(Teach().exitCode, 0);
@@ -370,14 +393,7 @@ TEST_F(ChartCommandTest, CornersGivenDirectlyReadAsThePlacementDoes) {
         beyond.push_back(FormatFixed(p.x + 600.0, 3) + "," + FormatFixed(p.y, 3));
     }
     const std::string far = folder_.File("far.ti3");
-    const auto moves = [] {
-        int count = 0;
-        for (const char* letters : {"m0", "m1", "m2", "m3", "i1"}) {
-            count += q5sim_firmware_commands_received(0, letters);
-        }
-        return count;
-    };
-    const int movedBefore = moves();
+    const int movedBefore = Moves();
     ASSERT_GT(movedBefore, 0);
     const Outcome outside = RunWith({"read-chart", "--layout", layoutPath_, "--corners", beyond[0],
                                      beyond[1], beyond[2], "--out", far});
@@ -386,7 +402,7 @@ TEST_F(ChartCommandTest, CornersGivenDirectlyReadAsThePlacementDoes) {
                                "mm, y 0.0 to 460.0 mm)"),
               std::string::npos)
         << outside.err;
-    EXPECT_EQ(moves(), movedBefore);
+    EXPECT_EQ(Moves(), movedBefore);
     EXPECT_FALSE(std::filesystem::exists(far));
 
     // Where the chart lies is needed once: not twice, not in halves; limits are not negative.

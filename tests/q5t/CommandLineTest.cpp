@@ -20,6 +20,22 @@ TEST(CommandLineTest, SplitsCommandArgumentsAndOptions) {
     EXPECT_FALSE(line.Has("usb"));
 }
 
+TEST(CommandLineTest, DoubleDashEndsTheOptionsAndSomeOptionsTakeMore) {
+    const CommandLine line =
+        CommandLine::Parse({"-V", "-q", "--option", "A=1", "measure", "--at", "-3", "4.5",
+                            "--option=B=2", "--unit", "mm", "--unit", "in", "--", "--json", "-x"});
+    EXPECT_EQ(line.Command(), "measure");
+    EXPECT_TRUE(line.Has("version"));
+    EXPECT_TRUE(line.Has("quiet"));
+    EXPECT_FALSE(line.WantsJson());
+    EXPECT_EQ(line.Positionals(), (std::vector<std::string>{"--json", "-x"}));
+    EXPECT_EQ(line.Values("at"), (std::vector<std::string>{"-3", "4.5"}));
+    // Repeatable options add up; the others keep the last value.
+    EXPECT_EQ(line.Values("option"), (std::vector<std::string>{"A=1", "B=2"}));
+    EXPECT_EQ(line.Values("unit"), (std::vector<std::string>{"in"}));
+    EXPECT_EQ(CommandLine::Parse({"--", "--help"}).Command(), "--help");
+}
+
 TEST(CommandLineTest, RefusesWhatItDoesNotKnow) {
     const std::vector<std::vector<std::string>> lines = {
         {"info", "--colour"},
@@ -27,6 +43,8 @@ TEST(CommandLineTest, RefusesWhatItDoesNotKnow) {
         {"move", "1", "2", "--unit"},
         {"info", "--usb=1"},
         {"info", "--library=a", "--verbose=yes"},
+        {"measure", "--at", "1"},
+        {"info", "--json=yes"},
     };
     for (const auto& args : lines) {
         SCOPED_TRACE(args.back());
@@ -58,4 +76,8 @@ TEST(CommandLineTest, NumbersAreWholeAndClassic) {
     EXPECT_EQ(CountOf(1, "patch", "patches"), "1 patch");
     EXPECT_EQ(CountOf(0, "patch", "patches"), "0 patches");
     EXPECT_EQ(FormatIsoTime(1795170900), "2026-11-20T10:35:00Z");
+    EXPECT_EQ(FormatCompact(640.0, 2), "640");
+    EXPECT_EQ(FormatCompact(25.19685, 4), "25.1969");
+    EXPECT_EQ(FormatCompact(-0.5, 2), "-0.5");
+    EXPECT_EQ(CountOf(2, "reading", "readings"), "2 readings");
 }

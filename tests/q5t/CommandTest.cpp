@@ -24,8 +24,7 @@ class CommandTest : public Q5tFixture {};
 TEST_F(CommandTest, InfoDescribesLibraryTableAndInstrument) {
     const Outcome outcome = Run({"info"});
     ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
-    EXPECT_TRUE(HasField(outcome.out, "library version", "Version 1.1.0  Build 92  "))
-        << outcome.out;
+    EXPECT_TRUE(HasField(outcome.out, "library version", "Version 1.1.0  Build 92")) << outcome.out;
     EXPECT_TRUE(HasField(outcome.out, "table", "connected")) << outcome.out;
     for (const char* label : {"firmware:", "table serial number:", "instrument serial:",
                               "absolute movements:", "resets:", "distance since reset:"}) {

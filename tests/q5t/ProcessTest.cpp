@@ -13,10 +13,7 @@ using Varneth::Tools::q5t::TableCommands;
 
 class ProcessTest : public Q5tFixture {
 protected:
-    ProcessResult Q5t(std::vector<std::string> args) {
-        args.insert(args.begin(), Q5tExecutable());
-        return RunProcess(args);
-    }
+    static ProcessResult Q5t(std::vector<std::string> args) { return RunQ5t(std::move(args)); }
 };
 
 TEST_F(ProcessTest, HelpNeedsNoLibrary) {

@@ -45,6 +45,22 @@ Q5tFixture::Outcome Q5tFixture::Run(const std::vector<std::string>& args, bool t
     return outcome;
 }
 
+ProcessResult Q5tFixture::RunQ5t(std::vector<std::string> args) {
+    args.insert(args.begin(), Q5tExecutable());
+    return RunProcess(args);
+}
+
+nlohmann::json Q5tFixture::ParseJson(const std::string& text) {
+    try {
+        nlohmann::json json = nlohmann::json::parse(text);
+        EXPECT_TRUE(json.is_object()) << text;
+        return json;
+    } catch (const nlohmann::json::exception& error) {
+        ADD_FAILURE() << "not JSON (" << error.what() << "):\n" << text;
+        return nlohmann::json::object();
+    }
+}
+
 std::pair<double, double> Q5tFixture::Home() {
     const Outcome homed = Run({"home"});
     EXPECT_EQ(homed.exitCode, 0) << homed.err;

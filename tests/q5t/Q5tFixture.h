@@ -3,6 +3,7 @@
 #include "Subprocess.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ protected:
     // `input` answers its questions.
     Outcome Run(const std::vector<std::string>& args, bool terminal = false,
                 const std::string& input = "");
+    // The q5t executable with `args`, as a process of its own (its own simulated world).
+    static ProcessResult RunQ5t(std::vector<std::string> args);
+    // The JSON object a --json command printed; fails the test when it is none.
+    static nlohmann::json ParseJson(const std::string& text);
 
     // Puts the library back into its freshly loaded state if something still holds it.
     static void ResetLibrary();

@@ -106,6 +106,10 @@ TEST_F(SimulatedChart, ChartOfTheLayoutLiesWhereThePlacementPutsIt) {
     EXPECT_EQ(x, 200.0);
     EXPECT_EQ(degrees, -2.0);
     EXPECT_EQ(scale, 1.01);
+    // A world of several tables is built first, then the chart laid in it.
+    ASSERT_EQ(Run({"--sim-tables", "2", "--sim-chart", layout_, "position"}).exitCode, 0);
+    EXPECT_EQ(q5sim_table_count(), 2);
+    EXPECT_EQ(q5sim_printed_chart_on_table(0), 1);
 }
 
 TEST_F(SimulatedChart, TeachingPointsAreWhereTheSimulatedChartLies) {

@@ -3,6 +3,7 @@
 // the kit alone and run. The kit is the one Q5T_WINDOWS_KIT names (make
 // test-package-windows); without it the tests are skipped.
 #include "ChartFiles.h"
+#include "Raster.h"
 #include "Subprocess.h"
 #include "q5sim.h"
 
@@ -10,9 +11,11 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <set>
 #include <sstream>
+#include <tiffio.h>
 
 namespace fs = std::filesystem;
 
@@ -141,6 +144,44 @@ TEST_F(WindowsKitTest, DemoOnTheKitsSimulatedTableWritesFilesTheReadersRead) {
     const ChartFiles files(work + "/out/chart.cgats", work + "/out/chart.png");
     files.ExpectCgatsMatchesChart();
     files.ExpectPictureShowsThePatches();
+}
+
+// q5t.exe's picture of a CMYK layout goes through the libtiff linked into it: it must be the
+// picture the Linux build draws.
+TEST_F(WindowsKitTest, LayoutDrawsTheSameSeparatedTiffAsTheLinuxBuild) {
+    const std::string target = "CTI1\n\nCOLOR_REP \"CMYK\"\n\nNUMBER_OF_FIELDS 5\n"
+                               "BEGIN_DATA_FORMAT\nSAMPLE_ID CMYK_C CMYK_M CMYK_Y CMYK_K\n"
+                               "END_DATA_FORMAT\n\nNUMBER_OF_SETS 6\nBEGIN_DATA\n"
+                               "1 0 0 0 0\n2 100 0 0 0\n3 0 100 0 0\n4 0 0 100 0\n"
+                               "5 0 0 0 100\n6 20 40 60 10\nEND_DATA\n";
+    const std::vector<std::string> args = {"layout", "target.ti1", "--dpi", "60", "--depth", "16"};
+    std::vector<Raster> pictures;
+    for (const std::string build : {"linux", "windows"}) {
+        const std::string work = folder_->File(build);
+        fs::create_directories(work);
+        std::ofstream(work + "/target.ti1") << target;
+        std::vector<std::string> command = args;
+        ProcessResult result;
+        if (build == "linux") {
+            command.insert(command.begin(), std::string(Q5T_BIN_DIR) + "/q5t");
+            result = RunProcess(command, {}, work);
+        } else {
+            command.insert(command.begin(), root_ + "/bin/q5t.exe");
+            result = Wine(command, work);
+        }
+        ASSERT_EQ(result.exitCode, 0) << build << "\n" << result.out << result.err;
+        pictures.push_back(ReadTiff(work + "/target.tif"));
+    }
+    const Raster& onLinux = pictures[0];
+    const Raster& underWine = pictures[1];
+    ASSERT_GT(onLinux.width, 0);
+    EXPECT_EQ(underWine.photometric, PHOTOMETRIC_SEPARATED);
+    EXPECT_EQ(underWine.channels, 4);
+    EXPECT_EQ(underWine.bits, 16);
+    EXPECT_EQ(underWine.dpi, onLinux.dpi);
+    EXPECT_EQ(underWine.width, onLinux.width);
+    EXPECT_EQ(underWine.height, onLinux.height);
+    EXPECT_TRUE(underWine.samples == onLinux.samples);
 }
 
 TEST_F(WindowsKitTest, ExampleBuildsAgainstTheKitAloneAndRuns) {

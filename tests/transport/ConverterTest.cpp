@@ -192,6 +192,22 @@ TEST_F(ConverterTest, FaultsOnTheLine) {
 
     converter.InjectStray("??");
     EXPECT_EQ(Receive().Payload(), "??");
+
+    // Cleared faults strike nothing more; stray bytes already on the line still arrive.
+    converter.InjectStray("!");
+    converter.DropBytes(true, 5);
+    converter.CorruptBytes(false, 5);
+    converter.OneByteTail(3);
+    converter.ClearStatusBit(3);
+    converter.WithholdEnd(3);
+    converter.ClearFaults();
+    Send("ok");
+    EXPECT_EQ(peer.Received().substr(6), "ok");
+    const Transfer t = Receive();
+    EXPECT_EQ(t.status, UsbStatus::Ok);
+    EXPECT_EQ(t.bytes.size(), 5u);
+    EXPECT_EQ(t.bytes[0], 0x01);
+    EXPECT_EQ(t.Payload(), "!ok");
 }
 
 TEST_F(ConverterTest, OneByteTailAndClearStatusBit) {

@@ -27,68 +27,64 @@ Property::Property(const std::vector<float>& values) : type_(Undefined) {
 }
 
 void Property::Assign(int32_t value) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Generic::Configuration::Property::Assign")
     AssignInternal(std::vector<int32_t>{value}, Long);
-    Q5_CATCH("Varneth::DeviceDriver::Generic::Configuration::Property::Assign")
+    Q5_CATCH()
 }
 
 void Property::Assign(float value) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Generic::Configuration::Property::Assign")
     AssignInternal(std::vector<float>{value}, Float);
-    Q5_CATCH("Varneth::DeviceDriver::Generic::Configuration::Property::Assign")
+    Q5_CATCH()
 }
 
 void Property::Assign(const std::vector<int32_t>& values) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Generic::Configuration::Property::Assign")
     AssignInternal(values, LongVector);
-    Q5_CATCH("Varneth::DeviceDriver::Generic::Configuration::Property::Assign")
+    Q5_CATCH()
 }
 
 void Property::Assign(const std::vector<float>& values) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Generic::Configuration::Property::Assign")
     AssignInternal(values, FloatVector);
-    Q5_CATCH("Varneth::DeviceDriver::Generic::Configuration::Property::Assign")
+    Q5_CATCH()
 }
 
 void Property::AssignInternal(const std::vector<float>& values, int32_t type) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Generic::Configuration::Property::AssignInternal")
     floats_ = values;
     longs_.clear();
     type_ = type;
-    Q5_CATCH("Varneth::DeviceDriver::Generic::Configuration::Property::AssignInternal")
+    Q5_CATCH()
 }
 
 void Property::AssignInternal(const std::vector<int32_t>& values, int32_t type) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Generic::Configuration::Property::AssignInternal")
     longs_ = values;
     floats_.clear();
     type_ = type;
-    Q5_CATCH("Varneth::DeviceDriver::Generic::Configuration::Property::AssignInternal")
+    Q5_CATCH()
 }
 
 int32_t Property::AsLong() const {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Generic::Configuration::Property::AsLong")
     // Outside the contract, but an empty vector must not be read past its end.
     if (longs_.empty())
-        throw OutOfRangeException("Configuration data holds no long value",
-                                  Q5_HERE("Varneth::DeviceDriver::Generic::Configuration::"
-                                          "Property::AsLong"));
+        throw OutOfRangeException("Configuration data holds no long value", Q5_HERE());
     return longs_.front();
-    Q5_CATCH("Varneth::DeviceDriver::Generic::Configuration::Property::AsLong")
+    Q5_CATCH()
 }
 
 float Property::AsFloat() const {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Generic::Configuration::Property::AsFloat")
     if (floats_.empty())
-        throw OutOfRangeException("Configuration data holds no float value",
-                                  Q5_HERE("Varneth::DeviceDriver::Generic::Configuration::"
-                                          "Property::AsFloat"));
+        throw OutOfRangeException("Configuration data holds no float value", Q5_HERE());
     return floats_.front();
-    Q5_CATCH("Varneth::DeviceDriver::Generic::Configuration::Property::AsFloat")
+    Q5_CATCH()
 }
 
 uint32_t Property::SizeOf() const {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Generic::Configuration::Property::SizeOf")
     switch (type_) {
     case Long:
     case LongVector:
@@ -99,11 +95,11 @@ uint32_t Property::SizeOf() const {
     default:
         return 0;
     }
-    Q5_CATCH("Varneth::DeviceDriver::Generic::Configuration::Property::SizeOf")
+    Q5_CATCH()
 }
 
 std::vector<uint8_t> Property::AsByteVector(bool bigEndian) const {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Generic::Configuration::Property::AsByteVector")
     std::vector<uint8_t> bytes;
     switch (type_) {
     case Long:
@@ -119,12 +115,10 @@ std::vector<uint8_t> Property::AsByteVector(bool bigEndian) const {
             EndianConversion::FloatToByteArray(floats_[i], &bytes[4 * i], bigEndian);
         break;
     default:
-        throw RuntimeException("Invalid configuration data type.",
-                               Q5_HERE("Varneth::DeviceDriver::Generic::Configuration::"
-                                       "Property::AsByteVector"));
+        throw RuntimeException("Invalid configuration data type.", Q5_HERE());
     }
     return bytes;
-    Q5_CATCH("Varneth::DeviceDriver::Generic::Configuration::Property::AsByteVector")
+    Q5_CATCH()
 }
 
 bool Property::operator==(const Property& other) const {

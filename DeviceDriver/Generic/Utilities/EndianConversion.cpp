@@ -27,42 +27,42 @@ uint32_t BytesToWord(const uint8_t* source, bool bigEndian) {
 } // namespace
 
 void EndianConversion::LongToByteArray(int32_t value, uint8_t* target, bool bigEndian) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Generic::Utilities::EndianConversion::LongToByteArray")
     WordToBytes(static_cast<uint32_t>(value), target, bigEndian);
-    Q5_CATCH("Varneth::DeviceDriver::Generic::Utilities::EndianConversion::LongToByteArray")
+    Q5_CATCH()
 }
 
 int32_t EndianConversion::ByteArrayToLong(const uint8_t* source, bool bigEndian) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Generic::Utilities::EndianConversion::ByteArrayToLong")
     return static_cast<int32_t>(BytesToWord(source, bigEndian));
-    Q5_CATCH("Varneth::DeviceDriver::Generic::Utilities::EndianConversion::ByteArrayToLong")
+    Q5_CATCH()
 }
 
 void EndianConversion::FloatToByteArray(float value, uint8_t* target, bool bigEndian) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Generic::Utilities::EndianConversion::FloatToByteArray")
     static_assert(sizeof(float) == sizeof(uint32_t), "IEEE 754 single precision expected");
     uint32_t word;
     std::memcpy(&word, &value, sizeof word);
     WordToBytes(word, target, bigEndian);
-    Q5_CATCH("Varneth::DeviceDriver::Generic::Utilities::EndianConversion::FloatToByteArray")
+    Q5_CATCH()
 }
 
 float EndianConversion::ByteArrayToFloat(const uint8_t* source, bool bigEndian) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Generic::Utilities::EndianConversion::ByteArrayToFloat")
     const uint32_t word = BytesToWord(source, bigEndian);
     float value;
     std::memcpy(&value, &word, sizeof value);
     return value;
-    Q5_CATCH("Varneth::DeviceDriver::Generic::Utilities::EndianConversion::ByteArrayToFloat")
+    Q5_CATCH()
 }
 
 void EndianConversion::ShortToByteArray(uint16_t value, uint8_t* target, bool bigEndian) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Generic::Utilities::EndianConversion::ShortToByteArray")
     const uint8_t low = static_cast<uint8_t>(value);
     const uint8_t high = static_cast<uint8_t>(value >> 8);
     target[0] = bigEndian ? high : low;
     target[1] = bigEndian ? low : high;
-    Q5_CATCH("Varneth::DeviceDriver::Generic::Utilities::EndianConversion::ShortToByteArray")
+    Q5_CATCH()
 }
 
 } // namespace Varneth::DeviceDriver::Generic::Utilities

@@ -11,8 +11,6 @@ using Utilities::Exceptions::CalculationProblemException;
 
 namespace {
 
-#define Q5_POSITION_NAME(operation) "Varneth::DeviceDriver::Q5T::Position::" operation
-
 // Millimetres per unit and units per millimetre, as stored doubles: the inch's inverse is a
 // multiplication by the double nearest to 1/25.4, so that 254 table units are exactly 1 inch.
 constexpr double TableUnitToMm = 0.1;
@@ -34,16 +32,16 @@ Position::Position(double x, double y, int32_t unit, double factor)
     : x_(x), y_(y), unit_(unit), factor_(factor) {}
 
 void Position::SetUnit(int32_t unit, double factor) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::Position::SetUnit")
     if (unit == UserDefined && factor == 0.0)
-        ThrowZeroFactor(Q5_HERE(Q5_POSITION_NAME("SetUnit")));
+        ThrowZeroFactor(Q5_HERE());
     unit_ = unit;
     factor_ = factor;
-    Q5_CATCH(Q5_POSITION_NAME("SetUnit"))
+    Q5_CATCH()
 }
 
 double Position::Convert(double value, int32_t unit, double factor) const {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::Position::Convert")
     double mm = 0.0;
     switch (unit_) {
     case Millimetre:
@@ -59,7 +57,7 @@ double Position::Convert(double value, int32_t unit, double factor) const {
         mm = value * factor_;
         break;
     default:
-        ThrowUndefined(unit_, Q5_HERE(Q5_POSITION_NAME("Convert")));
+        ThrowUndefined(unit_, Q5_HERE());
     }
     switch (unit) {
     case Millimetre:
@@ -70,18 +68,18 @@ double Position::Convert(double value, int32_t unit, double factor) const {
         return mm * MmToInch;
     case UserDefined:
         if (factor == 0.0)
-            ThrowZeroFactor(Q5_HERE(Q5_POSITION_NAME("Convert")));
+            ThrowZeroFactor(Q5_HERE());
         return mm / factor;
     default:
-        ThrowUndefined(unit, Q5_HERE(Q5_POSITION_NAME("Convert")));
+        ThrowUndefined(unit, Q5_HERE());
     }
-    Q5_CATCH(Q5_POSITION_NAME("Convert"))
+    Q5_CATCH()
 }
 
 void Position::ConvertTo(int32_t unit, double factor) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::Position::ConvertTo")
     if (unit == UserDefined && factor == 0.0)
-        ThrowZeroFactor(Q5_HERE(Q5_POSITION_NAME("ConvertTo")));
+        ThrowZeroFactor(Q5_HERE());
     // Both computed before anything is stored, so a failure leaves the position as it was.
     const double x = Convert(x_, unit, factor);
     const double y = Convert(y_, unit, factor);
@@ -89,11 +87,11 @@ void Position::ConvertTo(int32_t unit, double factor) {
     y_ = y;
     unit_ = unit;
     factor_ = factor;
-    Q5_CATCH(Q5_POSITION_NAME("ConvertTo"))
+    Q5_CATCH()
 }
 
 Position& Position::operator+=(const Position& other) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::Position::operator+=")
     const bool sameUnit =
         unit_ == other.unit_ && (unit_ != UserDefined || factor_ == other.factor_);
     if (sameUnit) {
@@ -106,7 +104,7 @@ Position& Position::operator+=(const Position& other) {
         y_ += converted.y_;
     }
     return *this;
-    Q5_CATCH(Q5_POSITION_NAME("operator+="))
+    Q5_CATCH()
 }
 
 } // namespace Varneth::DeviceDriver::Q5T

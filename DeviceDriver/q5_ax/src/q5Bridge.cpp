@@ -1,6 +1,7 @@
 #include "q5Bridge.h"
 
 #include "Utilities/Exceptions/Guard.h"
+#include "Utilities/Tools/BestEffort.h"
 #include "Utilities/Tools/LexicalCast.h"
 #include "ostrel.h"
 #include "q5TableExceptions.h"
@@ -57,23 +58,23 @@ void ResolveInto(LibraryLoader& loader, const char* name, Fn& target) {
 } // namespace
 
 q5Bridge& q5Bridge::Instance() {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5Bridge::Instance")
     SmartPointer<q5Bridge>& slot = InstanceSlot();
     if (slot.IsNull())
         slot = SmartPointer<q5Bridge>(new q5Bridge());
     slot->ThrowIfInvalid();
     return *slot;
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::Instance")
+    Q5_CATCH()
 }
 
 void q5Bridge::UnloadInstance() {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5Bridge::UnloadInstance")
     InstanceSlot() = nullptr;
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::UnloadInstance")
+    Q5_CATCH()
 }
 
 q5Bridge::q5Bridge() : functions_(new Functions()) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5Bridge::q5Bridge")
     try {
         loader_ = SmartPointer<LibraryLoader>(
             new LibraryLoader(LibraryLoader::PlatformFileName("ostrel"), 0));
@@ -90,17 +91,16 @@ q5Bridge::q5Bridge() : functions_(new Functions()) {
                                  Q5_HERE("Varneth::DeviceDriver::Q5T::q5Bridge::LoadLibraryA"));
     }
     ThrowIfInvalid();
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::q5Bridge")
+    Q5_CATCH()
 }
 
 q5Bridge::~q5Bridge() = default;
 
 void q5Bridge::ThrowIfInvalid() const {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5Bridge::ThrowIfInvalid")
     if (!functions_->Complete())
-        throw Q5LibraryException("Invalid q5SDK function pointer.",
-                                 Q5_HERE("Varneth::DeviceDriver::Q5T::q5Bridge::ThrowIfInvalid"));
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::ThrowIfInvalid")
+        throw Q5LibraryException("Invalid q5SDK function pointer.", Q5_HERE());
+    Q5_CATCH()
 }
 
 void Q5_CALL q5Bridge::ReportError(const char* functionName, int errorCode, const char* message) {
@@ -117,94 +117,94 @@ void Q5_CALL q5Bridge::ReportError(const char* functionName, int errorCode, cons
 }
 
 void q5Bridge::SetHandlers() {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5Bridge::SetHandlers")
     if (!handlersPending_)
         return;
     functions_->Q5_RegisterErrorHandler(errorHandler_ ? &ReportError : nullptr);
     functions_->Q5_RegisterDeviceMessageHandler(deviceMessageHandler_);
     handlersPending_ = false;
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::SetHandlers")
+    Q5_CATCH()
 }
 
 int q5Bridge::Q5_IsConnected() {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_IsConnected")
     SetHandlers();
     return Call(functions_->Q5_IsConnected);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_IsConnected")
+    Q5_CATCH()
 }
 
 int q5Bridge::Q5_KeyPressed() {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_KeyPressed")
     SetHandlers();
     return Call(functions_->Q5_KeyPressed);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_KeyPressed")
+    Q5_CATCH()
 }
 
 int q5Bridge::Q5_GetNumberOfAvailableSamples() {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_GetNumberOfAvailableSamples")
     SetHandlers();
     return Call(functions_->Q5_GetNumberOfAvailableSamples);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_GetNumberOfAvailableSamples")
+    Q5_CATCH()
 }
 
 int q5Bridge::Q5_Calibrate() {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_Calibrate")
     SetHandlers();
     return Call(functions_->Q5_Calibrate);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_Calibrate")
+    Q5_CATCH()
 }
 
 int q5Bridge::Q5_TriggerMeasurement() {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_TriggerMeasurement")
     SetHandlers();
     return Call(functions_->Q5_TriggerMeasurement);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_TriggerMeasurement")
+    Q5_CATCH()
 }
 
 int q5Bridge::Q5_TriggerCountedScan(unsigned int count) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_TriggerCountedScan")
     SetHandlers();
     return Call(functions_->Q5_TriggerCountedScan, static_cast<int>(count));
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_TriggerCountedScan")
+    Q5_CATCH()
 }
 
 int q5Bridge::Q5_GetSpectrum(float* spectrum, int index) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_GetSpectrum")
     SetHandlers();
     return Call(functions_->Q5_GetSpectrum, spectrum, index);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_GetSpectrum")
+    Q5_CATCH()
 }
 
 int q5Bridge::Q5_GetTriStimulus(float* tristimulus, int index) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_GetTriStimulus")
     SetHandlers();
     return Call(functions_->Q5_GetTriStimulus, tristimulus, index);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_GetTriStimulus")
+    Q5_CATCH()
 }
 
 int q5Bridge::Q5_GetDensities(float* densities, int* selected, int index) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_GetDensities")
     SetHandlers();
     return Call(functions_->Q5_GetDensities, densities, selected, index);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_GetDensities")
+    Q5_CATCH()
 }
 
 int q5Bridge::Q5_GetDensity(float* density, int index) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_GetDensity")
     SetHandlers();
     return Call(functions_->Q5_GetDensity, density, index);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_GetDensity")
+    Q5_CATCH()
 }
 
 int q5Bridge::Q5_SetSubstrate(float* substrate) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_SetSubstrate")
     SetHandlers();
     return Call(functions_->Q5_SetSubstrate, substrate);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_SetSubstrate")
+    Q5_CATCH()
 }
 
 int q5Bridge::Q5_SetOption(const std::string& key, const std::string& value) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_SetOption")
     // The instrument SDK forgets its handlers on "Reset": register them again before the
     // next call rather than now, while the reset may still be under way.
     if (key == "Reset")
@@ -212,68 +212,67 @@ int q5Bridge::Q5_SetOption(const std::string& key, const std::string& value) {
     else
         SetHandlers();
     return Call(functions_->Q5_SetOption, key.c_str(), value.c_str());
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_SetOption")
+    Q5_CATCH()
 }
 
 std::string q5Bridge::Q5_GetOption(const std::string& key) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_GetOption")
     SetHandlers();
     // Callers always expect a text; an instrument SDK answering null has none to give.
     const char* text = Call(functions_->Q5_GetOption, key.c_str());
     return text ? std::string(text) : std::string();
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_GetOption")
+    Q5_CATCH()
 }
 
 Q5ErrorHandler q5Bridge::Q5_RegisterErrorHandler(Q5ErrorHandler handler) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_RegisterErrorHandler")
     const Q5ErrorHandler previous = errorHandler_;
     errorHandler_ = handler;
     const Q5ErrorHandler before =
         functions_->Q5_RegisterErrorHandler(handler ? &ReportError : nullptr);
     return before == &ReportError ? previous : before;
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_RegisterErrorHandler")
+    Q5_CATCH()
 }
 
 Q5DeviceMessageHandler q5Bridge::Q5_RegisterDeviceMessageHandler(Q5DeviceMessageHandler handler) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_RegisterDeviceMessageHandler")
     deviceMessageHandler_ = handler;
     return functions_->Q5_RegisterDeviceMessageHandler(handler);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_RegisterDeviceMessageHandler")
+    Q5_CATCH()
 }
 
 int q5Bridge::Q5_Private(int command, void* record) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_Private")
     return Call(functions_->Q5_Private, command, record);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Bridge::Q5_Private")
+    Q5_CATCH()
 }
 
 q5SpectraGuard::q5SpectraGuard() : q5SpectraGuard(true, true) {}
 
 q5SpectraGuard::q5SpectraGuard(bool read, bool restore) : restore_(restore) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5SpectraGuard::q5SpectraGuard")
     if (read)
         ReadSpectra();
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5SpectraGuard::q5SpectraGuard")
+    Q5_CATCH()
 }
 
 q5SpectraGuard::~q5SpectraGuard() {
     if (!restore_)
         return;
-    try {
+    // A destructor may run while another failure unwinds; the samples are lost then, which
+    // the caller's failure already reports.
+    Utilities::Tools::BestEffort([this] {
         std::vector<float*> pointers;
         pointers.reserve(spectra_.size());
         for (auto& spectrum : spectra_)
             pointers.push_back(spectrum.data());
         OstrelSamplesRecord record{pointers.data(), static_cast<int32_t>(pointers.size())};
         q5Bridge::Instance().Q5_Private(OSTREL_PRIVATE_SAMPLES, &record);
-    } catch (...) {
-        // A destructor may run while another failure unwinds; the samples are lost then,
-        // which the caller's failure already reports.
-    }
+    });
 }
 
 void q5SpectraGuard::ReadSpectra() {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5SpectraGuard::ReadSpectra")
     q5Bridge& bridge = q5Bridge::Instance();
     const int count = bridge.Q5_GetNumberOfAvailableSamples();
     spectra_.clear();
@@ -284,9 +283,9 @@ void q5SpectraGuard::ReadSpectra() {
         if (bridge.Q5_GetSpectrum(spectra_[static_cast<size_t>(i)].data(), i) != 0)
             throw ScanException("Can't get sample " +
                                     Utilities::Tools::lexical_cast<std::string>(i) + " in q5 SDK.",
-                                Q5_HERE("Varneth::DeviceDriver::Q5T::q5SpectraGuard::ReadSpectra"));
+                                Q5_HERE());
     }
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5SpectraGuard::ReadSpectra")
+    Q5_CATCH()
 }
 
 } // namespace Varneth::DeviceDriver::Q5T

@@ -2,6 +2,7 @@
 
 #include "SDKError.h"
 #include "Utilities/Exceptions/Guard.h"
+#include "Utilities/Tools/BestEffort.h"
 #include "Utilities/Tools/LexicalCast.h"
 #include "q5Bridge.h"
 #include "q5OptionGuard.h"
@@ -32,29 +33,26 @@ Property LongProperty(uint32_t value) {
 
 q5Table::q5Table(Generic::EventListener* listener, uint16_t tableIndex)
     : tableIndex_(tableIndex), listener_(listener) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5Table::q5Table")
     Initialize();
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::q5Table")
+    Q5_CATCH()
 }
 
 q5Table::~q5Table() {
-    // Leave the table safe to touch: motors free, foil off, its button live again.
-    try {
+    // Leave the table safe to touch: motors free, foil off, its button live again. A
+    // destructor cannot report a table that no longer answers.
+    Utilities::Tools::BestEffort([this] {
         if (comManager_) {
             comManager_->GetMotors()->HoldPosition(false);
             comManager_->GetMisc()->ElectrostaticFoil(false);
             comManager_->GetMisc()->ElectrostaticFoilButton(true);
         }
-    } catch (...) {
-    }
-    try {
-        UnInitialize();
-    } catch (...) {
-    }
+    });
+    Utilities::Tools::BestEffort([this] { UnInitialize(); });
 }
 
 void q5Table::Initialize() {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5Table::Initialize")
     open_ = false;
     comManager_ = SmartPointer<q5TableComManager>(new q5TableComManager(tableIndex_));
     flashDataHandle_ =
@@ -68,7 +66,7 @@ void q5Table::Initialize() {
         BringUp();
     }
     open_ = true;
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::Initialize")
+    Q5_CATCH()
 }
 
 // Part of Initialize, whose name its failures carry.
@@ -87,16 +85,16 @@ void q5Table::BringUp() {
 }
 
 void q5Table::UnInitialize() {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5Table::UnInitialize")
     open_ = false;
     scanHandle_ = nullptr;
     flashDataHandle_ = nullptr;
     comManager_ = nullptr;
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::UnInitialize")
+    Q5_CATCH()
 }
 
 void q5Table::TableToReadyMode(bool retried) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5Table::TableToReadyMode")
     try {
         const int32_t mode = comManager_->GetInfo()->GetMode();
         if (mode == 0 || mode == 1)
@@ -108,11 +106,11 @@ void q5Table::TableToReadyMode(bool retried) {
         comManager_->GetMisc()->Reset(true);
         TableToReadyMode(true);
     }
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::TableToReadyMode")
+    Q5_CATCH()
 }
 
 bool q5Table::IsTableConnected() {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5Table::IsTableConnected")
     if (!comManager_ || !comManager_->IsTableConnected())
         return false;
     if (!q5SerialNumber_.empty())
@@ -120,18 +118,18 @@ bool q5Table::IsTableConnected() {
     if (!GetUseableWithoutQ5())
         SetupQ5();
     return true;
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::IsTableConnected")
+    Q5_CATCH()
 }
 
 bool q5Table::IsActiveQ5ConnectedToTable() {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5Table::IsActiveQ5ConnectedToTable")
     const std::string serial = q5Bridge::Instance().Q5_GetOption("SerialNumber");
     return !serial.empty() && serial == q5SerialNumber_;
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::IsActiveQ5ConnectedToTable")
+    Q5_CATCH()
 }
 
 bool q5Table::IsCurrentQ5Connected2Table() {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5Table::IsCurrentQ5Connected2Table")
     // The table senses the current the instrument in its head draws while measuring: one
     // measurement of the selected instrument tells whether it is that one. The host's mode
     // and samples come back afterwards (the samples first).
@@ -142,20 +140,18 @@ bool q5Table::IsCurrentQ5Connected2Table() {
     misc->Q5CurrentInterrupt(true);
     q5Bridge& sdk = q5Bridge::Instance();
     if (sdk.Q5_SetOption("MeasurementMode", "SingleReflectance") != 0)
-        throw Q5LibraryException(
-            "Mode not supported.",
-            Q5_HERE("Varneth::DeviceDriver::Q5T::q5Table::IsCurrentQ5Connected2Table"));
+        throw Q5LibraryException("Mode not supported.", Q5_HERE());
     try {
         sdk.Q5_TriggerMeasurement();
     } catch (...) {
         // An instrument that cannot measure draws no current: the sense answers for it.
     }
     return misc->WasQ5CurrentMeasured();
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::IsCurrentQ5Connected2Table")
+    Q5_CATCH()
 }
 
 std::string q5Table::SwitchQ5SDK2TableQ5() {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5Table::SwitchQ5SDK2TableQ5")
     q5Bridge& sdk = q5Bridge::Instance();
     const std::string saved = sdk.Q5_GetOption("DeviceType");
     int found = -1;
@@ -185,23 +181,21 @@ std::string q5Table::SwitchQ5SDK2TableQ5() {
     if (found >= 0)
         return saved;
     sdk.Q5_SetOption("DeviceType", saved);
-    throw Q5NotConnectedException(
-        "No q5 device connected to table",
-        Q5_HERE("Varneth::DeviceDriver::Q5T::q5Table::SwitchQ5SDK2TableQ5"));
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::SwitchQ5SDK2TableQ5")
+    throw Q5NotConnectedException("No q5 device connected to table", Q5_HERE());
+    Q5_CATCH()
 }
 
 void q5Table::SetupQ5() {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5Table::SetupQ5")
     comManager_->GetMotors()->HoldPosition(false);
     SwitchQ5SDK2TableQ5();
     q5SerialNumber_ = q5Bridge::Instance().Q5_GetOption("SerialNumber");
     PrepareCurrentQ5ForTable();
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::SetupQ5")
+    Q5_CATCH()
 }
 
 void q5Table::PrepareCurrentQ5ForTable() {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5Table::PrepareCurrentQ5ForTable")
     q5OptionGuard modeGuard("MeasurementMode");
     q5Bridge& sdk = q5Bridge::Instance();
     const std::string modes = sdk.Q5_GetOption("AvailableMeasurementModes");
@@ -214,89 +208,83 @@ void q5Table::PrepareCurrentQ5ForTable() {
         ResetCorrecturVectorInQ5SDK();
         SetCorrecturVectorInQ5SDK();
     }
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::PrepareCurrentQ5ForTable")
+    Q5_CATCH()
 }
 
 Position q5Table::GetPosition() {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5Table::GetPosition")
     int32_t x = 0;
     int32_t y = 0;
     comManager_->GetMotors()->GetPosition(
         x, y, properties_.GetProperty(Ids::VisorCoordinates).AsLong() == 1);
     return Position(x, y, Position::TableUnit, 0.0);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::GetPosition")
+    Q5_CATCH()
 }
 
 void q5Table::SetPosition(const Position& position) {
-    Q5_TRY
-    const char* name = "Varneth::DeviceDriver::Q5T::q5Table::SetPosition";
-    const int32_t x = TruncateToTableUnits(position.GetX(), name);
-    const int32_t y = TruncateToTableUnits(position.GetY(), name);
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5Table::SetPosition")
+    const int32_t x = TruncateToTableUnits(position.GetX(), Q5_SITE());
+    const int32_t y = TruncateToTableUnits(position.GetY(), Q5_SITE());
     // The speed goes to the motor commands as the host set it, so that a refusal names it.
     const int32_t speed = properties_.GetProperty(Ids::MoveSpeed).AsLong();
     const bool visor = properties_.GetProperty(Ids::VisorCoordinates).AsLong() == 1;
     comManager_->GetMotors()->Move(x, y, speed, visor, false);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::SetPosition")
+    Q5_CATCH()
 }
 
 void q5Table::GoToHomePosition() {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5Table::GoToHomePosition")
     comManager_->GetMotors()->GoHome();
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::GoToHomePosition")
+    Q5_CATCH()
 }
 
 Property q5Table::GetProperty(uint16_t id) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5Table::GetProperty")
     if (IsFluctuating(id))
         return GetFluctuatingProperty(id);
     return properties_.GetProperty(id);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::GetProperty")
+    Q5_CATCH()
 }
 
 void q5Table::SetProperty(uint16_t id, const Property& property) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5Table::SetProperty")
     if (IsFluctuating(id))
         SetFluctuatingProperty(id, property);
     else
         properties_.SetProperty(id, property);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::SetProperty")
+    Q5_CATCH()
 }
 
 bool q5Table::HasProperty(uint16_t id) {
-    Q5_TRY
-    try {
-        if (properties_.Contains(id))
-            return true;
-    } catch (...) {
-    }
-    return IsFluctuating(id);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::HasProperty")
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5Table::HasProperty")
+    return properties_.Contains(id) || IsFluctuating(id);
+    Q5_CATCH()
 }
 
 int32_t q5Table::GetPropertyType(uint16_t id) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5Table::GetPropertyType")
     if (IsFluctuating(id))
         return Property::Long;
     if (properties_.Contains(id))
         return properties_.GetProperty(id).GetType();
     return Property::Undefined;
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::GetPropertyType")
+    Q5_CATCH()
 }
 
 Property q5Table::GetFlashProperty(uint16_t id) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5Table::GetFlashProperty")
     return flashDataHandle_->GetCachedFlashData().GetProperty(id);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::GetFlashProperty")
+    Q5_CATCH()
 }
 
 q5TableFlashData q5Table::GetFlashData() {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5Table::GetFlashData")
     return flashDataHandle_->GetCachedFlashData();
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::GetFlashData")
+    Q5_CATCH()
 }
 
 Property q5Table::GetFluctuatingProperty(uint16_t id) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5Table::GetFluctuatingProperty")
     auto info = comManager_->GetInfo();
     auto misc = comManager_->GetMisc();
     switch (id) {
@@ -346,19 +334,17 @@ Property q5Table::GetFluctuatingProperty(uint16_t id) {
     case Ids::SerialNumber: {
         const std::string serial = comManager_->GetSerialNumber();
         if (serial.empty())
-            throw GeneralCommunicationException(
-                "Empty serial number.",
-                Q5_HERE("Varneth::DeviceDriver::Q5T::q5Table::GetFluctuatingProperty"));
+            throw GeneralCommunicationException("Empty serial number.", Q5_HERE());
         return Property(lexical_cast<int32_t>(serial));
     }
     default:
         return Property();
     }
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::GetFluctuatingProperty")
+    Q5_CATCH()
 }
 
 void q5Table::SetFluctuatingProperty(uint16_t id, const Property& property) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5Table::SetFluctuatingProperty")
     switch (id) {
     case Ids::HoldPosition:
         comManager_->GetMotors()->HoldPosition(property.AsLong() != 0);
@@ -370,18 +356,17 @@ void q5Table::SetFluctuatingProperty(uint16_t id, const Property& property) {
         comManager_->GetMisc()->ElectrostaticFoilButton(property.AsLong() != 0);
         break;
     default:
-        throw ResourceException(
-            "Can't set read only property " + lexical_cast<std::string>(id),
-            Q5_HERE("Varneth::DeviceDriver::Q5T::q5Table::SetFluctuatingProperty"));
+        throw ResourceException("Can't set read only property " + lexical_cast<std::string>(id),
+                                Q5_HERE());
     }
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::SetFluctuatingProperty")
+    Q5_CATCH()
 }
 
 void q5Table::MessageFromDevice(int32_t a, int32_t b) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5Table::MessageFromDevice")
     if (listener_)
         listener_->MessageFromDevice(a, b);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::MessageFromDevice")
+    Q5_CATCH()
 }
 
 } // namespace Varneth::DeviceDriver::Q5T

@@ -3,6 +3,7 @@
 #include "q5Table.h"
 
 #include "Utilities/Exceptions/Guard.h"
+#include "Utilities/Tools/BestEffort.h"
 #include "Utilities/Tools/Clock.h"
 #include "Utilities/Tools/LexicalCast.h"
 #include "ostrel.h"
@@ -42,7 +43,7 @@ std::vector<std::string> SplitAtBlanks(const std::string& text) {
 } // namespace
 
 void q5Table::Calibrate() {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5Table::Calibrate")
     q5OptionGuard modeGuard("MeasurementMode");
     PrepareCurrentQ5ForTable();
     q5Bridge& sdk = q5Bridge::Instance();
@@ -65,11 +66,11 @@ void q5Table::Calibrate() {
         q5SpectraGuard emptySamples(false, true);
         WhiteTileDirtCheck();
     }
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::Calibrate")
+    Q5_CATCH()
 }
 
 void q5Table::CalibrateWithPlacementCheck() {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5Table::CalibrateWithPlacementCheck")
     // A head that does not sit flat on the tile sends less light back, so the instrument
     // integrates longer than it did when it was last calibrated on this table.
     q5Bridge& sdk = q5Bridge::Instance();
@@ -84,9 +85,7 @@ void q5Table::CalibrateWithPlacementCheck() {
     const bool known = storedSerial > 0 && storedSerial == currentSerial && storedTime > 0.0f;
     const float reference = known ? storedTime : currentTime;
     if (properties_.GetProperty(Ids::PlacementTolerance).AsFloat() * reference < currentTime)
-        throw Q5CalibrationFailedException(
-            "Ostrel not placed properly.",
-            Q5_HERE("Varneth::DeviceDriver::Q5T::q5Table::CalibrateWithPlacementCheck"));
+        throw Q5CalibrationFailedException("Ostrel not placed properly.", Q5_HERE());
     if (storedSerial == currentSerial && std::fabs(currentTime - storedTime) <= storedTime * 0.1f)
         return;
     flash.SetProperty(Ids::CalibratedSerialNumber, Property(currentSerial));
@@ -100,11 +99,11 @@ void q5Table::CalibrateWithPlacementCheck() {
     }
     // Writing the flash restarts the controller.
     TableToReadyMode(false);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::CalibrateWithPlacementCheck")
+    Q5_CATCH()
 }
 
 void q5Table::WhiteTileDirtCheck() {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5Table::WhiteTileDirtCheck")
     q5OptionGuard spaceGuard("ColorSpaceDescription.Type");
     q5OptionGuard illuminationGuard("Colorimetric.Illumination");
     q5OptionGuard observerGuard("Colorimetric.Observer");
@@ -133,60 +132,50 @@ void q5Table::WhiteTileDirtCheck() {
                            std::pow(double(first[2]) - other[2], 2));
     } catch (...) {
         // Back to where the check began, motors free; the first failure is the one to report.
-        try {
-            SetPosition(start);
-        } catch (...) {
-        }
-        try {
-            comManager_->GetMotors()->HoldPosition(false);
-        } catch (...) {
-        }
+        Utilities::Tools::BestEffort([&] { SetPosition(start); });
+        Utilities::Tools::BestEffort([&] { comManager_->GetMotors()->HoldPosition(false); });
         throw;
     }
     SetPosition(start);
     comManager_->GetMotors()->HoldPosition(false);
     properties_.SetProperty(Ids::DirtDeltaE, Property(static_cast<float>(deltaE)));
     if (properties_.GetProperty(Ids::DirtThreshold).AsFloat() < deltaE)
-        throw Q5CalibrationFailedException(
-            "White base is dirty.",
-            Q5_HERE("Varneth::DeviceDriver::Q5T::q5Table::WhiteTileDirtCheck"));
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::WhiteTileDirtCheck")
+        throw Q5CalibrationFailedException("White base is dirty.", Q5_HERE());
+    Q5_CATCH()
 }
 
 void q5Table::SetCorrecturVectorInQ5SDK() {
-    Q5_TRY
-    const char* name = "Varneth::DeviceDriver::Q5T::q5Table::SetCorrecturVectorInQ5SDK";
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5Table::SetCorrecturVectorInQ5SDK")
     std::vector<float> white(Ids::SpectralValues, 1.0f);
     uint32_t transferTime = 0;
     flashDataHandle_->GetWhitebaseCorrection(white, transferTime);
     q5Bridge& sdk = q5Bridge::Instance();
     const std::vector<std::string> reference = SplitAtBlanks(sdk.Q5_GetOption("1100"));
     if (reference.size() != Ids::SpectralValues || white.size() != Ids::SpectralValues)
-        throw ResourceException("Invalid Ostrel white reference", Q5_HERE(name));
+        throw ResourceException("Invalid Ostrel white reference", Q5_HERE());
     // The instrument calibrates as if the tile were its own white; this maps its white
     // reference onto what the factory measured for this table's tile.
     std::vector<float> correction(Ids::SpectralValues);
     for (size_t i = 0; i < Ids::SpectralValues; ++i) {
         const float value = lexical_cast<float>(reference[i]);
         if (value == 0.0f)
-            throw ResourceException("Invalid Ostrel white reference (division by zero)",
-                                    Q5_HERE(name));
+            throw ResourceException("Invalid Ostrel white reference (division by zero)", Q5_HERE());
         correction[i] = white[i] / value;
     }
     OstrelCorrectionRecord record{1, CorrectionName, correction.data()};
     sdk.Q5_Private(0, &record);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::SetCorrecturVectorInQ5SDK")
+    Q5_CATCH()
 }
 
 void q5Table::ResetCorrecturVectorInQ5SDK() {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5Table::ResetCorrecturVectorInQ5SDK")
     OstrelCorrectionRecord record{0, CorrectionName, nullptr};
     q5Bridge::Instance().Q5_Private(0, &record);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::ResetCorrecturVectorInQ5SDK")
+    Q5_CATCH()
 }
 
 void q5Table::SynchronizeWhitebases(const std::vector<float>& whiteBase) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5Table::SynchronizeWhitebases")
     try {
         flashDataHandle_->SynchronizeWhitebases(whiteBase);
     } catch (...) {
@@ -203,7 +192,7 @@ void q5Table::SynchronizeWhitebases(const std::vector<float>& whiteBase) {
         UnInitialize();
         throw;
     }
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::SynchronizeWhitebases")
+    Q5_CATCH()
 }
 
 } // namespace Varneth::DeviceDriver::Q5T

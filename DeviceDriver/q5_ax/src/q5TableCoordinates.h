@@ -12,13 +12,13 @@ namespace Varneth::DeviceDriver::Q5T {
 
 /// A coordinate in whole table units as the controller is commanded: truncated toward zero.
 /// A value that no 32-bit coordinate can hold (NaN, infinite, huge) fails with
-/// IllegalPositionException "Position out of range." under the caller's name; the motor
+/// IllegalPositionException "Position out of range." at the caller's site; the motor
 /// commands refuse anything beyond 16 bits in the same words.
-inline int32_t TruncateToTableUnits(double value, const char* qualifiedName) {
+inline int32_t TruncateToTableUnits(double value, const Utilities::Exceptions::Site& site) {
     const double truncated = std::trunc(value);
     if (!(truncated >= double(std::numeric_limits<int32_t>::min()) &&
           truncated <= double(std::numeric_limits<int32_t>::max())))
-        throw IllegalPositionException("Position out of range.", Q5_HERE(qualifiedName));
+        throw IllegalPositionException("Position out of range.", site.Location());
     return static_cast<int32_t>(truncated);
 }
 

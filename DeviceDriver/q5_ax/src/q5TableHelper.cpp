@@ -54,19 +54,19 @@ std::vector<T> ListFromString(const std::string& text) {
 } // namespace
 
 uint16_t TranslateTableKeyLong(const std::string& key) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::TranslateTableKeyLong")
     return TableKeyId(key, Ids::KeyType::Long);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::TranslateTableKeyLong")
+    Q5_CATCH()
 }
 
 uint16_t TranslateTableKeyBool(const std::string& key) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::TranslateTableKeyBool")
     return TableKeyId(key, Ids::KeyType::Bool);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::TranslateTableKeyBool")
+    Q5_CATCH()
 }
 
 uint16_t TranslateFlashKey(const std::string& key) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::TranslateFlashKey")
     if (!StartsWith(key, TablePrefix))
         return 0;
     for (const Ids::FlashKey& entry : Ids::FlashKeys)
@@ -82,11 +82,11 @@ uint16_t TranslateFlashKey(const std::string& key) {
     if (end == digits)
         return 0;
     return static_cast<uint16_t>(static_cast<unsigned int>(number) & 0xFFFFu);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::TranslateFlashKey")
+    Q5_CATCH()
 }
 
 std::string PropertyToString(const Property& property) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::PropertyToString")
     Utilities::Tools::ClassicStringStream out;
     switch (property.GetType()) {
     case Property::Long:
@@ -105,11 +105,11 @@ std::string PropertyToString(const Property& property) {
         break;
     }
     return out.str();
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::PropertyToString")
+    Q5_CATCH()
 }
 
 Property PropertyFromString(const std::string& text, int32_t type) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::PropertyFromString")
     using Utilities::Tools::lexical_cast;
     switch (type) {
     case Property::Long:
@@ -121,10 +121,9 @@ Property PropertyFromString(const std::string& text, int32_t type) {
     case Property::FloatVector:
         return Property(ListFromString<float>(text));
     default:
-        throw Utilities::Exceptions::ResourceException(
-            "Invalid property type", Q5_HERE("Varneth::DeviceDriver::Q5T::PropertyFromString"));
+        throw Utilities::Exceptions::ResourceException("Invalid property type", Q5_HERE());
     }
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::PropertyFromString")
+    Q5_CATCH()
 }
 
 } // namespace Varneth::DeviceDriver::Q5T

@@ -10,15 +10,15 @@ namespace Varneth::DeviceDriver::Q5T {
 using Generic::Configuration::Property;
 
 q5TableProperties::q5TableProperties() {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableProperties::q5TableProperties")
     InitializeProperties();
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableProperties::q5TableProperties")
+    Q5_CATCH()
 }
 
 q5TableProperties::~q5TableProperties() = default;
 
 Property q5TableProperties::GetDefaultProperty(uint16_t id) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableProperties::GetDefaultProperty")
     for (const Ids::TableProperty& entry : Ids::TableProperties) {
         if (entry.id != id || entry.live)
             continue;
@@ -27,23 +27,22 @@ Property q5TableProperties::GetDefaultProperty(uint16_t id) {
         return Property(static_cast<int32_t>(entry.defaultValue));
     }
     throw ProperyDataException(
-        "Invalid property id " + Utilities::Tools::lexical_cast<std::string>(id),
-        Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableProperties::GetDefaultProperty"));
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableProperties::GetDefaultProperty")
+        "Invalid property id " + Utilities::Tools::lexical_cast<std::string>(id), Q5_HERE());
+    Q5_CATCH()
 }
 
 void q5TableProperties::SetDefaultProperty(uint16_t id) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableProperties::SetDefaultProperty")
     SetProperty(id, GetDefaultProperty(id));
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableProperties::SetDefaultProperty")
+    Q5_CATCH()
 }
 
 void q5TableProperties::InitializeProperties() {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableProperties::InitializeProperties")
     for (const Ids::TableProperty& entry : Ids::TableProperties)
         if (!entry.live)
             SetDefaultProperty(entry.id);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableProperties::InitializeProperties")
+    Q5_CATCH()
 }
 
 } // namespace Varneth::DeviceDriver::Q5T

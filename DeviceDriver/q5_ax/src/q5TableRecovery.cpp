@@ -4,6 +4,7 @@
 #include "q5Table.h"
 
 #include "Flash/q5TableFlashBackup.h"
+#include "Utilities/Tools/BestEffort.h"
 #include "q5TableExceptions.h"
 
 namespace Varneth::DeviceDriver::Q5T {
@@ -94,11 +95,8 @@ void q5Table::ReopenAfterFailedWrite() {
         Initialize();
     } catch (...) {
         // Half open, a table would answer with the limits of no block at all: closed, it is
-        // opened from the start by the next call.
-        try {
-            UnInitialize();
-        } catch (...) {
-        }
+        // opened from the start by the next call, which reports what keeps it closed.
+        Utilities::Tools::BestEffort([this] { UnInitialize(); });
     }
 }
 

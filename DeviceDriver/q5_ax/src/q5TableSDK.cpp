@@ -78,10 +78,10 @@ constexpr size_t LongestInstrumentMessage = 256;
 } // namespace
 
 q5TableSDK::q5TableSDK() {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableSDK::q5TableSDK")
     // A new SDK object is the library freshly loaded or reset: no repair to tell of yet.
     q5Table::ClearFlashRepair();
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::q5TableSDK")
+    Q5_CATCH()
 }
 
 q5TableSDK::~q5TableSDK() {
@@ -94,7 +94,7 @@ q5TableSDK::~q5TableSDK() {
 }
 
 SmartPointer<q5Table> q5TableSDK::Table() {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableSDK::Table")
     if (std::exchange(renewTable_, false))
         table_ = nullptr;
     if (table_.IsNull()) {
@@ -110,7 +110,7 @@ SmartPointer<q5Table> q5TableSDK::Table() {
         }
     }
     return table_;
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Table")
+    Q5_CATCH()
 }
 
 void q5TableSDK::TakeDeviceMessages() {
@@ -121,24 +121,24 @@ void q5TableSDK::TakeDeviceMessages() {
 }
 
 void q5TableSDK::UnInitialize() {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableSDK::UnInitialize")
     // A renewal asked for concerns the table closed here, not the next one.
     renewTable_ = false;
     table_ = nullptr;
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::UnInitialize")
+    Q5_CATCH()
 }
 
 void q5TableSDK::SetDeviceMessageHandler() {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableSDK::SetDeviceMessageHandler")
     q5Bridge::Instance().Q5_RegisterDeviceMessageHandler(&DeviceMessageDispatch);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::SetDeviceMessageHandler")
+    Q5_CATCH()
 }
 
 void q5TableSDK::SetInternalErrorHandler(Q5ErrorHandler handler) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableSDK::SetInternalErrorHandler")
     internalErrorHandler_ = handler;
     q5Bridge::Instance().Q5_RegisterErrorHandler(handler);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::SetInternalErrorHandler")
+    Q5_CATCH()
 }
 
 void Q5_CALL q5TableSDK::InternalErrorHandler(const char* functionName, int errorCode,
@@ -200,104 +200,104 @@ void q5TableSDK::ResetLastError() {
 }
 
 Q5ErrorHandler q5TableSDK::Q5_RegisterErrorHandler(Q5ErrorHandler handler) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_RegisterErrorHandler")
     const Q5ErrorHandler previous = hostErrorHandler_;
     hostErrorHandler_ = handler;
     return previous;
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_RegisterErrorHandler")
+    Q5_CATCH()
 }
 
 Q5DeviceMessageHandler q5TableSDK::Q5_RegisterDeviceMessageHandler(Q5DeviceMessageHandler handler) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_RegisterDeviceMessageHandler")
     return HostDeviceMessageHandler().exchange(handler);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_RegisterDeviceMessageHandler")
+    Q5_CATCH()
 }
 
 int q5TableSDK::Q5_IsConnected() {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_IsConnected")
     return q5Bridge::Instance().Q5_IsConnected();
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_IsConnected")
+    Q5_CATCH()
 }
 
 int q5TableSDK::Q5_KeyPressed() {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_KeyPressed")
     return q5Bridge::Instance().Q5_KeyPressed();
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_KeyPressed")
+    Q5_CATCH()
 }
 
 int q5TableSDK::Q5_GetNumberOfAvailableSamples() {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_GetNumberOfAvailableSamples")
     return q5Bridge::Instance().Q5_GetNumberOfAvailableSamples();
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_GetNumberOfAvailableSamples")
+    Q5_CATCH()
 }
 
 int q5TableSDK::Q5_Calibrate() {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_Calibrate")
     SmartPointer<q5Table> table = Table();
     if (table->IsActiveQ5ConnectedToTable()) {
         table->Calibrate();
         return 0;
     }
     return q5Bridge::Instance().Q5_Calibrate();
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_Calibrate")
+    Q5_CATCH()
 }
 
 int q5TableSDK::Q5_TriggerMeasurement() {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_TriggerMeasurement")
     return q5Bridge::Instance().Q5_TriggerMeasurement();
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_TriggerMeasurement")
+    Q5_CATCH()
 }
 
 int q5TableSDK::Q5_TriggerCountedScan(int count) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_TriggerCountedScan")
     return q5Bridge::Instance().Q5_TriggerCountedScan(static_cast<unsigned int>(count));
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_TriggerCountedScan")
+    Q5_CATCH()
 }
 
 int q5TableSDK::Q5_GetSpectrum(float* spectrum, int index) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_GetSpectrum")
     return q5Bridge::Instance().Q5_GetSpectrum(spectrum, index);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_GetSpectrum")
+    Q5_CATCH()
 }
 
 int q5TableSDK::Q5_GetTriStimulus(float* tristimulus, int index) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_GetTriStimulus")
     return q5Bridge::Instance().Q5_GetTriStimulus(tristimulus, index);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_GetTriStimulus")
+    Q5_CATCH()
 }
 
 int q5TableSDK::Q5_GetDensities(float* densities, int* selected, int index) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_GetDensities")
     return q5Bridge::Instance().Q5_GetDensities(densities, selected, index);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_GetDensities")
+    Q5_CATCH()
 }
 
 int q5TableSDK::Q5_GetDensity(float* density, int index) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_GetDensity")
     return q5Bridge::Instance().Q5_GetDensity(density, index);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_GetDensity")
+    Q5_CATCH()
 }
 
 int q5TableSDK::Q5_SetSubstrate(float* substrate) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_SetSubstrate")
     return q5Bridge::Instance().Q5_SetSubstrate(substrate);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_SetSubstrate")
+    Q5_CATCH()
 }
 
 bool q5TableSDK::Q5_IsTableConnected() {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_IsTableConnected")
     return Table()->IsTableConnected();
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_IsTableConnected")
+    Q5_CATCH()
 }
 
 Position q5TableSDK::Q5_GetPosition() {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_GetPosition")
     return ConvertToUserPositionUnit(Table()->GetPosition());
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_GetPosition")
+    Q5_CATCH()
 }
 
 void q5TableSDK::Q5_SetPosition(const Position& position) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_SetPosition")
     const Position target = ConvertToTablePositionUnit(position);
     SmartPointer<q5Table> table = Table();
     // Written as "both within half a unit" so that a coordinate that is not a number goes to
@@ -306,62 +306,60 @@ void q5TableSDK::Q5_SetPosition(const Position& position) {
         table->GoToHomePosition();
     else
         table->SetPosition(target);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_SetPosition")
+    Q5_CATCH()
 }
 
 void q5TableSDK::Q5_GoToHomePosition() {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_GoToHomePosition")
     Table()->GoToHomePosition();
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_GoToHomePosition")
+    Q5_CATCH()
 }
 
 void q5TableSDK::Q5_Scan(const Position& start, const Position& end) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_Scan")
     const Position tableStart = ConvertToTablePositionUnit(start);
     const Position tableEnd = ConvertToTablePositionUnit(end);
     Table()->Scan(tableStart, tableEnd);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_Scan")
+    Q5_CATCH()
 }
 
 void q5TableSDK::Q5_SynchronizeWhitebases(const float* whiteBase) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_SynchronizeWhitebases")
     if (!whiteBase)
-        throw SDKError(Q5_ERROR_PARAMETER, "parameter must not be null",
-                       Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_SynchronizeWhitebases"));
+        throw SDKError(Q5_ERROR_PARAMETER, "parameter must not be null", Q5_HERE());
     Table()->SynchronizeWhitebases(std::vector<float>(whiteBase, whiteBase + Ids::SpectralValues));
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_SynchronizeWhitebases")
+    Q5_CATCH()
 }
 
 int q5TableSDK::Q5_Private(int command, void* data) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_Private")
     if (command < 1000 || command > 1999)
         return q5Bridge::Instance().Q5_Private(command, data);
     if (!data)
-        throw SDKError(Q5_ERROR_PARAMETER, "parameter must not be null",
-                       Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_Private"));
+        throw SDKError(Q5_ERROR_PARAMETER, "parameter must not be null", Q5_HERE());
     SerialErrorBuffer()[0] = '\0';
     if (command == 1001 || command == 1002)
         PrivateSerialCommand(command, *static_cast<Q5SerialRecord*>(data));
     return 0;
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_Private")
+    Q5_CATCH()
 }
 
 void q5TableSDK::PrivateSerialCommand(int command, Q5SerialRecord& record) {
+    Q5_OPERATION("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_Private");
     record.errorText = SerialErrorBuffer().data();
     // The host reads the outcome from the record's first byte of `failed`, whatever the
     // byte order.
     record.failed = 0;
     try {
         if (record.count < 0 || (record.count > 0 && !record.data && command == 1001))
-            throw ResourceException("Invalid serial record",
-                                    Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_Private"));
+            throw ResourceException("Invalid serial record", Q5_HERE());
         // A read never gets more than the link's cache holds, and a wanted count beyond it
         // would only reserve memory for bytes that cannot come.
         if (command == 1002 && static_cast<uint32_t>(record.count) > LowLevel::SerialUSB::CacheSize)
             throw ResourceException("Invalid serial record: " + std::to_string(record.count) +
                                         " bytes to read, more than the link's read cache holds (" +
                                         std::to_string(LowLevel::SerialUSB::CacheSize) + ")",
-                                    Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_Private"));
+                                    Q5_HERE());
         auto manager = Table()->GetComManager();
         if (command == 1001) {
             manager->WriteSerialData(std::string(record.data, static_cast<size_t>(record.count)));
@@ -390,7 +388,7 @@ int32_t q5TableSDK::UserUnit(const char* failureText, const char* operation) {
 }
 
 Position q5TableSDK::ConvertToTablePositionUnit(const Position& position) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableSDK::ConvertToTablePositionUnit")
     const int32_t unit = UserUnit(
         "Invalid unit", "Varneth::DeviceDriver::Q5T::q5TableSDK::ConvertToTablePositionUnit");
     Position host = position;
@@ -402,18 +400,18 @@ Position q5TableSDK::ConvertToTablePositionUnit(const Position& position) {
     converted.SetX(OntoWrittenUnit(converted.GetX(), HostRoundingInTableUnits(host, host.GetX())));
     converted.SetY(OntoWrittenUnit(converted.GetY(), HostRoundingInTableUnits(host, host.GetY())));
     return converted;
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::ConvertToTablePositionUnit")
+    Q5_CATCH()
 }
 
 Position q5TableSDK::ConvertToUserPositionUnit(const Position& position) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableSDK::ConvertToUserPositionUnit")
     const int32_t unit =
         UserUnit("Invalid unit in properties.",
                  "Varneth::DeviceDriver::Q5T::q5TableSDK::ConvertToUserPositionUnit");
     Position converted = position;
     converted.ConvertTo(unit, 0.0);
     return converted;
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::ConvertToUserPositionUnit")
+    Q5_CATCH()
 }
 
 } // namespace Varneth::DeviceDriver::Q5T

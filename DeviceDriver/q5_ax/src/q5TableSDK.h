@@ -99,6 +99,9 @@ public:
     /// service-mode value keeps its property's type.
     int32_t Q5_SetOption(const std::string& key, const std::string& value);
     std::string Q5_GetOption(const std::string& key);
+    /// The key and value that return the whole library to its freshly loaded state, which
+    /// only the exports can do ("Reset" with "All" or "Q5TAll").
+    static bool ResetsLibrary(const char* key, const char* value);
     /// "Q5TFlashBlock": the table's configuration block, two hex digits per byte.
     std::string GetFlashBlock();
     /// "Q5TFlashBlock" set: checks the block and writes it to the table, which is closed
@@ -115,6 +118,12 @@ public:
     std::string EnterBackdoor(const std::string& key);
 
 private:
+    /// The library's own option keys, each once: its value's type, how it is read and set.
+    struct Option;
+    /// The option of a key; null for a key that is not the library's (a service-mode key or
+    /// one for the instrument SDK).
+    static const Option* FindOption(const std::string& key);
+
     /// Leaves the message in the process's q5DeviceMessageSlot, then calls the host's
     /// handler and returns its result (0 without one).
     static int Q5_CALL DeviceMessageDispatch(int message, const char* text);

@@ -15,28 +15,26 @@ using Utilities::Tools::SmartPointer;
 
 namespace {
 
-const char* const SetName = "Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_SetOption";
-
 // The block from its text; the host's text is not echoed (it may be kilobytes long).
 q5TableFlashData BlockFromText(const std::string& text) {
+    Q5_OPERATION("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_SetOption");
     if (text.empty() || text.size() % 2 != 0 ||
         text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
         throw ResourceException("Invalid configuration block: not two hex digits per byte.",
-                                Q5_HERE(SetName));
+                                Q5_HERE());
     try {
         return q5TableFlashBackup::CheckedBlock(HexStringHelper::ByteBlockFromHexString(text));
     } catch (const EEPromException& e) {
-        throw ResourceException(std::string("Invalid configuration block: ") + e.what(),
-                                Q5_HERE(SetName));
+        throw ResourceException(std::string("Invalid configuration block: ") + e.what(), Q5_HERE());
     }
 }
 
 } // namespace
 
 std::string q5TableSDK::GetFlashBlock() {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableSDK::GetFlashBlock")
     return HexStringHelper::ToHexString(Table()->GetFlashData().Dump(true));
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::GetFlashBlock")
+    Q5_CATCH()
 }
 
 // Part of Q5_SetOption, whose name its failures carry. A table whose block is damaged

@@ -10,6 +10,8 @@
 #include "q5TableVersion.h"
 
 #include <atomic>
+#include <cstring>
+#include <map>
 #include <stdexcept>
 
 namespace Varneth::DeviceDriver::Q5T {
@@ -46,10 +48,11 @@ bool IsFalse(const std::string& value) {
 // A boolean option takes exactly these four texts: anything else would switch an option one
 // way or the other on a guess.
 bool ReadBoolean(const std::string& key, const std::string& value) {
+    Q5_OPERATION("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_SetOption");
     if (!IsTrue(value) && !IsFalse(value))
         throw ResourceException("Invalid boolean value '" + Echo(value) + "' for " + key +
                                     " (yes, no, 1 or 0)",
-                                Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_SetOption"));
+                                Q5_HERE());
     return IsTrue(value);
 }
 
@@ -77,101 +80,200 @@ void q5TableSDK::ResetOptionState() {
     SerialPortLogSetting().clear();
 }
 
+// How an option's text is read before anything is touched: a bad value opens nothing.
+enum class OptionType { Text, Long, Bool };
+
+struct OptionValue {
+    const std::string& text;
+    int32_t number;
+    bool flag;
+};
+
+// A reader of a null: the instrument SDK answers the key; a writer of null: the instrument
+// SDK takes it. `id` is the property or configuration-block id an option stands for.
+struct q5TableSDK::Option {
+    using Reader = std::string (*)(q5TableSDK& sdk, const Option& option);
+    using Writer = int32_t (*)(q5TableSDK& sdk, const Option& option, const OptionValue& value);
+    std::string key;
+    OptionType type;
+    Reader get;
+    Writer set;
+    uint16_t id = 0;
+    bool resetsLibrary = false;
+};
+
+const q5TableSDK::Option* q5TableSDK::FindOption(const std::string& key) {
+    using T = OptionType;
+    static const std::map<std::string, Option> Registry = [] {
+        std::map<std::string, Option> options;
+        const auto add = [&options](Option option) { options.emplace(option.key, option); };
+        // The table's properties, as Ids::TableProperties names them.
+        for (const Ids::TableProperty& property : Ids::TableProperties) {
+            if (property.keyType == Ids::KeyType::None)
+                continue;
+            const bool flag = property.keyType == Ids::KeyType::Bool;
+            add({property.key, flag ? T::Bool : T::Long,
+                 flag ? Option::Reader([](q5TableSDK& sdk, const Option& o) {
+                     return std::string(sdk.Table()->GetProperty(o.id).AsLong() != 0 ? "yes"
+                                                                                     : "no");
+                 })
+                      : Option::Reader([](q5TableSDK& sdk, const Option& o) {
+                            return PropertyToString(sdk.Table()->GetProperty(o.id));
+                        }),
+                 [](q5TableSDK& sdk, const Option& o, const OptionValue& v) {
+                     const Property value(o.type == T::Bool ? int32_t{v.flag ? 1 : 0} : v.number);
+                     sdk.Table()->SetProperty(o.id, value);
+                     return int32_t{0};
+                 },
+                 property.id});
+        }
+        // Values of the configuration block.
+        for (const Ids::FlashKey& flash : Ids::FlashKeys)
+            add({flash.key, T::Text,
+                 [](q5TableSDK& sdk, const Option& o) {
+                     return PropertyToString(sdk.Table()->GetFlashProperty(o.id));
+                 },
+                 nullptr, flash.id});
+        for (const char* version : {"Q5TVersion", "Q5TMajorVersion", "Q5TMinorVersion",
+                                    "Q5TRevisionVersion", "Q5TBuildVersion"})
+            add({version, T::Text,
+                 [](q5TableSDK& sdk, const Option& o) { return sdk.GetOptionVersion(o.key); },
+                 nullptr});
+        add({"Q5TRecognitionAlgorithm", T::Long,
+             [](q5TableSDK& sdk, const Option& o) {
+                 return PropertyToString(sdk.Table()->GetProperty(o.id));
+             },
+             [](q5TableSDK& sdk, const Option& o, const OptionValue& v) {
+                 sdk.Table()->SetProperty(o.id, Property(v.number));
+                 return q5Bridge::Instance().Q5_SetOption("Recognition",
+                                                          v.number != 0 ? "yes" : "no");
+             },
+             Ids::RecognitionAlgorithm});
+        add({"Q5TEnableWhitebaseCorrection", T::Bool, nullptr,
+             [](q5TableSDK& sdk, const Option&, const OptionValue& v) {
+                 SmartPointer<q5Table> table = sdk.Table();
+                 table->ResetCorrecturVectorInQ5SDK();
+                 if (v.flag)
+                     table->SetCorrecturVectorInQ5SDK();
+                 return int32_t{0};
+             }});
+        add({"Q5TUseableWithoutQ5", T::Bool,
+             [](q5TableSDK&, const Option&) {
+                 return std::string(GetUseableWithoutQ5() ? "yes" : "no");
+             },
+             [](q5TableSDK&, const Option&, const OptionValue& v) {
+                 SetUseableWithoutQ5(v.flag);
+                 return int32_t{0};
+             }});
+        add({"Q5TWriteToSerialLogFile", T::Text, nullptr,
+             [](q5TableSDK& sdk, const Option&, const OptionValue& v) {
+                 sdk.Table()->GetComManager()->WriteToSerialLogFile(v.text);
+                 return int32_t{0};
+             }});
+        add({"Q5TSerialPortLogFile", T::Text,
+             [](q5TableSDK&, const Option&) { return SerialPortLogSetting(); },
+             [](q5TableSDK&, const Option&, const OptionValue& v) {
+                 SerialPortLogSetting() = IsTrue(v.text) ? "FTDI" : IsFalse(v.text) ? "" : v.text;
+                 return int32_t{0};
+             }});
+        add({"Q5TDeviceType", T::Text,
+             [](q5TableSDK& sdk, const Option&) {
+                 return DeviceTypePrefix +
+                        lexical_cast<std::string>(sdk.Table()->GetTableIndex() + 1);
+             },
+             [](q5TableSDK& sdk, const Option&, const OptionValue& v) {
+                 sdk.SelectTable(v.text);
+                 return int32_t{0};
+             }});
+        add({"Q5TFlashBlock", T::Text,
+             [](q5TableSDK& sdk, const Option&) { return sdk.GetFlashBlock(); },
+             [](q5TableSDK& sdk, const Option&, const OptionValue& v) {
+                 sdk.SetFlashBlock(v.text);
+                 return int32_t{0};
+             }});
+        add({"Q5TConnection", T::Text,
+             [](q5TableSDK& sdk, const Option&) {
+                 return std::string(sdk.Q5_IsTableConnected() ? "yes" : "no");
+             },
+             nullptr});
+        add({"Q5TQ5SerialNumber", T::Text,
+             [](q5TableSDK& sdk, const Option&) { return sdk.Table()->GetQ5SerialNumber(); },
+             nullptr});
+        add({"Q5TFlashRepair", T::Text,
+             [](q5TableSDK&, const Option&) { return q5Table::GetFlashRepair(); }, nullptr});
+        add({"LastError", T::Text,
+             [](q5TableSDK& sdk, const Option&) { return std::string(sdk.lastError_.what()); },
+             nullptr});
+        add({"ExtendedErrorInformation", T::Text,
+             [](q5TableSDK& sdk, const Option&) { return sdk.lastError_.ExtendedDescription(); },
+             nullptr});
+        add({"Please throw an exception in the q5ax SDK", T::Text,
+             [](q5TableSDK&, const Option&) -> std::string {
+                 throw std::runtime_error("You wanted a 'throw' in the q5ax SDK, I did it!");
+             },
+             nullptr});
+        // Handled by the exports, which alone can drop the whole state; any other value of
+        // "Reset" is the instrument SDK's.
+        add({"Reset", T::Text, nullptr, nullptr, 0, true});
+        return options;
+    }();
+    const auto found = Registry.find(key);
+    return found == Registry.end() ? nullptr : &found->second;
+}
+
+bool q5TableSDK::ResetsLibrary(const char* key, const char* value) {
+    const Option* option = FindOption(key);
+    return option && option->resetsLibrary &&
+           (std::strcmp(value, "Q5TAll") == 0 || std::strcmp(value, "All") == 0);
+}
+
 int32_t q5TableSDK::Q5_SetOption(const std::string& key, const std::string& value) {
-    Q5_TRY
-    // Values are read before the table is reached: a bad one opens nothing.
-    if (const uint16_t id = TranslateTableKeyLong(key)) {
-        const Property property(lexical_cast<int32_t>(value));
-        Table()->SetProperty(id, property);
-    } else if (const uint16_t boolId = TranslateTableKeyBool(key)) {
-        const Property property(int32_t{ReadBoolean(key, value) ? 1 : 0});
-        Table()->SetProperty(boolId, property);
-    } else if (key == "Q5TEnableWhitebaseCorrection") {
-        const bool enable = ReadBoolean(key, value);
-        SmartPointer<q5Table> table = Table();
-        table->ResetCorrecturVectorInQ5SDK();
-        if (enable)
-            table->SetCorrecturVectorInQ5SDK();
-    } else if (key == "Q5TRecognitionAlgorithm") {
-        const int32_t mode = lexical_cast<int32_t>(value);
-        Table()->SetProperty(Ids::RecognitionAlgorithm, Property(mode));
-        return q5Bridge::Instance().Q5_SetOption("Recognition", mode != 0 ? "yes" : "no");
-    } else if (key == "Q5TUseableWithoutQ5") {
-        SetUseableWithoutQ5(ReadBoolean(key, value));
-    } else if (key == "Q5TWriteToSerialLogFile") {
-        Table()->GetComManager()->WriteToSerialLogFile(value);
-    } else if (key == "Q5TSerialPortLogFile") {
-        SerialPortLogSetting() = IsTrue(value) ? "FTDI" : IsFalse(value) ? "" : value;
-    } else if (key == "Q5TDeviceType") {
-        SelectTable(value);
-    } else if (key == "Q5TFlashBlock") {
-        SetFlashBlock(value);
-    } else if (IsQ5TableBackdoorKey(key)) {
-        EnterBackdoor(key, value);
-    } else {
-        return q5Bridge::Instance().Q5_SetOption(key, value);
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_SetOption")
+    if (const Option* option = FindOption(key); option && option->set) {
+        // Values are read before the table is reached: a bad one opens nothing.
+        const OptionValue read{value,
+                               option->type == OptionType::Long ? lexical_cast<int32_t>(value) : 0,
+                               option->type == OptionType::Bool && ReadBoolean(key, value)};
+        return option->set(*this, *option, read);
     }
-    return 0;
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_SetOption")
+    if (IsQ5TableBackdoorKey(key)) {
+        EnterBackdoor(key, value);
+        return 0;
+    }
+    return q5Bridge::Instance().Q5_SetOption(key, value);
+    Q5_CATCH()
 }
 
 // Part of Q5_SetOption, whose name its failures carry. The number after the prefix is read
 // like every number of an option value: a text that is none fails as that read fails.
 void q5TableSDK::SelectTable(const std::string& value) {
+    Q5_OPERATION("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_SetOption");
     const size_t prefixLength = sizeof(DeviceTypePrefix) - 1;
     if (value.compare(0, prefixLength, DeviceTypePrefix) != 0)
-        throw ResourceException("Invalid device ID-string",
-                                Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_SetOption"));
+        throw ResourceException("Invalid device ID-string", Q5_HERE());
     const int32_t number = lexical_cast<int32_t>(value.substr(prefixLength));
     if (number < 1 || number > 127)
-        throw ResourceException("Invalid device ID",
-                                Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_SetOption"));
+        throw ResourceException("Invalid device ID", Q5_HERE());
     UnInitialize();
     table_ = SmartPointer<q5Table>(new q5Table(nullptr, static_cast<uint16_t>(number - 1)));
     SetDeviceMessageHandler();
 }
 
 std::string q5TableSDK::Q5_GetOption(const std::string& key) {
-    Q5_TRY
-    if (const uint16_t id = TranslateTableKeyLong(key))
-        return PropertyToString(Table()->GetProperty(id));
-    if (const uint16_t boolId = TranslateTableKeyBool(key))
-        return Table()->GetProperty(boolId).AsLong() != 0 ? "yes" : "no";
-    if (key == "Q5TConnection")
-        return Q5_IsTableConnected() ? "yes" : "no";
-    if (key == "Q5TRecognitionAlgorithm")
-        return PropertyToString(Table()->GetProperty(Ids::RecognitionAlgorithm));
-    if (key == "Q5TDeviceType")
-        return DeviceTypePrefix + lexical_cast<std::string>(Table()->GetTableIndex() + 1);
-    if (key == "Q5TQ5SerialNumber")
-        return Table()->GetQ5SerialNumber();
-    if (key == "Q5TFlashBlock")
-        return GetFlashBlock();
-    if (key == "Q5TFlashRepair")
-        return q5Table::GetFlashRepair();
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_GetOption")
+    if (const Option* option = FindOption(key); option && option->get)
+        return option->get(*this, *option);
+    // "Q5TFlash_<id>": any value of the configuration block.
     if (const uint16_t flashId = TranslateFlashKey(key))
         return PropertyToString(Table()->GetFlashProperty(flashId));
-    const std::string version = GetOptionVersion(key);
-    if (!version.empty())
-        return version;
-    if (key == "LastError")
-        return lastError_.what();
-    if (key == "ExtendedErrorInformation")
-        return lastError_.ExtendedDescription();
-    if (key == "Q5TUseableWithoutQ5")
-        return GetUseableWithoutQ5() ? "yes" : "no";
-    if (key == "Q5TSerialPortLogFile")
-        return SerialPortLogSetting();
-    if (key == "Please throw an exception in the q5ax SDK")
-        throw std::runtime_error("You wanted a 'throw' in the q5ax SDK, I did it!");
     if (IsQ5TableBackdoorKey(key))
         return EnterBackdoor(key);
     return q5Bridge::Instance().Q5_GetOption(key);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_GetOption")
+    Q5_CATCH()
 }
 
 std::string q5TableSDK::GetOptionVersion(const std::string& key) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableSDK::GetOptionVersion")
     if (key == "Q5TVersion") {
         ClassicStringStream text;
         text << "Version " << MajorVersion << '.' << MinorVersion << '.' << RevisionVersion
@@ -187,11 +289,11 @@ std::string q5TableSDK::GetOptionVersion(const std::string& key) {
     if (key == "Q5TBuildVersion")
         return lexical_cast<std::string>(BuildVersion);
     return std::string();
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::GetOptionVersion")
+    Q5_CATCH()
 }
 
 bool q5TableSDK::IsQ5TableBackdoorKey(const std::string& key) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableSDK::IsQ5TableBackdoorKey")
     if (key.empty() || key.find_first_not_of("0123456789") != std::string::npos)
         return false;
     // Leading zeros are digits too; more than four significant digits cannot be in range.
@@ -202,11 +304,11 @@ bool q5TableSDK::IsQ5TableBackdoorKey(const std::string& key) {
     if (id < Ids::FirstPropertyKey || id > Ids::LastPropertyKey)
         return false;
     return Table()->HasProperty(static_cast<uint16_t>(id));
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::IsQ5TableBackdoorKey")
+    Q5_CATCH()
 }
 
 void q5TableSDK::EnterBackdoor(const std::string& key, const std::string& value) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableSDK::EnterBackdoor")
     const uint16_t id = lexical_cast<uint16_t>(key);
     SmartPointer<q5Table> table = Table();
     // A value keeps its property's type ("1" for the float dirt threshold is 1.0): a property of
@@ -216,13 +318,13 @@ void q5TableSDK::EnterBackdoor(const std::string& key, const std::string& value)
     if (type == Property::Undefined)
         type = TypeByForm(value);
     table->SetProperty(id, PropertyFromString(value, type));
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::EnterBackdoor")
+    Q5_CATCH()
 }
 
 std::string q5TableSDK::EnterBackdoor(const std::string& key) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableSDK::EnterBackdoor")
     return PropertyToString(Table()->GetProperty(lexical_cast<uint16_t>(key)));
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableSDK::EnterBackdoor")
+    Q5_CATCH()
 }
 
 } // namespace Varneth::DeviceDriver::Q5T

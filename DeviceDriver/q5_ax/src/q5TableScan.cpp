@@ -9,7 +9,7 @@
 namespace Varneth::DeviceDriver::Q5T {
 
 void q5Table::Scan(const Position& start, const Position& end) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5Table::Scan")
     PrepareCurrentQ5ForTable();
     scanHandle_->SetScanDelay(
         SaturateTo<uint16_t>(properties_.GetProperty(Ids::ScanDelay).AsLong()));
@@ -20,7 +20,7 @@ void q5Table::Scan(const Position& start, const Position& end) {
     scanHandle_->Scan(start, end, properties_.GetProperty(Ids::VisorCoordinates).AsLong() == 1,
                       properties_.GetProperty(Ids::MoveSpeed).AsLong(),
                       properties_.GetProperty(Ids::ScanSpeed).AsLong());
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5Table::Scan")
+    Q5_CATCH()
 }
 
 } // namespace Varneth::DeviceDriver::Q5T

@@ -2,6 +2,7 @@
 
 #include "SDKError.h"
 #include "Utilities/Exceptions/Guard.h"
+#include "Utilities/Tools/BestEffort.h"
 #include "Utilities/Tools/LexicalCast.h"
 #include "ostrel.h"
 #include "q5Bridge.h"
@@ -37,7 +38,7 @@ q5TableScanHandle::~q5TableScanHandle() = default;
 
 void q5TableScanHandle::Scan(const Position& start, const Position& end, bool visor,
                              int32_t moveSpeed, int32_t scanSpeed) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableScanHandle::Scan")
     start_ = Position(0.0, 0.0, Position::Millimetre, 0.0);
     end_ = start_;
     rampA_ = rampB_ = 0;
@@ -50,25 +51,23 @@ void q5TableScanHandle::Scan(const Position& start, const Position& end, bool vi
     end_ = end;
     MoveToStartPosition(start_, visor, moveSpeed);
     InternalScan(end_, visor, scanSpeed);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableScanHandle::Scan")
+    Q5_CATCH()
 }
 
 void q5TableScanHandle::MoveToStartPosition(const Position& start, bool visor, int32_t moveSpeed) {
-    Q5_TRY
-    const char* name = "Varneth::DeviceDriver::Q5T::q5TableScanHandle::MoveToStartPosition";
-    connection_->GetMotors()->Move(TruncateToTableUnits(start.GetX(), name),
-                                   TruncateToTableUnits(start.GetY(), name), moveSpeed, visor,
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableScanHandle::MoveToStartPosition")
+    connection_->GetMotors()->Move(TruncateToTableUnits(start.GetX(), Q5_SITE()),
+                                   TruncateToTableUnits(start.GetY(), Q5_SITE()), moveSpeed, visor,
                                    false);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableScanHandle::MoveToStartPosition")
+    Q5_CATCH()
 }
 
 void q5TableScanHandle::InternalScan(const Position& end, bool visor, int32_t scanSpeed) {
-    Q5_TRY
-    const char* name = "Varneth::DeviceDriver::Q5T::q5TableScanHandle::InternalScan";
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableScanHandle::InternalScan")
     auto motors = connection_->GetMotors();
     q5TableComCommand move =
-        motors->MoveStart(TruncateToTableUnits(end.GetX(), name),
-                          TruncateToTableUnits(end.GetY(), name), scanSpeed, visor, true);
+        motors->MoveStart(TruncateToTableUnits(end.GetX(), Q5_SITE()),
+                          TruncateToTableUnits(end.GetY(), Q5_SITE()), scanSpeed, visor, true);
     // Set when the move's completion answer came in while the ramp data were read: the
     // controller ended at once a move it cannot make (a target off the table). There is
     // nothing left to wait for, and nothing would move while the instrument measured.
@@ -92,44 +91,36 @@ void q5TableScanHandle::InternalScan(const Position& end, bool visor, int32_t sc
     } catch (...) {
         // Leave no half scan behind: no samples, the move's answer collected, motors free.
         // The controller takes no command but queries until the head has stopped, so the
-        // hold is released only after the wait.
-        try {
-            q5SpectraGuard emptySamples(false, true);
-        } catch (...) {
-        }
-        try {
+        // hold is released only after the wait. The scan's own failure is the one to report.
+        Utilities::Tools::BestEffort([] { q5SpectraGuard emptySamples(false, true); });
+        Utilities::Tools::BestEffort([&] {
             if (!ended)
                 motors->MoveEnd(move);
-        } catch (...) {
-        }
-        try {
-            motors->HoldPosition(false);
-        } catch (...) {
-        }
+        });
+        Utilities::Tools::BestEffort([&] { motors->HoldPosition(false); });
         throw;
     }
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableScanHandle::InternalScan")
+    Q5_CATCH()
 }
 
 uint32_t q5TableScanHandle::GetScanCharacteristics(q5TableComCommand* runningMove) {
-    Q5_TRY
-    const char* name = "Varneth::DeviceDriver::Q5T::q5TableScanHandle::GetScanCharacteristics";
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableScanHandle::GetScanCharacteristics")
     const float integrationTime =
         lexical_cast<float>(q5Bridge::Instance().Q5_GetOption("IntegrationTime"));
     samplePeriod_ = integrationTime * 1000.0;
     if (samplePeriod_ == 0.0)
-        throw ScanException("Integration time in q5 is 0.", Q5_HERE(name));
+        throw ScanException("Integration time in q5 is 0.", Q5_HERE());
     connection_->GetInfo()->GetRampData(rampA_, rampB_, rampC_, runningMove);
     const double count = double(uint32_t(rampA_ + rampB_) + scanDelay_) / samplePeriod_;
     // A negative or vanishing period would give no count that a counted scan can take.
     if (!(count >= 0.0 && count <= double(std::numeric_limits<uint32_t>::max() - 10)))
-        throw ScanException("Integration time in q5 is invalid.", Q5_HERE(name));
+        throw ScanException("Integration time in q5 is invalid.", Q5_HERE());
     return static_cast<uint32_t>(count);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableScanHandle::GetScanCharacteristics")
+    Q5_CATCH()
 }
 
 void q5TableScanHandle::CorrectSamples(uint8_t mode) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableScanHandle::CorrectSamples")
     switch (mode) {
     case 0:
         break;
@@ -140,15 +131,13 @@ void q5TableScanHandle::CorrectSamples(uint8_t mode) {
         SetPositionsInQ5SDK(CalculatePatchPositionVector(CountedScanLength(sampleCount_)));
         break;
     default:
-        throw ResourceException(
-            "No patch recognition specified.",
-            Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableScanHandle::CorrectSamples"));
+        throw ResourceException("No patch recognition specified.", Q5_HERE());
     }
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableScanHandle::CorrectSamples")
+    Q5_CATCH()
 }
 
 std::vector<uint16_t> q5TableScanHandle::CalculatePatchPositionVector(uint32_t count) const {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableScanHandle::CalculatePatchPositionVector")
     // Uniform acceleration to the top speed v until t1, cruising until t2, then braking at
     // the same rate; the braking formula runs on past the stop unclamped, as the
     // instrument's recognition expects.
@@ -161,9 +150,7 @@ std::vector<uint16_t> q5TableScanHandle::CalculatePatchPositionVector(uint32_t c
     for (uint32_t i = 0; i < count; ++i) {
         const double t = i * samplePeriod_ * 0.001;
         if (std::isnan(t))
-            throw ScanException("invalid ramp data for position vector calculation.",
-                                Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableScanHandle::"
-                                        "CalculatePatchPositionVector"));
+            throw ScanException("invalid ramp data for position vector calculation.", Q5_HERE());
         double distance;
         if (t <= t1)
             distance = ((t / t1) * t) * v * 0.5;
@@ -178,21 +165,21 @@ std::vector<uint16_t> q5TableScanHandle::CalculatePatchPositionVector(uint32_t c
         positions[i] = static_cast<uint16_t>(low);
     }
     return positions;
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableScanHandle::CalculatePatchPositionVector")
+    Q5_CATCH()
 }
 
 void q5TableScanHandle::SetPositionsInQ5SDK(const std::vector<uint16_t>& positions) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableScanHandle::SetPositionsInQ5SDK")
     std::vector<uint16_t> array(positions);
     OstrelPositionsRecord record{array.data(), static_cast<int32_t>(array.size())};
     q5Bridge::Instance().Q5_Private(5, &record);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableScanHandle::SetPositionsInQ5SDK")
+    Q5_CATCH()
 }
 
 void q5TableScanHandle::SetPatchRecognitionInQ5SDK(bool on) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableScanHandle::SetPatchRecognitionInQ5SDK")
     q5Bridge::Instance().Q5_SetOption("Recognition", on ? "yes" : "no");
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableScanHandle::SetPatchRecognitionInQ5SDK")
+    Q5_CATCH()
 }
 
 void q5TableScanHandle::SetScanCharacteristics(uint32_t rampA, uint32_t rampB, uint16_t rampC,

@@ -13,13 +13,11 @@ namespace Varneth::Utilities::Tools {
 
 SmartPointer<LibraryLoader::Impl> LibraryLoader::Impl::NewInstance(const std::string& name,
                                                                    int location) {
-    Q5_TRY
+    Q5_GUARD("Varneth::Utilities::Tools::LibraryLoader::Impl::NewInstance")
     if (name.empty())
-        throw Exceptions::LogicException(
-            "empty library name!",
-            Q5_HERE("Varneth::Utilities::Tools::LibraryLoader::Impl::NewInstance"));
+        throw Exceptions::LogicException("empty library name!", Q5_HERE());
     return SmartPointer<Impl>(new Platform::Posix::LibraryLoaderImpl(name, location));
-    Q5_CATCH("Varneth::Utilities::Tools::LibraryLoader::Impl::NewInstance")
+    Q5_CATCH()
 }
 
 std::string LibraryLoader::PlatformFileName(const std::string& baseName) {
@@ -72,9 +70,9 @@ std::string LibraryLoaderImpl::OwnDirectory() {
 }
 
 LibraryLoaderImpl::LibraryLoaderImpl(const std::string& name, int location) {
-    Q5_TRY
+    Q5_GUARD("Varneth::Platform::Posix::LibraryLoaderImpl::LibraryLoaderImpl")
     LookForLibrary(name, location);
-    Q5_CATCH("Varneth::Platform::Posix::LibraryLoaderImpl::LibraryLoaderImpl")
+    Q5_CATCH()
 }
 
 LibraryLoaderImpl::~LibraryLoaderImpl() {
@@ -83,23 +81,18 @@ LibraryLoaderImpl::~LibraryLoaderImpl() {
 }
 
 void LibraryLoaderImpl::LookForLibrary(const std::string& name, int location) {
-    Q5_TRY
+    Q5_GUARD("Varneth::Platform::Posix::LibraryLoaderImpl::LookForLibrary")
     if (module_)
-        throw RuntimeException(
-            "Library already loaded.",
-            Q5_HERE("Varneth::Platform::Posix::LibraryLoaderImpl::LookForLibrary"));
+        throw RuntimeException("Library already loaded.", Q5_HERE());
     // The locations name places to search on other systems; here the dynamic linker's one
     // search serves them all.
     if (location < 0 || location > 4)
-        throw ResourceNotAvailableException(
-            "Unknown location specified.",
-            Q5_HERE("Varneth::Platform::Posix::LibraryLoaderImpl::LookForLibrary"));
+        throw ResourceNotAvailableException("Unknown location specified.", Q5_HERE());
     // Only a bare name is searched for; a path is taken as it is, and a relative one would
     // depend on whatever the working directory happens to be.
     if (name.find('/') != std::string::npos && name.front() != '/')
         throw ResourceNotAvailableException(
-            "Can't load library '" + name + "': a relative path is not searched",
-            Q5_HERE("Varneth::Platform::Posix::LibraryLoaderImpl::LookForLibrary"));
+            "Can't load library '" + name + "': a relative path is not searched", Q5_HERE());
     dlerror();
     module_ = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module_)
@@ -113,29 +106,26 @@ void LibraryLoaderImpl::LookForLibrary(const std::string& name, int location) {
     if (name.find('/') == std::string::npos && !besideUs.empty())
         module_ = dlopen((besideUs + "/" + name).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module_)
-        throw ResourceNotAvailableException(
-            "Can't load library '" + name + "': " + firstReason,
-            Q5_HERE("Varneth::Platform::Posix::LibraryLoaderImpl::LookForLibrary"));
-    Q5_CATCH("Varneth::Platform::Posix::LibraryLoaderImpl::LookForLibrary")
+        throw ResourceNotAvailableException("Can't load library '" + name + "': " + firstReason,
+                                            Q5_HERE());
+    Q5_CATCH()
 }
 
 std::string LibraryLoaderImpl::GetLibraryPath() const {
-    Q5_TRY
+    Q5_GUARD("Varneth::Platform::Posix::LibraryLoaderImpl::GetLibraryPath")
     const link_map* map = nullptr;
     if (!module_ || dlinfo(module_, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name)
         return std::string();
     return map->l_name;
-    Q5_CATCH("Varneth::Platform::Posix::LibraryLoaderImpl::GetLibraryPath")
+    Q5_CATCH()
 }
 
 void* LibraryLoaderImpl::doResolve(const std::string& name) {
-    Q5_TRY
+    Q5_GUARD("Varneth::Platform::Posix::LibraryLoaderImpl::doResolve")
     if (!module_)
-        throw ResourceNotAvailableException(
-            "No module available.",
-            Q5_HERE("Varneth::Platform::Posix::LibraryLoaderImpl::doResolve"));
+        throw ResourceNotAvailableException("No module available.", Q5_HERE());
     return dlsym(module_, name.c_str());
-    Q5_CATCH("Varneth::Platform::Posix::LibraryLoaderImpl::doResolve")
+    Q5_CATCH()
 }
 
 } // namespace Varneth::Platform::Posix

@@ -1,6 +1,7 @@
 #include "CallFrame.h"
 
 #include "Utilities/Exceptions/TypeName.h"
+#include "Utilities/Tools/BestEffort.h"
 #include "q5TableExceptions.h"
 
 #include <exception>
@@ -109,11 +110,8 @@ void StoreLastError(const char* exportName, const SDKError& error) {
     struct PutBack {
         const SDKError& error;
         ~PutBack() {
-            try {
-                PutBackLastError(error);
-            } catch (...) {
-                // Out of memory copying the error: the calls' own error stays.
-            }
+            // Out of memory copying the error: the calls' own error stays.
+            Varneth::Utilities::Tools::BestEffort([this] { PutBackLastError(error); });
         }
     } putBack{error};
     if (ContextQ5T* context = ContextQ5T::Existing()) {

@@ -1,6 +1,7 @@
 #include "Sandbox.h"
 
 #include "Utilities/Exceptions/Guard.h"
+#include "Utilities/Tools/BestEffort.h"
 #include "q5Bridge.h"
 #include "q5DeviceMessageSlot.h"
 
@@ -25,12 +26,11 @@ struct ProcessState {
         q5DeviceMessageSlot::Process();
     }
     ~ProcessState() {
-        try {
+        // Unloading the library: nobody is left to tell.
+        Varneth::Utilities::Tools::BestEffort([this] {
             context = nullptr;
             q5Bridge::UnloadInstance();
-        } catch (...) {
-            // Unloading the library: nobody is left to tell.
-        }
+        });
     }
     SmartPointer<ContextQ5T> context;
     // A reset left the instrument SDK loaded for a device message in progress.
@@ -49,16 +49,16 @@ const char* const ResetRefusedText =
 } // namespace
 
 ContextQ5T::ContextQ5T() : sdk_(new q5TableSDK()), validator_(new ContextValidatorQ5T()) {
-    Q5_TRY
+    Q5_GUARD("ContextQ5T::ContextQ5T")
     sdk_->SetInternalErrorHandler(&q5TableSDK::InternalErrorHandler);
     sdk_->SetDeviceMessageHandler();
-    Q5_CATCH("ContextQ5T::ContextQ5T")
+    Q5_CATCH()
 }
 
 ContextQ5T::~ContextQ5T() = default;
 
 ContextQ5T& ContextQ5T::Get() {
-    Q5_TRY
+    Q5_GUARD("ContextQ5T::Get")
     ProcessState& state = State();
     if (state.context.IsNull()) {
         if (std::exchange(state.unloadPending, false) &&
@@ -67,7 +67,7 @@ ContextQ5T& ContextQ5T::Get() {
         state.context = SmartPointer<ContextQ5T>(new ContextQ5T());
     }
     return *state.context;
-    Q5_CATCH("ContextQ5T::Get")
+    Q5_CATCH()
 }
 
 ContextQ5T* ContextQ5T::Existing() {
@@ -75,15 +75,15 @@ ContextQ5T* ContextQ5T::Existing() {
 }
 
 void ContextQ5T::Release() {
-    Q5_TRY
+    Q5_GUARD("ContextQ5T::Release")
     State().context = nullptr;
-    Q5_CATCH("ContextQ5T::Release")
+    Q5_CATCH()
 }
 
 void ContextQ5T::ResetAll() {
-    Q5_TRY
+    Q5_GUARD("ContextQ5T::ResetAll")
     if (q5TableSDK::InsideDeviceMessageDispatch())
-        throw SDKError(Q5_ERROR_PARAMETER, ResetRefusedText, Q5_HERE("ContextQ5T::ResetAll"));
+        throw SDKError(Q5_ERROR_PARAMETER, ResetRefusedText, Q5_HERE());
     Release();
     q5TableSDK::ResetOptionState();
     q5Bridge::Instance().Q5_SetOption("Reset", "All");
@@ -92,7 +92,7 @@ void ContextQ5T::ResetAll() {
         State().unloadPending = true;
     else
         q5Bridge::UnloadInstance();
-    Q5_CATCH("ContextQ5T::ResetAll")
+    Q5_CATCH()
 }
 
 void ContextQ5T::Record(const char* functionName,
@@ -107,9 +107,9 @@ void ContextQ5T::Record(const char* functionName,
 }
 
 void ContextQ5T::Validate() {
-    Q5_TRY
+    Q5_GUARD("ContextQ5T::Validate")
     validator_->Validate(functionName_, parameters_);
-    Q5_CATCH("ContextQ5T::Validate")
+    Q5_CATCH()
 }
 
 ContextParameter AsContextParameter(int value) {

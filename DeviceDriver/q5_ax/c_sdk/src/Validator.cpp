@@ -15,25 +15,24 @@ T* AsPointer(ContextParameter parameter) {
 } // namespace
 
 void ContextParameterValidatorQ5T::ValidateParameter(const void* pointer) {
+    Q5_OPERATION("ContextParameterValidatorQ5T::ValidateParameter");
     if (!pointer)
-        throw SDKError(Q5_ERROR_PARAMETER, "parameter must not be null",
-                       Q5_HERE("ContextParameterValidatorQ5T::ValidateParameter"));
+        throw SDKError(Q5_ERROR_PARAMETER, "parameter must not be null", Q5_HERE());
 }
 
 void ContextParameterValidatorQ5T::ValidateParameter(const char* text) {
+    Q5_OPERATION("ContextParameterValidatorQ5T::ValidateParameter");
     if (!text)
-        throw SDKError(Q5_ERROR_PARAMETER, "parameter must not be null",
-                       Q5_HERE("ContextParameterValidatorQ5T::ValidateParameter"));
+        throw SDKError(Q5_ERROR_PARAMETER, "parameter must not be null", Q5_HERE());
     if (*text == '\0')
-        throw SDKError(Q5_ERROR_PARAMETER, "parameter must not be empty",
-                       Q5_HERE("ContextParameterValidatorQ5T::ValidateParameter"));
+        throw SDKError(Q5_ERROR_PARAMETER, "parameter must not be empty", Q5_HERE());
 }
 
 ContextValidatorQ5T::~ContextValidatorQ5T() = default;
 
 void ContextValidatorQ5T::Validate(const std::string& functionName,
                                    const ContextParameters& parameters) {
-    Q5_TRY
+    Q5_GUARD("ContextValidatorQ5T::Validate")
     if (functionName == "Q5_GetOption") {
         ValidateParameter(AsPointer<const char>(parameters[0]));
     } else if (functionName == "Q5_SetOption") {
@@ -54,5 +53,5 @@ void ContextValidatorQ5T::Validate(const std::string& functionName,
         ValidateParameter(AsPointer<const void>(parameters[0]));
         ValidateParameter(AsPointer<const void>(parameters[1]));
     }
-    Q5_CATCH("ContextValidatorQ5T::Validate")
+    Q5_CATCH()
 }

@@ -157,8 +157,7 @@ int Q5_CALL Q5_SetOption(const char* key, const char* value) {
         [&](ContextQ5T& context) {
             context.Record("Q5_SetOption", {AsContextParameter(key), AsContextParameter(value)});
             context.Validate();
-            if (std::strcmp(key, "Reset") == 0 &&
-                (std::strcmp(value, "Q5TAll") == 0 || std::strcmp(value, "All") == 0)) {
+            if (q5TableSDK::ResetsLibrary(key, value)) {
                 // Back to the freshly loaded state: the context (and with it the table) goes
                 // first, then the instrument SDK resets and is unloaded.
                 ContextQ5T::ResetAll();

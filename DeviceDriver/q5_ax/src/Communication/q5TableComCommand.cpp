@@ -15,11 +15,11 @@ q5TableComCommand::q5TableComCommand(char command_, char subCommand_, int32_t an
     : command(Blank), subCommand(Blank), errorCode(NoErrorCode), answerLength(answerLength_),
       replyTimeout(DefaultTimeoutMs), completionTimeout(DefaultTimeoutMs),
       acknowledge(NoAcknowledge), retries(0), retryDelay(DefaultRetryDelayMs) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::Communication::q5TableComCommand::q5TableComCommand")
     Clear();
     command = command_;
     subCommand = subCommand_;
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::Communication::q5TableComCommand::q5TableComCommand")
+    Q5_CATCH()
 }
 
 q5TableComCommand::~q5TableComCommand() = default;

@@ -12,6 +12,7 @@
 
 namespace Varneth::DeviceDriver::Q5T::Communication {
 
+using Utilities::Exceptions::Site;
 using Utilities::Tools::HexStringHelper;
 
 namespace {
@@ -38,8 +39,8 @@ std::string Hex(uint32_t value, uint32_t width) {
     return HexStringHelper::ToHexString(value, width);
 }
 
-[[noreturn]] void Fail(const std::string& text, const char* operation) {
-    throw FirmwareException(text, Q5_HERE(operation));
+[[noreturn]] void Fail(const std::string& text, const Site& site) {
+    throw FirmwareException(text, site.Location());
 }
 
 bool IsWritableSector(uint16_t sector) {
@@ -53,7 +54,7 @@ constexpr uint32_t SendOnce = 0;
 // One flash command: its controller error code, if any, fails with the operation's prefix.
 q5TableComCommand Run(q5TableCommunication& group, char subCommand, const std::string& parameters,
                       int32_t answerLength, uint32_t retries, const char* prefix,
-                      const char* operation) {
+                      const Site& site) {
     q5TableComCommand command('u', subCommand, answerLength);
     command.SetParameters(parameters);
     if (retries != SendOnce) {
@@ -62,7 +63,7 @@ q5TableComCommand Run(q5TableCommunication& group, char subCommand, const std::s
     }
     group.SendAndReceive2(command);
     if (command.errorCode != 0)
-        Fail(prefix + q5TableComFlash::GetFlashErrorString(command.errorCode) + ".", operation);
+        Fail(prefix + q5TableComFlash::GetFlashErrorString(command.errorCode) + ".", site);
     return command;
 }
 
@@ -71,39 +72,33 @@ q5TableComCommand Run(q5TableCommunication& group, char subCommand, const std::s
 q5TableComFlash::~q5TableComFlash() = default;
 
 void q5TableComFlash::PrepareSector(uint16_t startSector, uint16_t endSector) {
-    Q5_TRY
-    static const char* const Name =
-        "Varneth::DeviceDriver::Q5T::Communication::q5TableComFlash::PrepareSector";
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::Communication::q5TableComFlash::PrepareSector")
     if (!IsWritableSector(startSector))
-        Fail("Invalid StartSector: " + Decimal(startSector), Name);
+        Fail("Invalid StartSector: " + Decimal(startSector), Q5_SITE());
     if (!IsWritableSector(endSector))
-        Fail("Invalid EndSector: " + Decimal(endSector), Name);
+        Fail("Invalid EndSector: " + Decimal(endSector), Q5_SITE());
     Run(*this, '0', Hex(startSector, 1) + Hex(endSector, 1), 0, SendOnce,
-        "Can't prepare sector: ", Name);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::Communication::q5TableComFlash::PrepareSector")
+        "Can't prepare sector: ", Q5_SITE());
+    Q5_CATCH()
 }
 
 void q5TableComFlash::EraseSector(uint16_t startSector, uint16_t endSector) {
-    Q5_TRY
-    static const char* const Name =
-        "Varneth::DeviceDriver::Q5T::Communication::q5TableComFlash::EraseSector";
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::Communication::q5TableComFlash::EraseSector")
     if (!IsWritableSector(startSector))
-        Fail("Invalid start sector: " + Decimal(startSector), Name);
+        Fail("Invalid start sector: " + Decimal(startSector), Q5_SITE());
     if (!IsWritableSector(endSector))
-        Fail("Invalid end sector: " + Decimal(endSector), Name);
+        Fail("Invalid end sector: " + Decimal(endSector), Q5_SITE());
     Run(*this, '2', Hex(startSector, 1) + Hex(endSector, 1), 0, SendOnce,
-        "Can't erase sector: ", Name);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::Communication::q5TableComFlash::EraseSector")
+        "Can't erase sector: ", Q5_SITE());
+    Q5_CATCH()
 }
 
 void q5TableComFlash::CopyRamToFlash(uint32_t flashAddress, uint32_t ramAddress, uint32_t count) {
-    Q5_TRY
-    static const char* const Name =
-        "Varneth::DeviceDriver::Q5T::Communication::q5TableComFlash::CopyRamToFlash";
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::Communication::q5TableComFlash::CopyRamToFlash")
     if (flashAddress < FirstWritableAddress || flashAddress > LastFlashAddress)
-        Fail("Invalid Flash address: " + Decimal(flashAddress), Name);
+        Fail("Invalid Flash address: " + Decimal(flashAddress), Q5_SITE());
     if (ramAddress > LastRamAddress)
-        Fail("Invalid Ram address: " + Decimal(ramAddress), Name);
+        Fail("Invalid Ram address: " + Decimal(ramAddress), Q5_SITE());
     char countLetter = 0;
     switch (count) {
     case 512:
@@ -116,39 +111,36 @@ void q5TableComFlash::CopyRamToFlash(uint32_t flashAddress, uint32_t ramAddress,
         countLetter = '6';
         break;
     default:
-        Fail("Invalid number of bytes.", Name);
+        Fail("Invalid number of bytes.", Q5_SITE());
     }
     Run(*this, '1', Hex(flashAddress, 5) + Hex(ramAddress, 4) + countLetter, 0, SendOnce,
-        "Can't copy ram to flash: ", Name);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::Communication::q5TableComFlash::CopyRamToFlash")
+        "Can't copy ram to flash: ", Q5_SITE());
+    Q5_CATCH()
 }
 
 std::vector<uint8_t> q5TableComFlash::ReadMemory(uint32_t address, uint32_t count,
                                                  uint32_t retries) {
-    Q5_TRY
-    static const char* const Name =
-        "Varneth::DeviceDriver::Q5T::Communication::q5TableComFlash::ReadMemory";
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::Communication::q5TableComFlash::ReadMemory")
     if (address > LastFlashAddress)
-        Fail("Invalid start address: " + Decimal(address), Name);
+        Fail("Invalid start address: " + Decimal(address), Q5_SITE());
     if (count > MaximumRead)
-        Fail("Invalid number of bytes: " + Decimal(count), Name);
+        Fail("Invalid number of bytes: " + Decimal(count), Q5_SITE());
     const q5TableComCommand command =
         Run(*this, '8', Hex(address, 8) + Hex(count, 4), static_cast<int32_t>(2 * count), retries,
-            "Can't read memory: ", Name);
+            "Can't read memory: ", Q5_SITE());
     std::vector<uint8_t> bytes = HexStringHelper::ByteBlockFromHexString(command.GetAnswer());
     if (bytes.size() != count)
         Fail("Memory size not as expected (" + Decimal(static_cast<uint32_t>(bytes.size())) + ").",
-             Name);
+             Q5_SITE());
     return bytes;
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::Communication::q5TableComFlash::ReadMemory")
+    Q5_CATCH()
 }
 
 std::vector<uint8_t> q5TableComFlash::ReadBigMemory(uint32_t address, uint32_t count,
                                                     uint32_t retries) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::Communication::q5TableComFlash::ReadBigMemory")
     if (count > LastFlashAddress)
-        Fail("Invalid end address: " + Decimal(count),
-             "Varneth::DeviceDriver::Q5T::Communication::q5TableComFlash::ReadBigMemory");
+        Fail("Invalid end address: " + Decimal(count), Q5_SITE());
     std::vector<uint8_t> bytes;
     bytes.reserve(count);
     uint32_t done = 0;
@@ -159,41 +151,37 @@ std::vector<uint8_t> q5TableComFlash::ReadBigMemory(uint32_t address, uint32_t c
         done += chunk;
     } while (done < count);
     return bytes;
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::Communication::q5TableComFlash::ReadBigMemory")
+    Q5_CATCH()
 }
 
 void q5TableComFlash::WriteToRam(const std::vector<uint8_t>& data, uint32_t ramAddress,
                                  uint32_t retries) {
-    Q5_TRY
-    static const char* const Name =
-        "Varneth::DeviceDriver::Q5T::Communication::q5TableComFlash::WriteToRam";
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::Communication::q5TableComFlash::WriteToRam")
     if (ramAddress > LastRamAddress)
-        Fail("Invalid start address: " + Decimal(ramAddress), Name);
+        Fail("Invalid start address: " + Decimal(ramAddress), Q5_SITE());
     char lengthLetter = 0;
     if (data.size() == 128)
         lengthLetter = '1';
     else if (data.size() == 256)
         lengthLetter = '2';
     else
-        Fail("Invalid number of bytes.", Name);
+        Fail("Invalid number of bytes.", Q5_SITE());
     Run(*this, '9', Hex(ramAddress, 4) + lengthLetter + HexStringHelper::ToHexString(data), 0,
-        retries, "Can't write to ram: ", Name);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::Communication::q5TableComFlash::WriteToRam")
+        retries, "Can't write to ram: ", Q5_SITE());
+    Q5_CATCH()
 }
 
 void q5TableComFlash::WriteToFlash(const std::vector<uint8_t>& data, uint32_t flashAddress,
                                    uint32_t retries) {
-    Q5_TRY
-    static const char* const Name =
-        "Varneth::DeviceDriver::Q5T::Communication::q5TableComFlash::WriteToFlash";
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::Communication::q5TableComFlash::WriteToFlash")
     if (flashAddress < FirstWritableAddress || flashAddress > LastFlashAddress)
-        Fail("Invalid flash address: " + Decimal(flashAddress), Name);
+        Fail("Invalid flash address: " + Decimal(flashAddress), Q5_SITE());
     if (flashAddress % ProgramBoundary != 0)
-        Fail("Flash address not on boundary.", Name);
+        Fail("Flash address not on boundary.", Q5_SITE());
     if (data.empty())
-        Fail("No data to send.", Name);
+        Fail("No data to send.", Q5_SITE());
     if (flashAddress / SectorSize != (flashAddress + data.size() - 1) / SectorSize)
-        Fail("Data are not in same sector.", Name);
+        Fail("Data are not in same sector.", Q5_SITE());
 
     const uint16_t sector = static_cast<uint16_t>(flashAddress / SectorSize);
     size_t written = 0;
@@ -211,50 +199,45 @@ void q5TableComFlash::WriteToFlash(const std::vector<uint8_t>& data, uint32_t fl
         CopyRamToFlash(flashAddress + static_cast<uint32_t>(written), 0, passLength);
         written += passLength;
     }
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::Communication::q5TableComFlash::WriteToFlash")
+    Q5_CATCH()
 }
 
 void q5TableComFlash::Unlock(uint32_t block) {
-    Q5_TRY
-    static const char* const Name =
-        "Varneth::DeviceDriver::Q5T::Communication::q5TableComFlash::Unlock";
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::Communication::q5TableComFlash::Unlock")
     if (block >= std::size(Settings::UnlockIdentifiers))
-        Fail("Invalid block.", Name);
+        Fail("Invalid block.", Q5_SITE());
     Utilities::Tools::ClassicStringStream identifier;
     identifier << std::setw(Settings::UnlockIdentifierDigits) << std::setfill('0')
                << Settings::UnlockIdentifiers[block];
-    Run(*this, 'A', identifier.str(), 0, SendOnce, "Can't unlock: ", Name);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::Communication::q5TableComFlash::Unlock")
+    Run(*this, 'A', identifier.str(), 0, SendOnce, "Can't unlock: ", Q5_SITE());
+    Q5_CATCH()
 }
 
 void q5TableComFlash::Lock() {
-    Q5_TRY
-    Run(*this, 'B', "", 0, SendOnce,
-        "Can't Lock: ", "Varneth::DeviceDriver::Q5T::Communication::q5TableComFlash::Lock");
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::Communication::q5TableComFlash::Lock")
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::Communication::q5TableComFlash::Lock")
+    Run(*this, 'B', "", 0, SendOnce, "Can't Lock: ", Q5_SITE());
+    Q5_CATCH()
 }
 
 uint8_t q5TableComFlash::ConfigDataBlockStatus(uint32_t block, uint8_t& status, uint32_t& first,
                                                int32_t& second, bool throwOnError) {
-    Q5_TRY
-    static const char* const Name =
-        "Varneth::DeviceDriver::Q5T::Communication::q5TableComFlash::ConfigDataBlockStatus";
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::Communication::q5TableComFlash::ConfigDataBlockStatus")
     if (block > 3)
-        Fail("Invalid block structure.", Name);
+        Fail("Invalid block structure.", Q5_SITE());
     q5TableComCommand command('k', static_cast<char>('0' + block), 14);
     SendAndReceive2(command);
     if (throwOnError && command.errorCode != 0)
-        Fail(GetConfigDataErrorString(command.errorCode), Name);
+        Fail(GetConfigDataErrorString(command.errorCode), Q5_SITE());
     const std::string answer = command.GetAnswer();
     status = HexStringHelper::CharFromHexString(answer.substr(0, 2));
     first = HexStringHelper::ShortFromHexString(answer.substr(2, 4));
     second = HexStringHelper::SignedLongFromHexString(answer.substr(6, 8));
     return command.errorCode;
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::Communication::q5TableComFlash::ConfigDataBlockStatus")
+    Q5_CATCH()
 }
 
 std::string q5TableComFlash::GetConfigDataErrorString(uint8_t code) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::Communication::q5TableComFlash::GetConfigDataErrorString")
     switch (code) {
     case 0:
         return "";
@@ -265,11 +248,11 @@ std::string q5TableComFlash::GetConfigDataErrorString(uint8_t code) {
     default:
         return "Can't get config block (" + Decimal(code) + ")";
     }
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::Communication::q5TableComFlash::GetConfigDataErrorString")
+    Q5_CATCH()
 }
 
 std::string q5TableComFlash::GetFlashErrorString(uint8_t code) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::Communication::q5TableComFlash::GetFlashErrorString")
     static const char* const Texts[] = {"no error (0)",
                                         "unknown command (1)",
                                         "command length (2)",
@@ -286,7 +269,7 @@ std::string q5TableComFlash::GetFlashErrorString(uint8_t code) {
     if (code < std::size(Texts))
         return Texts[code];
     return "unknown firmware error (" + Decimal(code) + ")";
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::Communication::q5TableComFlash::GetFlashErrorString")
+    Q5_CATCH()
 }
 
 } // namespace Varneth::DeviceDriver::Q5T::Communication

@@ -39,57 +39,56 @@ uint8_t FoilStatus(q5TableCommunication& group) {
 q5TableComMisc::~q5TableComMisc() = default;
 
 void q5TableComMisc::Q5CurrentInterrupt(bool on) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::Communication::q5TableComMisc::Q5CurrentInterrupt")
     Switch(*this, 'c', Digit(on));
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::Communication::q5TableComMisc::Q5CurrentInterrupt")
+    Q5_CATCH()
 }
 
 bool q5TableComMisc::WasQ5CurrentMeasured() {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::Communication::q5TableComMisc::WasQ5CurrentMeasured")
     return HexStringHelper::ShortFromHexString(Switch(*this, 'c', '2')) != 0;
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::Communication::q5TableComMisc::WasQ5CurrentMeasured")
+    Q5_CATCH()
 }
 
 void q5TableComMisc::ElectrostaticFoil(bool on) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::Communication::q5TableComMisc::ElectrostaticFoil")
     Switch(*this, 'f', Digit(on));
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::Communication::q5TableComMisc::ElectrostaticFoil")
+    Q5_CATCH()
 }
 
 void q5TableComMisc::ElectrostaticFoilButton(bool on) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::Communication::q5TableComMisc::ElectrostaticFoilButton")
     Switch(*this, 'f', Digit(2 + on));
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::Communication::q5TableComMisc::ElectrostaticFoilButton")
+    Q5_CATCH()
 }
 
 bool q5TableComMisc::IsElectrostaticFoilEnabled() {
-    Q5_TRY
-    return (FoilStatus(*this) & FoilOn) != 0;
-    Q5_CATCH(
+    Q5_GUARD(
         "Varneth::DeviceDriver::Q5T::Communication::q5TableComMisc::IsElectrostaticFoilEnabled")
+    return (FoilStatus(*this) & FoilOn) != 0;
+    Q5_CATCH()
 }
 
 bool q5TableComMisc::IsElectrostaticFoilButtonEnabled() {
-    Q5_TRY
-    return (FoilStatus(*this) & FoilButtonOff) == 0;
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::Communication::q5TableComMisc::"
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::Communication::q5TableComMisc::"
              "IsElectrostaticFoilButtonEnabled")
+    return (FoilStatus(*this) & FoilButtonOff) == 0;
+    Q5_CATCH()
 }
 
 void q5TableComMisc::Reset(bool wait) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::Communication::q5TableComMisc::Reset")
     q5TableComCommand command('r', ' ', 0);
     SendAndReceive2(command);
     if (command.errorCode != 0)
-        throw TableException(
-            "Can't reset table (" +
-                Utilities::Tools::lexical_cast<std::string>(
-                    static_cast<unsigned>(command.errorCode)) +
-                ").",
-            Q5_HERE("Varneth::DeviceDriver::Q5T::Communication::q5TableComMisc::Reset"));
+        throw TableException("Can't reset table (" +
+                                 Utilities::Tools::lexical_cast<std::string>(
+                                     static_cast<unsigned>(command.errorCode)) +
+                                 ").",
+                             Q5_HERE());
     if (wait)
         Clock::Sleep(RestartPauseMs);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::Communication::q5TableComMisc::Reset")
+    Q5_CATCH()
 }
 
 } // namespace Varneth::DeviceDriver::Q5T::Communication

@@ -28,8 +28,8 @@ char Digit(int value) {
     return static_cast<char>('0' + value);
 }
 
-[[noreturn]] void ThrowUnknown(uint8_t code, const char* operation) {
-    throw DeviceErrorException("unknown error - " + Decimal(code), Q5_HERE(operation));
+[[noreturn]] void ThrowUnknown(uint8_t code, const Utilities::Exceptions::Site& site) {
+    throw DeviceErrorException("unknown error - " + Decimal(code), site.Location());
 }
 
 std::string InitializationText(uint8_t code) {
@@ -69,7 +69,7 @@ bool FitsCoordinate(int32_t value) {
 q5TableComMotors::~q5TableComMotors() = default;
 
 void q5TableComMotors::Initialize() {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::Communication::q5TableComMotors::Initialize")
     q5TableComCommand command('i', '0', 0);
     command.completionTimeout = MotionTimeoutMs;
     SendAndReceive2(command);
@@ -77,48 +77,45 @@ void q5TableComMotors::Initialize() {
         throw DeviceErrorException(
             "Device initialization failed : " + InitializationText(command.errorCode) + " (" +
                 Decimal(command.errorCode) + ").",
-            Q5_HERE("Varneth::DeviceDriver::Q5T::Communication::q5TableComMotors::Initialize"));
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::Communication::q5TableComMotors::Initialize")
+            Q5_HERE());
+    Q5_CATCH()
 }
 
 void q5TableComMotors::GoHome() {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::Communication::q5TableComMotors::GoHome")
     HoldPosition(true);
     q5TableComCommand command('i', '1', 0);
     command.completionTimeout = MotionTimeoutMs;
     SendAndReceive2(command);
     if (command.errorCode != 0)
-        throw DeviceErrorException(
-            "Can't find white plate (" + Decimal(command.errorCode) + ").",
-            Q5_HERE("Varneth::DeviceDriver::Q5T::Communication::q5TableComMotors::GoHome"));
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::Communication::q5TableComMotors::GoHome")
+        throw DeviceErrorException("Can't find white plate (" + Decimal(command.errorCode) + ").",
+                                   Q5_HERE());
+    Q5_CATCH()
 }
 
 void q5TableComMotors::HoldPosition(bool hold) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::Communication::q5TableComMotors::HoldPosition")
     q5TableComCommand command('s', Digit(hold), 0);
     SendAndReceive2(command);
     ThrowIfError(command.errorCode);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::Communication::q5TableComMotors::HoldPosition")
+    Q5_CATCH()
 }
 
 void q5TableComMotors::SetScanDelay(uint16_t delay) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::Communication::q5TableComMotors::SetScanDelay")
     q5TableComCommand command('d', '1', 4);
     command.SetParameters(HexStringHelper::ToHexString(delay, 4));
     SendAndReceive2(command);
     ThrowIfError(command.errorCode);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::Communication::q5TableComMotors::SetScanDelay")
+    Q5_CATCH()
 }
 
 q5TableComCommand q5TableComMotors::MoveStart(int32_t x, int32_t y, int32_t speed, bool visor,
                                               bool scan) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::Communication::q5TableComMotors::MoveStart")
     CheckSpeed(speed);
     if (!FitsCoordinate(x) || !FitsCoordinate(y))
-        throw IllegalPositionException(
-            "Position out of range.",
-            Q5_HERE("Varneth::DeviceDriver::Q5T::Communication::q5TableComMotors::MoveStart"));
+        throw IllegalPositionException("Position out of range.", Q5_HERE());
     HoldPosition(true);
     q5TableComCommand command('m', Digit(visor + 2 * scan), 0);
     command.SetParameters(HexStringHelper::ToHexString(x, 4) + HexStringHelper::ToHexString(y, 4) +
@@ -126,38 +123,38 @@ q5TableComCommand q5TableComMotors::MoveStart(int32_t x, int32_t y, int32_t spee
     command.completionTimeout = MotionTimeoutMs;
     SendAndReceive(command);
     return command;
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::Communication::q5TableComMotors::MoveStart")
+    Q5_CATCH()
 }
 
 void q5TableComMotors::MoveEnd(q5TableComCommand& command) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::Communication::q5TableComMotors::MoveEnd")
     Receive(command);
     ThrowIfMoveError(command.errorCode);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::Communication::q5TableComMotors::MoveEnd")
+    Q5_CATCH()
 }
 
 void q5TableComMotors::Move(int32_t x, int32_t y, int32_t speed, bool visor, bool scan) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::Communication::q5TableComMotors::Move")
     q5TableComCommand command = MoveStart(x, y, speed, visor, scan);
     MoveEnd(command);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::Communication::q5TableComMotors::Move")
+    Q5_CATCH()
 }
 
 void q5TableComMotors::GetPosition(int32_t& x, int32_t& y, bool visor) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::Communication::q5TableComMotors::GetPosition")
     q5TableComCommand command('p', Digit(visor), 8);
     GetEncoders(command, x, y);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::Communication::q5TableComMotors::GetPosition")
+    Q5_CATCH()
 }
 
 void q5TableComMotors::GetEncoders(q5TableComCommand& command, int32_t& x, int32_t& y) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::Communication::q5TableComMotors::GetEncoders")
     SendAndReceive2(command);
     ThrowIfEncoderError(command.errorCode);
     const std::string answer = command.GetAnswer();
     x = HexStringHelper::SignedShortFromHexString(answer.substr(0, 4));
     y = HexStringHelper::SignedShortFromHexString(answer.substr(4, 4));
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::Communication::q5TableComMotors::GetEncoders")
+    Q5_CATCH()
 }
 
 void q5TableComMotors::SetLimits(int32_t limit1, int32_t limit2, int32_t limit3, int32_t limit4,
@@ -171,63 +168,57 @@ void q5TableComMotors::SetLimits(int32_t limit1, int32_t limit2, int32_t limit3,
 }
 
 void q5TableComMotors::CheckSpeed(int32_t speed) const {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::Communication::q5TableComMotors::CheckSpeed")
     if (speed < minimumSpeed_ || speed > maximumSpeed_)
-        throw ResourceException(
-            "Invalid speed (" + Decimal(speed) + " != [" + Decimal(minimumSpeed_) + "," +
-                Decimal(maximumSpeed_) + "]).",
-            Q5_HERE("Varneth::DeviceDriver::Q5T::Communication::q5TableComMotors::CheckSpeed"));
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::Communication::q5TableComMotors::CheckSpeed")
+        throw ResourceException("Invalid speed (" + Decimal(speed) + " != [" +
+                                    Decimal(minimumSpeed_) + "," + Decimal(maximumSpeed_) + "]).",
+                                Q5_HERE());
+    Q5_CATCH()
 }
 
 void q5TableComMotors::ThrowIfError(uint8_t code) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::Communication::q5TableComMotors::ThrowIfError")
     if (code != 0)
-        ThrowUnknown(code,
-                     "Varneth::DeviceDriver::Q5T::Communication::q5TableComMotors::ThrowIfError");
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::Communication::q5TableComMotors::ThrowIfError")
+        ThrowUnknown(code, Q5_SITE());
+    Q5_CATCH()
 }
 
 void q5TableComMotors::ThrowIfMoveError(uint8_t code) {
-    Q5_TRY
-    static const char* const Name =
-        "Varneth::DeviceDriver::Q5T::Communication::q5TableComMotors::ThrowIfMoveError";
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::Communication::q5TableComMotors::ThrowIfMoveError")
     switch (code) {
     case 0:
         return;
     case 1:
-        throw IllegalPositionException("Position out of range.", Q5_HERE(Name));
+        throw IllegalPositionException("Position out of range.", Q5_HERE());
     case 2:
-        throw ResourceException("Speed out of range.", Q5_HERE(Name));
+        throw ResourceException("Speed out of range.", Q5_HERE());
     case 3:
-        throw PositionNotReachedException("Maximum accuracy exceeded.", Q5_HERE(Name));
+        throw PositionNotReachedException("Maximum accuracy exceeded.", Q5_HERE());
     case 4:
-        throw PositionNotReachedException("Current limit reached.", Q5_HERE(Name));
+        throw PositionNotReachedException("Current limit reached.", Q5_HERE());
     case 8:
-        throw FirmwareException("No configuration data available.", Q5_HERE(Name));
+        throw FirmwareException("No configuration data available.", Q5_HERE());
     case 9:
-        throw FirmwareException("Invalid configuration data.", Q5_HERE(Name));
+        throw FirmwareException("Invalid configuration data.", Q5_HERE());
     default:
-        ThrowUnknown(code, Name);
+        ThrowUnknown(code, Q5_SITE());
     }
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::Communication::q5TableComMotors::ThrowIfMoveError")
+    Q5_CATCH()
 }
 
 void q5TableComMotors::ThrowIfEncoderError(uint8_t code) {
-    Q5_TRY
-    static const char* const Name =
-        "Varneth::DeviceDriver::Q5T::Communication::q5TableComMotors::ThrowIfEncoderError";
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::Communication::q5TableComMotors::ThrowIfEncoderError")
     switch (code) {
     case 0:
         return;
     case 1:
-        throw FirmwareException("No config block.", Q5_HERE(Name));
+        throw FirmwareException("No config block.", Q5_HERE());
     case 2:
-        throw FirmwareException("Logical error in config block.", Q5_HERE(Name));
+        throw FirmwareException("Logical error in config block.", Q5_HERE());
     default:
-        ThrowUnknown(code, Name);
+        ThrowUnknown(code, Q5_SITE());
     }
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::Communication::q5TableComMotors::ThrowIfEncoderError")
+    Q5_CATCH()
 }
 
 } // namespace Varneth::DeviceDriver::Q5T::Communication

@@ -64,7 +64,7 @@ uint8_t q5TableCommunication::CalculateChecksum(const std::string& text) {
 }
 
 bool q5TableCommunication::CheckChecksum(const std::string& text) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::Communication::q5TableCommunication::CheckChecksum")
     if (text.size() < 2)
         return false;
     const std::string digits = text.substr(text.size() - 2);
@@ -73,11 +73,11 @@ bool q5TableCommunication::CheckChecksum(const std::string& text) {
         return false;
     return HexStringHelper::CharFromHexString(digits) ==
            CalculateChecksum(text.substr(0, text.size() - 2));
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::Communication::q5TableCommunication::CheckChecksum")
+    Q5_CATCH()
 }
 
 std::string q5TableCommunication::FormatCommand(const q5TableComCommand& command) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::Communication::q5TableCommunication::FormatCommand")
     std::string frame(1, CommandStart);
     frame += command.command;
     if (HasSubCommand(command))
@@ -86,31 +86,26 @@ std::string q5TableCommunication::FormatCommand(const q5TableComCommand& command
     frame += HexStringHelper::ToHexString(CalculateChecksum(frame), 2);
     frame += CarriageReturn;
     return frame;
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::Communication::q5TableCommunication::FormatCommand")
+    Q5_CATCH()
 }
 
 void q5TableCommunication::SendCommand(const q5TableComCommand& command) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::Communication::q5TableCommunication::SendCommand")
     link_->WriteString(FormatCommand(command));
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::Communication::q5TableCommunication::SendCommand")
+    Q5_CATCH()
 }
 
 std::string q5TableCommunication::ReceiveData(int32_t count, uint32_t timeoutMs) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::Communication::q5TableCommunication::ReceiveData")
     std::string data = link_->Read(count, timeoutMs);
     if (count > 0 && data.size() < static_cast<size_t>(count))
-        throw CommunicationTimeoutException(
-            "Read timeout.",
-            Q5_HERE(
-                "Varneth::DeviceDriver::Q5T::Communication::q5TableCommunication::ReceiveData"));
+        throw CommunicationTimeoutException("Read timeout.", Q5_HERE());
     return data;
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::Communication::q5TableCommunication::ReceiveData")
+    Q5_CATCH()
 }
 
 void q5TableCommunication::ParseCommand(q5TableComCommand& command, q5TableComCommand* running) {
-    Q5_TRY
-    static const char* const Name =
-        "Varneth::DeviceDriver::Q5T::Communication::q5TableCommunication::ParseCommand";
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::Communication::q5TableCommunication::ParseCommand")
     const bool sub = HasSubCommand(command);
     // After Accepted the controller is busy with the command itself: its next answer may
     // take as long as the command does.
@@ -125,7 +120,7 @@ void q5TableCommunication::ParseCommand(q5TableComCommand& command, q5TableComCo
         try {
             next = ReceiveData(1, headerTimeout);
         } catch (const CommunicationTimeoutException&) {
-            throw CommunicationTimeoutException("Missing ':'.", Q5_HERE(Name));
+            throw CommunicationTimeoutException("Missing ':'.", Q5_HERE());
         }
         text.erase(0, 1);
         text += next;
@@ -133,7 +128,7 @@ void q5TableCommunication::ParseCommand(q5TableComCommand& command, q5TableComCo
 
     const AcknowledgeKind kind = q5TableComCommand::AcknowledgeFromChar(text[1]);
     if (kind == NoAcknowledge)
-        throw CommunicationDataException("No valid acknowledge.", Q5_HERE(Name));
+        throw CommunicationDataException("No valid acknowledge.", Q5_HERE());
     const size_t p = sub ? 4 : 3;
     if (!Echoes(text, command)) {
         // The answer of the move under way, which the controller may end at once, is read
@@ -147,10 +142,10 @@ void q5TableCommunication::ParseCommand(q5TableComCommand& command, q5TableComCo
             } catch (const CommunicationDataException&) {
             }
         }
-        throw GeneralCommunicationException("Not matching acknowledge.", Q5_HERE(Name));
+        throw GeneralCommunicationException("Not matching acknowledge.", Q5_HERE());
     }
     FinishAnswer(text, kind, p, command, command);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::Communication::q5TableCommunication::ParseCommand")
+    Q5_CATCH()
 }
 
 bool q5TableCommunication::Echoes(const std::string& header, const q5TableComCommand& command) {
@@ -161,25 +156,24 @@ bool q5TableCommunication::Echoes(const std::string& header, const q5TableComCom
 void q5TableCommunication::FinishAnswer(std::string& text, AcknowledgeKind kind, size_t p,
                                         q5TableComCommand& target,
                                         const q5TableComCommand& reader) {
-    static const char* const Name =
-        "Varneth::DeviceDriver::Q5T::Communication::q5TableCommunication::ParseCommand";
+    Q5_OPERATION("Varneth::DeviceDriver::Q5T::Communication::q5TableCommunication::ParseCommand");
     if (kind == Completed)
         text += ReceiveData(target.answerLength + 1, reader.completionTimeout);
     while (text.back() != CarriageReturn) {
         try {
             text += ReceiveData(1, reader.replyTimeout);
         } catch (const CommunicationTimeoutException&) {
-            throw CommunicationTimeoutException("Missing CR.", Q5_HERE(Name));
+            throw CommunicationTimeoutException("Missing CR.", Q5_HERE());
         }
     }
 
     if (!CheckChecksum(text.substr(0, text.size() - 1)))
-        throw CommunicationDataException("Checksum not valid.", Q5_HERE(Name));
+        throw CommunicationDataException("Checksum not valid.", Q5_HERE());
 
     if (text.size() - 3 > p) {
         uint8_t code = 0;
         if (!DecodeErrorCharacter(text[p], code))
-            throw CommunicationDataException("Invalid error byte.", Q5_HERE(Name));
+            throw CommunicationDataException("Invalid error byte.", Q5_HERE());
         if (target.answerLength > 0)
             target.SetAnswer(text.substr(p + 1, static_cast<size_t>(target.answerLength)));
         target.errorCode = code;
@@ -188,7 +182,7 @@ void q5TableCommunication::FinishAnswer(std::string& text, AcknowledgeKind kind,
 }
 
 void q5TableCommunication::ReadCommand(q5TableComCommand& command, q5TableComCommand* running) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::Communication::q5TableCommunication::ReadCommand")
     const uint32_t savedReply = command.replyTimeout;
     const uint32_t savedCompletion = command.completionTimeout;
     try {
@@ -213,13 +207,11 @@ void q5TableCommunication::ReadCommand(q5TableComCommand& command, q5TableComCom
     }
     command.replyTimeout = savedReply;
     command.completionTimeout = savedCompletion;
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::Communication::q5TableCommunication::ReadCommand")
+    Q5_CATCH()
 }
 
 void q5TableCommunication::SendAndReceive(q5TableComCommand& command, q5TableComCommand* running) {
-    Q5_TRY
-    static const char* const Name =
-        "Varneth::DeviceDriver::Q5T::Communication::q5TableCommunication::SendAndReceive";
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::Communication::q5TableCommunication::SendAndReceive")
     SendCommand(command);
     ReadCommand(command, running);
     switch (command.acknowledge) {
@@ -227,23 +219,23 @@ void q5TableCommunication::SendAndReceive(q5TableComCommand& command, q5TableCom
     case Completed:
         return;
     case Rejected:
-        throw GeneralCommunicationException("Invalid command (NAK).", Q5_HERE(Name));
+        throw GeneralCommunicationException("Invalid command (NAK).", Q5_HERE());
     case Busy:
-        throw DeviceErrorException("Device busy.", Q5_HERE(Name));
+        throw DeviceErrorException("Device busy.", Q5_HERE());
     default:
-        throw GeneralCommunicationException("Unknown acknowledge.", Q5_HERE(Name));
+        throw GeneralCommunicationException("Unknown acknowledge.", Q5_HERE());
     }
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::Communication::q5TableCommunication::SendAndReceive")
+    Q5_CATCH()
 }
 
 void q5TableCommunication::Receive(q5TableComCommand& command) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::Communication::q5TableCommunication::Receive")
     ReadCommand(command);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::Communication::q5TableCommunication::Receive")
+    Q5_CATCH()
 }
 
 void q5TableCommunication::SendAndReceive2(q5TableComCommand& command, q5TableComCommand* running) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::Communication::q5TableCommunication::SendAndReceive2")
     // Only a lost or garbled answer is worth sending again; a refusal or a busy table
     // would answer the same way.
     for (;;) {
@@ -261,7 +253,7 @@ void q5TableCommunication::SendAndReceive2(q5TableComCommand& command, q5TableCo
         }
         Clock::Sleep(command.retryDelay);
     }
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::Communication::q5TableCommunication::SendAndReceive2")
+    Q5_CATCH()
 }
 
 } // namespace Varneth::DeviceDriver::Q5T::Communication

@@ -57,16 +57,14 @@ bool q5TableFlashBackup::Exists() const {
 }
 
 void q5TableFlashBackup::Save(const q5TableFlashData& block) const {
-    Q5_TRY
-    const char* name = "Varneth::DeviceDriver::Q5T::q5TableFlashBackup::Save";
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableFlashBackup::Save")
     if (serialNumber_.empty())
-        throw ResourceException(std::string(NoCopy) +
-                                    ": the table's converter reports no serial number.",
-                                Q5_HERE(name));
+        throw ResourceException(
+            std::string(NoCopy) + ": the table's converter reports no serial number.", Q5_HERE());
     if (file_.empty())
         throw ResourceException(std::string(NoCopy) + ": no state folder is known (set " +
                                     StateFolder::OverrideVariable + ").",
-                                Q5_HERE(name));
+                                Q5_HERE());
     const q5TableFlashData::Bytes bytes = block.Dump(true);
     CheckedBlock(bytes);
 
@@ -76,7 +74,7 @@ void q5TableFlashBackup::Save(const q5TableFlashData& block) const {
     if (error)
         throw ResourceException(std::string(NoCopy) + " in " + folder.u8string() + ": " +
                                     error.message() + ".",
-                                Q5_HERE(name));
+                                Q5_HERE());
     std::filesystem::path aside = file_;
     aside += TemporarySuffix();
     {
@@ -87,7 +85,7 @@ void q5TableFlashBackup::Save(const q5TableFlashData& block) const {
         if (!out) {
             std::filesystem::remove(aside, error);
             throw ResourceException(std::string(NoCopy) + ": can't write " + aside.u8string() + ".",
-                                    Q5_HERE(name));
+                                    Q5_HERE());
         }
     }
     std::filesystem::rename(aside, file_, error);
@@ -96,39 +94,36 @@ void q5TableFlashBackup::Save(const q5TableFlashData& block) const {
         std::filesystem::remove(aside, error);
         throw ResourceException(std::string(NoCopy) + ": can't replace " + file_.u8string() + ": " +
                                     why + ".",
-                                Q5_HERE(name));
+                                Q5_HERE());
     }
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableFlashBackup::Save")
+    Q5_CATCH()
 }
 
 q5TableFlashData q5TableFlashBackup::Load() const {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableFlashBackup::Load")
     std::ifstream in;
     if (!file_.empty())
         in.open(file_, std::ios::binary);
     if (!in)
-        throw ResourceException("Can't read the copy of the configuration block " +
-                                    file_.u8string() + ".",
-                                Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableFlashBackup::Load"));
+        throw ResourceException(
+            "Can't read the copy of the configuration block " + file_.u8string() + ".", Q5_HERE());
     // One byte more than the largest block shows a file too long to be one.
     q5TableFlashData::Bytes bytes(LargestBlock + 1);
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<size_t>(in.gcount()));
     return CheckedBlock(bytes);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableFlashBackup::Load")
+    Q5_CATCH()
 }
 
 q5TableFlashData q5TableFlashBackup::CheckedBlock(const q5TableFlashData::Bytes& bytes) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableFlashBackup::CheckedBlock")
     const uint32_t size = q5TableFlashData::GetConfigDataSize(bytes);
     if (bytes.size() != size)
-        throw EEPromException(
-            "Flash data does not match its block size.",
-            Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableFlashBackup::CheckedBlock"));
+        throw EEPromException("Flash data does not match its block size.", Q5_HERE());
     q5TableFlashData block(bytes);
     block.CheckChecksum();
     return block;
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableFlashBackup::CheckedBlock")
+    Q5_CATCH()
 }
 
 } // namespace Varneth::DeviceDriver::Q5T

@@ -21,8 +21,6 @@ namespace {
 constexpr uint16_t SizeId = Ids::BlockSize;
 constexpr uint16_t ExtraWordsId = Ids::ExtraWords;
 constexpr uint16_t ChecksumId = Ids::Checksum;
-constexpr uint32_t MinimumSize = q5TableFlashData::MinimumSize;
-constexpr uint32_t MaximumSize = q5TableFlashData::MaximumSize;
 constexpr bool LittleEndian = false;
 
 Properties BuildDefaults() {
@@ -67,6 +65,7 @@ std::vector<float> ReadFloats(const uint8_t* source, size_t count) {
 
 /// The value of `id` shaped like its default, read from `source`.
 Property ReadLike(uint16_t id, const Property& shape, const uint8_t* source) {
+    Q5_OPERATION("Varneth::DeviceDriver::Q5T::q5TableFlashData::ParseData");
     switch (shape.GetType()) {
     case Property::Long:
         return Property(ReadLongs(source, 1).front());
@@ -77,50 +76,44 @@ Property ReadLike(uint16_t id, const Property& shape, const uint8_t* source) {
     case Property::FloatVector:
         return Property(ReadFloats(source, shape.AsFloatVector().size()));
     default:
-        throw ResourceException("Unknown default Property (id " + lexical_cast<std::string>(id) +
-                                    ")",
-                                Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableFlashData::ParseData"));
+        throw ResourceException(
+            "Unknown default Property (id " + lexical_cast<std::string>(id) + ")", Q5_HERE());
     }
 }
 
 } // namespace
 
 q5TableFlashData::q5TableFlashData(const Bytes& bytes) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableFlashData::q5TableFlashData")
     ParseData(bytes);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableFlashData::q5TableFlashData")
+    Q5_CATCH()
 }
 
 q5TableFlashData::~q5TableFlashData() = default;
 
 uint32_t q5TableFlashData::GetConfigDataSize(const Bytes& bytes) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableFlashData::GetConfigDataSize")
     if (bytes.size() < 4)
-        throw EEPromException(
-            "Too less flash data.",
-            Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableFlashData::GetConfigDataSize"));
+        throw EEPromException("Too less flash data.", Q5_HERE());
     const int32_t size = EndianConversion::ByteArrayToLong(bytes.data(), LittleEndian);
     if (size > static_cast<int32_t>(MaximumSize) || size < static_cast<int32_t>(MinimumSize))
-        throw EEPromException(
-            "Invalid flash size.",
-            Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableFlashData::GetConfigDataSize"));
+        throw EEPromException("Invalid flash size.", Q5_HERE());
     return static_cast<uint32_t>(size);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableFlashData::GetConfigDataSize")
+    Q5_CATCH()
 }
 
 const Properties& q5TableFlashData::GetDefaultProperties() {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableFlashData::GetDefaultProperties")
     static const Properties defaults = BuildDefaults();
     return defaults;
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableFlashData::GetDefaultProperties")
+    Q5_CATCH()
 }
 
 void q5TableFlashData::ParseData(const Bytes& bytes) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableFlashData::ParseData")
     const uint32_t size = GetConfigDataSize(bytes);
     if (bytes.size() < size)
-        throw EEPromException("Too less flash data.",
-                              Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableFlashData::ParseData"));
+        throw EEPromException("Too less flash data.", Q5_HERE());
     // Filled aside, so that a failing parse leaves this set as it was.
     Properties parsed;
     parsed.SetProperty(SizeId, Property(static_cast<int32_t>(size)));
@@ -147,31 +140,31 @@ void q5TableFlashData::ParseData(const Bytes& bytes) {
     parsed.SetProperty(ChecksumId, Property(EndianConversion::ByteArrayToLong(
                                        bytes.data() + valuesEnd, LittleEndian)));
     Properties::operator=(parsed);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableFlashData::ParseData")
+    Q5_CATCH()
 }
 
 Property q5TableFlashData::GetProperty(uint16_t id) const {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableFlashData::GetProperty")
     return Properties::GetProperty(id);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableFlashData::GetProperty")
+    Q5_CATCH()
 }
 
 void q5TableFlashData::SetProperty(uint16_t id, const Property& property) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableFlashData::SetProperty")
     Properties::SetProperty(id, property);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableFlashData::SetProperty")
+    Q5_CATCH()
 }
 
 q5TableFlashData::Bytes q5TableFlashData::Dump(bool withoutIds) const {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableFlashData::Dump")
     Bytes bytes(SizeOf(withoutIds));
     Properties::Dump(bytes.data(), bytes.data() + bytes.size(), withoutIds, LittleEndian);
     return bytes;
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableFlashData::Dump")
+    Q5_CATCH()
 }
 
 uint32_t q5TableFlashData::CalculateChecksum() const {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableFlashData::CalculateChecksum")
     uint32_t sum = 0;
     for (uint16_t id : GetPropertyKeys()) {
         if (id == ChecksumId)
@@ -180,21 +173,19 @@ uint32_t q5TableFlashData::CalculateChecksum() const {
             sum -= byte;
     }
     return sum;
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableFlashData::CalculateChecksum")
+    Q5_CATCH()
 }
 
 void q5TableFlashData::CheckChecksum() const {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableFlashData::CheckChecksum")
     const uint32_t stored = static_cast<uint32_t>(GetProperty(ChecksumId).AsLong());
     if (stored != CalculateChecksum())
-        throw EEPromException(
-            "Checksum error in flash.",
-            Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableFlashData::CheckChecksum"));
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableFlashData::CheckChecksum")
+        throw EEPromException("Checksum error in flash.", Q5_HERE());
+    Q5_CATCH()
 }
 
 void q5TableFlashData::UpdateChecksum() {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableFlashData::UpdateChecksum")
     Properties rebuilt;
     for (uint16_t id : GetPropertyKeys()) {
         if (id != ChecksumId)
@@ -202,7 +193,7 @@ void q5TableFlashData::UpdateChecksum() {
     }
     Properties::operator=(rebuilt);
     SetProperty(ChecksumId, Property(static_cast<int32_t>(CalculateChecksum())));
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableFlashData::UpdateChecksum")
+    Q5_CATCH()
 }
 
 } // namespace Varneth::DeviceDriver::Q5T

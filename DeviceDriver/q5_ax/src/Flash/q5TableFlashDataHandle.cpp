@@ -52,7 +52,7 @@ q5TableFlashDataHandle::q5TableFlashDataHandle(SmartPointer<q5TableComManager> c
 q5TableFlashDataHandle::~q5TableFlashDataHandle() = default;
 
 q5TableFlashData q5TableFlashDataHandle::LoadFromFlash() {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableFlashDataHandle::LoadFromFlash")
     const auto flash = connection_->GetFlash();
     uint8_t status = 0;
     uint32_t address = 0;
@@ -60,16 +60,13 @@ q5TableFlashData q5TableFlashDataHandle::LoadFromFlash() {
     try {
         flash->ConfigDataBlockStatus(StoredBlock, status, address, second, true);
     } catch (const FirmwareException& e) {
-        throw FirmwareException(
-            std::string("Invalid configuration data (") + e.what() + ").",
-            Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableFlashDataHandle::LoadFromFlash"));
+        throw FirmwareException(std::string("Invalid configuration data (") + e.what() + ").",
+                                Q5_HERE());
     }
     q5TableFlashData::Bytes bytes = flash->ReadMemory(address, FirstRead, Retries);
     const uint32_t size = q5TableFlashData::GetConfigDataSize(bytes);
     if (size > MaximumBlockSize)
-        throw EEPromException(
-            "Invalid property size.",
-            Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableFlashDataHandle::LoadFromFlash"));
+        throw EEPromException("Invalid property size.", Q5_HERE());
     if (bytes.size() < size) {
         const auto read = static_cast<uint32_t>(bytes.size());
         const q5TableFlashData::Bytes rest =
@@ -79,11 +76,11 @@ q5TableFlashData q5TableFlashDataHandle::LoadFromFlash() {
     q5TableFlashData data(bytes);
     data.CheckChecksum();
     return data;
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableFlashDataHandle::LoadFromFlash")
+    Q5_CATCH()
 }
 
 void q5TableFlashDataHandle::KeepCurrentBlock(const q5TableFlashBackup& backup) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableFlashDataHandle::KeepCurrentBlock")
     SmartPointer<q5TableFlashData> current = cache_;
     if (current.IsNull()) {
         try {
@@ -96,22 +93,22 @@ void q5TableFlashDataHandle::KeepCurrentBlock(const q5TableFlashBackup& backup) 
     }
     if (!current.IsNull())
         backup.Save(*current);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableFlashDataHandle::KeepCurrentBlock")
+    Q5_CATCH()
 }
 
 q5TableFlashData q5TableFlashDataHandle::GetCachedFlashData() {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableFlashDataHandle::GetCachedFlashData")
     if (cache_.IsNull()) {
         SmartPointer<q5TableFlashData> loaded(new q5TableFlashData(LoadFromFlash()));
         loaded->CheckChecksum();
         cache_ = loaded;
     }
     return *cache_;
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableFlashDataHandle::GetCachedFlashData")
+    Q5_CATCH()
 }
 
 void q5TableFlashDataHandle::WriteToFlash(q5TableFlashData& data) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableFlashDataHandle::WriteToFlash")
     const auto flash = connection_->GetFlash();
     uint8_t version = 0;
     uint32_t address = 0;
@@ -122,24 +119,16 @@ void q5TableFlashDataHandle::WriteToFlash(q5TableFlashData& data) {
     data.UpdateChecksum();
     q5TableFlashData::Bytes bytes = data.Dump(true);
     if (bytes.empty())
-        throw EEPromException(
-            "Flash data is empty.",
-            Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableFlashDataHandle::WriteToFlash"));
+        throw EEPromException("Flash data is empty.", Q5_HERE());
     // The reader finds the checksum through the stored length: a block whose values no
     // longer fill exactly that length would read back as corrupt, so it is not written.
     if (bytes.size() != static_cast<uint32_t>(data.GetProperty(SizeId).AsLong()))
-        throw EEPromException(
-            "Flash data does not match its block size.",
-            Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableFlashDataHandle::WriteToFlash"));
+        throw EEPromException("Flash data does not match its block size.", Q5_HERE());
     bytes.resize(bytes.size() + ProgramUnit - bytes.size() % ProgramUnit, 0xFF);
     if (bytes.size() > MaximumBlockSize)
-        throw EEPromException(
-            "Flash data is too big.",
-            Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableFlashDataHandle::WriteToFlash"));
+        throw EEPromException("Flash data is too big.", Q5_HERE());
     if (address % SectorSize != 0)
-        throw EEPromException(
-            "Config data are not in one sector.",
-            Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableFlashDataHandle::WriteToFlash"));
+        throw EEPromException("Config data are not in one sector.", Q5_HERE());
 
     // Until the new block is written whole, the host's copy of the current one is the only
     // sound block left: a write cut short is repaired from it at the next opening, even by
@@ -162,49 +151,43 @@ void q5TableFlashDataHandle::WriteToFlash(q5TableFlashData& data) {
         // The block is in the table; the copy of the block before it stays valid and is
         // saved anew before the next write.
     }
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableFlashDataHandle::WriteToFlash")
+    Q5_CATCH()
 }
 
 void q5TableFlashDataHandle::CheckWhiteData(const std::vector<float>& values) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableFlashDataHandle::CheckWhiteData")
     if (values.size() != WhiteBaseLength)
-        throw WhiteBaseException(
-            "Invalid white data length.",
-            Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableFlashDataHandle::CheckWhiteData"));
+        throw WhiteBaseException("Invalid white data length.", Q5_HERE());
     if (std::find(values.begin(), values.end(), 0.0f) != values.end())
-        throw WhiteBaseException(
-            "White data contains zero values.",
-            Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableFlashDataHandle::CheckWhiteData"));
+        throw WhiteBaseException("White data contains zero values.", Q5_HERE());
     // Every reading is scaled by these values: a negative, infinite or NaN one would turn
     // every later measurement into nonsense.
     if (!std::all_of(values.begin(), values.end(),
                      [](float v) { return std::isfinite(v) && v > 0.0f; }))
-        throw WhiteBaseException(
-            "White data contains invalid values.",
-            Q5_HERE("Varneth::DeviceDriver::Q5T::q5TableFlashDataHandle::CheckWhiteData"));
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableFlashDataHandle::CheckWhiteData")
+        throw WhiteBaseException("White data contains invalid values.", Q5_HERE());
+    Q5_CATCH()
 }
 
 void q5TableFlashDataHandle::GetWhitebaseCorrection(std::vector<float>& values, uint32_t& time) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableFlashDataHandle::GetWhitebaseCorrection")
     const q5TableFlashData data = GetCachedFlashData();
     const std::vector<float> white = data.GetProperty(WhiteBaseId).AsFloatVector();
     CheckWhiteData(white);
     const int32_t transferTime = data.GetProperty(WhiteBaseTimeId).AsLong();
     values = white;
     time = static_cast<uint32_t>(transferTime);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableFlashDataHandle::GetWhitebaseCorrection")
+    Q5_CATCH()
 }
 
 void q5TableFlashDataHandle::SynchronizeWhitebases(const std::vector<float>& values) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableFlashDataHandle::SynchronizeWhitebases")
     const DateTime now;
     CheckWhiteData(values);
     q5TableFlashData data = GetCachedFlashData();
     data.SetProperty(WhiteBaseId, Property(values));
     data.SetProperty(WhiteBaseTimeId, Property(static_cast<int32_t>(now.GetTime())));
     WriteToFlash(data);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::q5TableFlashDataHandle::SynchronizeWhitebases")
+    Q5_CATCH()
 }
 
 } // namespace Varneth::DeviceDriver::Q5T

@@ -1,6 +1,7 @@
 #include "SerialUSB/SerialUSB.h"
 
 #include "Utilities/Exceptions/Guard.h"
+#include "Utilities/Tools/BestEffort.h"
 #include "q5TableExceptions.h"
 
 #include <algorithm>
@@ -38,79 +39,76 @@ constexpr VendorRequest InitRequests[] = {{0, 0}, {0, 1}, {0, 2}, {3, 0x0034}, {
 } // namespace
 
 SerialUSB::SerialUSB() {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::LowLevel::SerialUSB::SerialUSB")
     device_ = Usb::Create(Q5T_USB_VENDOR_ID, Q5T_USB_PRODUCT_ID);
     cache_.assign(CacheSize, 0);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::LowLevel::SerialUSB::SerialUSB")
+    Q5_CATCH()
 }
 
 SerialUSB::SerialUSB(SmartPointer<Usb> device) : device_(device) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::LowLevel::SerialUSB::SerialUSB")
     cache_.assign(CacheSize, 0);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::LowLevel::SerialUSB::SerialUSB")
+    Q5_CATCH()
 }
 
 SerialUSB::~SerialUSB() {
     // A destructor cannot report; the device object releases whatever is left anyway.
-    try {
-        CloseDevice();
-    } catch (...) {
-    }
+    Utilities::Tools::BestEffort([this] { CloseDevice(); });
 }
 
 void SerialUSB::OpenDevice(uint16_t deviceNumber) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::LowLevel::SerialUSB::OpenDevice")
     CloseDevice();
     device_->Open(deviceNumber);
     open_ = true;
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::LowLevel::SerialUSB::OpenDevice")
+    Q5_CATCH()
 }
 
 void SerialUSB::CloseDevice() {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::LowLevel::SerialUSB::CloseDevice")
     if (open_) {
         // Cleared first: a device that fails to close is no open link either.
         open_ = false;
         device_->Close();
     }
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::LowLevel::SerialUSB::CloseDevice")
+    Q5_CATCH()
 }
 
 void SerialUSB::InitCom() {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::LowLevel::SerialUSB::InitCom")
     ThrowIfNotOpen();
     for (const VendorRequest& r : InitRequests)
         device_->DeviceIo(r.request, r.value, 0, false, nullptr, 0);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::LowLevel::SerialUSB::InitCom")
+    Q5_CATCH()
 }
 
 void SerialUSB::ClearCache() {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::LowLevel::SerialUSB::ClearCache")
     int32_t budget = ClearBudget;
     RefreshCache(budget, true);
     fill_ = 0;
     position_ = 0;
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::LowLevel::SerialUSB::ClearCache")
+    Q5_CATCH()
 }
 
 void SerialUSB::WriteString(const std::string& text) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::LowLevel::SerialUSB::WriteString")
     ThrowIfNotOpen();
     WriteDataInternal(reinterpret_cast<const uint8_t*>(text.data()),
                       static_cast<int32_t>(text.size()));
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::LowLevel::SerialUSB::WriteString")
+    Q5_CATCH()
 }
 
 void SerialUSB::WriteDataInternal(const uint8_t* data, int32_t length) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::LowLevel::SerialUSB::WriteDataInternal")
     if (length < 0)
         throw std::invalid_argument("negative length of data to write");
     device_->Write(WritePipe, data, static_cast<uint32_t>(length));
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::LowLevel::SerialUSB::WriteDataInternal")
+    Q5_CATCH()
 }
 
 std::string SerialUSB::Read(int32_t count, uint32_t timeoutMs) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::LowLevel::SerialUSB::Read")
     ThrowIfNotOpen();
     std::string result;
     if (count <= 0)
@@ -135,11 +133,11 @@ std::string SerialUSB::Read(int32_t count, uint32_t timeoutMs) {
             break;
     }
     return result;
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::LowLevel::SerialUSB::Read")
+    Q5_CATCH()
 }
 
 void SerialUSB::RefreshCache(int32_t& budget, bool quiet) {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::LowLevel::SerialUSB::RefreshCache")
     fill_ = 0;
     position_ = 0;
     uint32_t length = 0;
@@ -156,9 +154,7 @@ void SerialUSB::RefreshCache(int32_t& budget, bool quiet) {
         --budget;
     }
     if (!data && length <= StatusSize && !quiet)
-        throw CommunicationTimeoutException(
-            "Timeout during read.",
-            Q5_HERE("Varneth::DeviceDriver::Q5T::LowLevel::SerialUSB::RefreshCache"));
+        throw CommunicationTimeoutException("Timeout during read.", Q5_HERE());
 
     // Each packet's data moves down over the status bytes before it, in ascending order, so
     // every target lies at or below its source: one memory move per packet. The full
@@ -175,25 +171,23 @@ void SerialUSB::RefreshCache(int32_t& budget, bool quiet) {
         std::memmove(cache + fill_, cache + PacketSize * packets + StatusSize, tail - StatusSize);
         fill_ += tail - StatusSize;
     }
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::LowLevel::SerialUSB::RefreshCache")
+    Q5_CATCH()
 }
 
 std::string SerialUSB::SerialNumber() {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::LowLevel::SerialUSB::SerialNumber")
     char buffer[128] = {};
     device_->GetSerialNumber(buffer, sizeof buffer);
     buffer[sizeof buffer - 1] = '\0';
     return std::string(buffer);
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::LowLevel::SerialUSB::SerialNumber")
+    Q5_CATCH()
 }
 
 void SerialUSB::ThrowIfNotOpen() const {
-    Q5_TRY
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::LowLevel::SerialUSB::ThrowIfNotOpen")
     if (!open_)
-        throw CommunicationException(
-            "Connection to device not established",
-            Q5_HERE("Varneth::DeviceDriver::Q5T::LowLevel::SerialUSB::ThrowIfNotOpen"));
-    Q5_CATCH("Varneth::DeviceDriver::Q5T::LowLevel::SerialUSB::ThrowIfNotOpen")
+        throw CommunicationException("Connection to device not established", Q5_HERE());
+    Q5_CATCH()
 }
 
 void SerialUSB::WriteToSerialLogFile(const std::string&) {}

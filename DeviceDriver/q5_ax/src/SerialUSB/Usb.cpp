@@ -10,8 +10,16 @@
 namespace Varneth::DeviceDriver::Q5T::LowLevel {
 
 // Each operation's location names the implementation's operation, as a host reading a
-// trace knows the stack by it.
-#define Q5_USB_CATCH(operation) Q5_CATCH(OperationName(operation).c_str())
+// trace knows the stack by it: the name is the implementation's, known only at run time.
+#define Q5_USB_TRY try {
+#define Q5_USB_CATCH(operation)                                                                    \
+    }                                                                                              \
+    catch (...) {                                                                                  \
+        ::Varneth::Utilities::Exceptions::RethrowWithLocation(OperationName(operation).c_str(),    \
+                                                              __FILE__, __LINE__);                 \
+    }
+
+using Utilities::Exceptions::MakeLocation;
 
 Usb::Usb(const char* className) : className_(className) {}
 
@@ -22,7 +30,8 @@ std::string Usb::OperationName(const char* operation) const {
 }
 
 void Usb::ThrowUnableToOpen() const {
-    throw CommunicationException("Unable to open device", Q5_HERE(OperationName("Open")));
+    throw CommunicationException("Unable to open device",
+                                 MakeLocation("", OperationName("Open"), __FILE__, __LINE__));
 }
 
 void Usb::RequireOpen(const char* label) const {
@@ -36,16 +45,17 @@ void Usb::CheckStatus(Status status, const char* label) const {
 }
 
 void Usb::Scan(uint16_t& count) {
-    Q5_TRY
+    Q5_USB_TRY
     const size_t found = CountDevices();
     if (found == 0)
-        throw CommunicationException("No device connected.", Q5_HERE(OperationName("Scan")));
+        throw CommunicationException("No device connected.",
+                                     MakeLocation("", OperationName("Scan"), __FILE__, __LINE__));
     count = static_cast<uint16_t>(std::min<size_t>(found, UINT16_MAX));
     Q5_USB_CATCH("Scan")
 }
 
 void Usb::Open(uint16_t deviceNumber) {
-    Q5_TRY
+    Q5_USB_TRY
     if (DeviceOpen())
         ThrowUnableToOpen();
     try {
@@ -59,7 +69,7 @@ void Usb::Open(uint16_t deviceNumber) {
 }
 
 void Usb::Close() {
-    Q5_TRY
+    Q5_USB_TRY
     for (int16_t which : {0, 1, 2})
         Abort(which);
     ReleaseDevice();
@@ -68,7 +78,7 @@ void Usb::Close() {
 
 void Usb::DeviceIo(uint8_t request, uint16_t value, uint16_t index, bool deviceToHost,
                    uint8_t* data, int16_t length) {
-    Q5_TRY
+    Q5_USB_TRY
     const char* label = deviceToHost ? "ClassOrVendorInRequest" : "ClassOrVendorOutRequest";
     RequireOpen(label);
     const uint16_t size = length > 0 ? static_cast<uint16_t>(length) : 0;
@@ -79,13 +89,13 @@ void Usb::DeviceIo(uint8_t request, uint16_t value, uint16_t index, bool deviceT
 
 void Usb::DeviceIoSpecial(uint32_t, uint8_t request, uint16_t value, uint16_t index,
                           bool deviceToHost, uint8_t* data, int16_t length) {
-    Q5_TRY
+    Q5_USB_TRY
     DeviceIo(request, value, index, deviceToHost, data, length);
     Q5_USB_CATCH("DeviceIoSpecial")
 }
 
 void Usb::Read(uint32_t, uint8_t* buffer, uint32_t& length) {
-    Q5_TRY
+    Q5_USB_TRY
     const uint32_t capacity = length;
     length = 0;
     RequireOpen("ReadSync");
@@ -99,14 +109,14 @@ void Usb::Read(uint32_t, uint8_t* buffer, uint32_t& length) {
 }
 
 void Usb::Write(uint32_t, const uint8_t* buffer, uint32_t length) {
-    Q5_TRY
+    Q5_USB_TRY
     RequireOpen("WriteSync");
     CheckStatus(BulkOut(buffer, length), "WriteSync");
     Q5_USB_CATCH("Write")
 }
 
 int32_t Usb::Abort(int16_t which) {
-    Q5_TRY
+    Q5_USB_TRY
     if (which < 0 || which > 2)
         return 0;
     return AbortTarget(which);
@@ -114,7 +124,7 @@ int32_t Usb::Abort(int16_t which) {
 }
 
 void Usb::GetSerialNumber(char* buffer, size_t size) {
-    Q5_TRY
+    Q5_USB_TRY
     RequireOpen("GetDeviceDescriptor");
     CopyText(SerialNumberText(), buffer, size);
     Q5_USB_CATCH("GetSerialNumber")

@@ -10,9 +10,11 @@ namespace Varneth::DeviceDriver::Q5T::LowLevel {
 
 void ThrowUsbIoError(const std::string& label, const std::string& description,
                      const char* operation) {
-    throw CommunicationException("Error in UsbIo function: \"" + label +
-                                     "\" Error: " + description.substr(0, 1023),
-                                 Q5_HERE(operation));
+    throw CommunicationException(
+        "Error in UsbIo function: \"" + label + "\" Error: " + description.substr(0, 1023),
+        // The reporting function's own name, which the
+        // stack's half chooses (its Win32 one has another).
+        Utilities::Exceptions::Site{operation, __FILE__, __LINE__}.Location());
 }
 
 std::string StringDescriptorText(const uint8_t* descriptor, size_t length) {

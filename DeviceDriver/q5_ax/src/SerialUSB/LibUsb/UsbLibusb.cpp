@@ -13,6 +13,8 @@
 
 namespace Varneth::DeviceDriver::Q5T::LowLevel {
 
+using Utilities::Exceptions::MakeLocation;
+
 namespace {
 
 // Control requests wait as long as the device takes (0 is libusb's "no time-out").
@@ -32,11 +34,14 @@ struct ConfigDeleter {
     }
 };
 
-[[noreturn]] void ThrowNoList(const char* operation) {
-    throw CommunicationException("Unable to create device list", Q5_HERE(operation));
+// The implementation's operations are named at run time (Usb::OperationName): their
+// locations are made here rather than by Q5_HERE.
+[[noreturn]] void ThrowNoList(const std::string& operation) {
+    throw CommunicationException("Unable to create device list",
+                                 MakeLocation("", operation, __FILE__, __LINE__));
 }
 
-libusb_context* NewContext(const char* operation) {
+libusb_context* NewContext(const std::string& operation) {
     libusb_context* context = nullptr;
     if (libusb_init(&context) != LIBUSB_SUCCESS)
         ThrowNoList(operation);
@@ -116,29 +121,30 @@ bool UsbLibusb::IsTimeout(Status status) const {
 
 size_t UsbLibusb::CountDevices() {
     const std::string name = OperationName("Scan");
-    const std::unique_ptr<libusb_context, ContextDeleter> context(NewContext(name.c_str()));
+    const std::unique_ptr<libusb_context, ContextDeleter> context(NewContext(name));
     libusb_device** raw = nullptr;
     const ssize_t n = libusb_get_device_list(context.get(), &raw);
     if (n < 0)
-        ThrowNoList(name.c_str());
+        ThrowNoList(name);
     DeviceList list(raw);
     return Matching(list.get(), n, vendorId_, productId_).size();
 }
 
 void UsbLibusb::OpenDevice(uint16_t deviceNumber) {
     const std::string name = OperationName("Open");
-    context_.reset(NewContext(name.c_str()));
+    context_.reset(NewContext(name));
     libusb_device** raw = nullptr;
     const ssize_t n = libusb_get_device_list(context_.get(), &raw);
     if (n < 0)
-        ThrowNoList(name.c_str());
+        ThrowNoList(name);
     DeviceList list(raw);
     const std::vector<libusb_device*> found = Matching(list.get(), n, vendorId_, productId_);
     if (deviceNumber >= found.size())
         ThrowUnableToOpen();
     libusb_device_handle* opened = nullptr;
     if (const int status = libusb_open(found[deviceNumber], &opened); status != LIBUSB_SUCCESS) {
-        CommunicationException failure("Unable to open device", Q5_HERE(name));
+        CommunicationException failure("Unable to open device",
+                                       MakeLocation("", name, __FILE__, __LINE__));
         // Keep why (no permission, held by another process) for whoever reads the trace.
         failure.SetCause(
             Utilities::Exceptions::Cause(typeid(CommunicationException), {}, StatusText(status)));

@@ -16,6 +16,8 @@
 
 namespace Varneth::DeviceDriver::Q5T::LowLevel::Win32 {
 
+using Utilities::Exceptions::MakeLocation;
+
 namespace {
 
 // 0 is WinUSB's "no time-out"; its own default for control requests would be 5 s.
@@ -176,7 +178,7 @@ size_t UsbWin::CountDevices() {
     std::vector<std::string> paths;
     if (!DevicePaths(paths))
         throw CommunicationException("Unable to create device list",
-                                     Q5_HERE(OperationName("Scan")));
+                                     MakeLocation("", OperationName("Scan"), __FILE__, __LINE__));
     return paths.size();
 }
 
@@ -184,7 +186,8 @@ void UsbWin::OpenDevice(uint16_t deviceNumber) {
     const std::string name = OperationName("Open");
     std::vector<std::string> paths;
     if (!DevicePaths(paths))
-        throw CommunicationException("Unable to create device list", Q5_HERE(name));
+        throw CommunicationException("Unable to create device list",
+                                     MakeLocation("", name, __FILE__, __LINE__));
     if (deviceNumber >= paths.size())
         ThrowUnableToOpen();
     // WinUSB requires a handle for overlapped I/O, even for its synchronous calls.
@@ -192,7 +195,8 @@ void UsbWin::OpenDevice(uint16_t deviceNumber) {
                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        CommunicationException failure("Unable to open device", Q5_HERE(name));
+        CommunicationException failure("Unable to open device",
+                                       MakeLocation("", name, __FILE__, __LINE__));
         // Keep why (held by another program, driver missing) for whoever reads the trace.
         failure.SetCause(Utilities::Exceptions::Cause(typeid(CommunicationException), {},
                                                       StatusText(LastStatus())));

@@ -1,0 +1,14 @@
+#pragma once
+#include "TableCommands.h"
+
+namespace Varneth::Tools::q5t {
+
+/// q5t devices: every table the library can reach, in the order "Q5TDeviceType" counts
+/// them, with the serial number of its USB converter and where it is plugged in.
+class DevicesCommand {
+public:
+    static TableCommands::Description Describe();
+    static TableCommands::Action Prepare(const CommandLine& line);
+};
+
+} // namespace Varneth::Tools::q5t

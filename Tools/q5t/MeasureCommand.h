@@ -1,0 +1,14 @@
+#pragma once
+#include "TableCommands.h"
+
+namespace Varneth::Tools::q5t {
+
+/// q5t measure: a spot reading where the head is or at --at X Y, averaged over --average N
+/// readings: CIELAB, XYZ, the densities and, with --spectrum, the 36 spectral values.
+class MeasureCommand {
+public:
+    static TableCommands::Description Describe();
+    static TableCommands::Action Prepare(const CommandLine& line);
+};
+
+} // namespace Varneth::Tools::q5t
