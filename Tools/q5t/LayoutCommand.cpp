@@ -64,7 +64,12 @@ TableCommands::Description LayoutCommand::Describe() {
 
 std::string LayoutCommand::Label(const ChartLayout& layout, const std::string& day) {
     const int strips = layout.Strips();
-    return "q5t layout " + layout.Target() + " - " +
+    // A long name cut, so that what follows it fits on the paper.
+    constexpr std::size_t LongestName = 40;
+    const std::string& target = layout.Target();
+    const std::string name =
+        target.size() > LongestName ? target.substr(0, LongestName - 3) + "..." : target;
+    return "q5t layout " + name + " - " +
            CountOf(static_cast<std::size_t>(layout.TargetPatches()), "patch", "patches") + ", " +
            CountOf(static_cast<std::size_t>(strips), "strip", "strips") + " A" +
            (strips > 1 ? "-" + ChartLayout::StripName(strips - 1) : std::string()) + " - " + day +

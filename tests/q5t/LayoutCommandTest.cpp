@@ -214,7 +214,7 @@ TEST_F(LayoutCommandTest, RefusesWhatItCannotLayOut) {
     EXPECT_NE(clash.err.find("would overwrite the target"), std::string::npos) << clash.err;
 }
 
-TEST_F(LayoutCommandTest, TheLabelCountsPatchesAndStripsInWords) {
+TEST_F(LayoutCommandTest, TheLabelCountsInWordsAndStaysWholeOnThePaper) {
     struct Case {
         int patches;
         const char* counted;
@@ -227,4 +227,29 @@ TEST_F(LayoutCommandTest, TheLabelCountsPatchesAndStripsInWords) {
                   std::string("q5t layout label.ti1 - ") + c.counted +
                       " - 2026-12-31 - print at 100 %, no colour management");
     }
+
+    // A long target name on A5: the name is cut, and the label, drawn smaller, ends clear of
+    // the paper's edge, so "no colour management" is printed too.
+    const std::string name = "a_target_whose_name_tells_the_printer_the_paper_and_the_day_2026";
+    const std::string target = WriteTarget(folder_.File(name + ".ti1"), "RGB", RgbRamp(60), false);
+    const std::string out = folder_.File("a5");
+    ASSERT_EQ(Run({"layout", target, "--out", out, "--paper", "A5", "--dpi", "100"}).exitCode, 0);
+    const ChartLayout layout = LayoutFile::Read(out + ".cgats");
+    const std::string label = LayoutCommand::Label(layout, "2026-12-31");
+    EXPECT_EQ(label.find(name), std::string::npos) << label;
+    EXPECT_EQ(label.rfind("q5t layout " + name.substr(0, 37) + "... - 60 patches", 0), 0u) << label;
+    const Raster picture = ReadPng(out + ".png");
+    ASSERT_EQ(picture.width, 827); // 210 mm
+    // The label is all the paper holds above the first strip.
+    const int above = PixelAt(ChartPoint{0, layout.Centre(0, 0).y - 5.0}, 100.0).second;
+    int rightmost = -1;
+    for (int y = 0; y < above; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            if (picture.At(x, y, 0) + picture.At(x, y, 1) + picture.At(x, y, 2) == 0) {
+                rightmost = std::max(rightmost, x);
+            }
+        }
+    }
+    EXPECT_GT(rightmost, picture.width / 2);
+    EXPECT_LT(rightmost, PixelAt(ChartPoint{205.0, 0}, 100.0).first);
 }
