@@ -1,5 +1,7 @@
 #include "StateArchive.h"
 
+#include "Utilities/Tools/HexStringHelper.h"
+
 #include <cctype>
 #include <limits>
 #include <locale>
@@ -12,13 +14,7 @@ namespace {
 const char Hex[] = "0123456789abcdef";
 
 int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return Varneth::Utilities::Tools::HexStringHelper::DigitValue(c);
 }
 
 std::string Escape(const std::string& text) {

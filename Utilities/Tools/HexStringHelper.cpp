@@ -12,18 +12,13 @@ namespace Varneth::Utilities::Tools {
 namespace {
 
 // The value of one hex digit; a character that is none reads as 0 (no caller relies on it).
-unsigned DigitValue(char c) {
-    if (c >= '0' && c <= '9')
-        return unsigned(c - '0');
-    if (c >= 'a' && c <= 'f')
-        return unsigned(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F')
-        return unsigned(c - 'A' + 10);
-    return 0;
+unsigned DigitOrZero(char c) {
+    const int value = HexStringHelper::DigitValue(c);
+    return value < 0 ? 0u : unsigned(value);
 }
 
 unsigned PairValue(char high, char low) {
-    return DigitValue(high) * 16u + DigitValue(low);
+    return DigitOrZero(high) * 16u + DigitOrZero(low);
 }
 
 } // namespace

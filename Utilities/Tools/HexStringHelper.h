@@ -11,6 +11,17 @@ class HexStringHelper {
 public:
     using ByteBlock = std::vector<uint8_t>;
 
+    /// The value of one hexadecimal digit of either case, -1 for a character that is none.
+    static constexpr int DigitValue(char c) {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+
     /// The value right-aligned in `width` digits, '0'-filled; longer results keep their last
     /// `width` digits. Signed values are written as their two's complement bit pattern.
     static std::string ToHexString(uint32_t value, uint32_t width);

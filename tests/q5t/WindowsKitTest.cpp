@@ -135,6 +135,13 @@ TEST_F(WindowsKitTest, ImportsOnlySystemDllsAndTheKitsOwnBesideThem) {
     }
 }
 
+TEST_F(WindowsKitTest, Q5tTellsItsVersionAndTheLibraryItLoaded) {
+    const ProcessResult result = Wine({root_ + "/bin/q5t.exe", "--version"}, root_);
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_EQ(result.out.rfind("q5t " Q5T_VERSION "\r\n", 0), 0u) << result.out;
+    EXPECT_NE(result.out.find("sim\\q5table_sim.dll\r\n"), std::string::npos) << result.out;
+}
+
 TEST_F(WindowsKitTest, DemoOnTheKitsSimulatedTableWritesFilesTheReadersRead) {
     const std::string work = folder_->File("demo");
     fs::create_directories(work);

@@ -87,11 +87,11 @@ public:
     /// outcome in the Q5SerialRecord); others go to the instrument SDK.
     int Q5_Private(int command, void* data);
 
-    /// A host's position (float coordinates in the unit of property 5030) in table units;
+    /// A host's position (float coordinates in the unit of property Ids::Unit) in table units;
     /// a coordinate within the float's rounding of a whole or half unit lies on it
-    /// (OntoWrittenUnit). ResourceException "Invalid unit" when property 5030 is not 0 to 2.
+    /// (OntoWrittenUnit). ResourceException "Invalid unit" when property Ids::Unit is not 0 to 2.
     Position ConvertToTablePositionUnit(const Position& position);
-    /// ResourceException "Invalid unit in properties." when property 5030 is not 0 to 2.
+    /// ResourceException "Invalid unit in properties." when property Ids::Unit is not 0 to 2.
     Position ConvertToUserPositionUnit(const Position& position);
 
     /// Values are read strictly: a number is the whole text (blanks around it allowed), a
@@ -112,7 +112,8 @@ public:
     static void ResetOptionState();
     /// The version texts; empty when the key is not a version key.
     std::string GetOptionVersion(const std::string& key);
-    /// A key of decimal digits only, 5000 to 5999, naming a property the table has.
+    /// A key of decimal digits only, Ids::FirstPropertyKey to Ids::LastPropertyKey, naming a
+    /// property the table has.
     bool IsQ5TableBackdoorKey(const std::string& key);
     void EnterBackdoor(const std::string& key, const std::string& value);
     std::string EnterBackdoor(const std::string& key);

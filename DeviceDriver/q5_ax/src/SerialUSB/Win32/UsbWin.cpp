@@ -30,13 +30,10 @@ constexpr UCHAR StringDescriptorType = 3;
 constexpr const char* ClassName = "Varneth::DeviceDriver::Q5T::LowLevel::Win32::UsbWin";
 
 constexpr unsigned HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return unsigned(c - '0');
-    if (c >= 'a' && c <= 'f')
-        return unsigned(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F')
-        return unsigned(c - 'A' + 10);
-    throw "Q5T_USB_INTERFACE_GUID: not a hexadecimal digit";
+    const int value = Utilities::Tools::HexStringHelper::DigitValue(c);
+    if (value < 0)
+        throw "Q5T_USB_INTERFACE_GUID: not a hexadecimal digit";
+    return unsigned(value);
 }
 
 constexpr unsigned long HexField(const char* text, int at, int digits) {
