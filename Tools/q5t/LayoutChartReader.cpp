@@ -167,6 +167,11 @@ void LayoutChartReader::Run() {
                                ? StripCheck::FromLayout(layout)
                                : StripCheck::FromReference(settings_.reference),
                            settings_.checkLimit);
+    for (const auto& [input, what] : {std::pair{settings_.layoutPath, "layout"},
+                                      std::pair{settings_.placementPath, "placement"},
+                                      std::pair{settings_.reference, "reference"}}) {
+        RefuseToOverwrite(settings_.out, "measurement file", input, what, "FILE with --out");
+    }
     MeasurementConditions conditions;
     ChartMeasurements measured = Existing(layout, conditions);
     std::vector<bool> done = MeasurementFile::CompleteStrips(layout, measured);
@@ -181,7 +186,8 @@ void LayoutChartReader::Run() {
     const auto keptHint = [&]() {
         if (Count(done) > 0) {
             err << "q5t: " << out << " holds strips " << StripList(done) << " (" << Count(done)
-                << " of " << layout.Strips() << "): q5t read-chart --resume reads the rest\n";
+                << " of " << layout.Strips()
+                << "): the same read-chart with --resume reads the rest\n";
         }
     };
     Progress progress(err, context_.console.terminal);
@@ -243,10 +249,11 @@ void LayoutChartReader::Run() {
                                     ")",
                                 ExitTableFailure);
             }
-            done[strip] = true;
             ReplaceFile(out, [&](const std::string& path) {
                 MeasurementFile::Write(path, layout, conditions, measured);
             });
+            // Only what the file on disk holds counts as kept.
+            done[strip] = true;
         }
         session.SetOption("Q5TEnableElectrostaticFoil", "no");
         progress.Done("read " + CountOf(static_cast<std::size_t>(toRead), "strip", "strips"));

@@ -126,6 +126,7 @@ TableCommands::Action TeachCommand::Prepare(const CommandLine& line) {
     const bool fromSimulator = line.Has("from-simulator");
     return [layoutPath, out, fromSimulator](CommandContext& context) {
         const ChartLayout layout = LayoutFile::Read(layoutPath);
+        RefuseToOverwrite(out, "placement", layoutPath, "layout", "PLACEMENT with --out");
         context.session.SetUnit(Unit::Millimetre);
         const std::array<Point, 3> taught =
             fromSimulator ? TeachFromSimulator(context, layout) : TeachByHand(context, layout);
