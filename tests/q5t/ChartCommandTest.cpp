@@ -398,8 +398,8 @@ TEST_F(ChartCommandTest, CornersGivenDirectlyReadAsThePlacementDoes) {
     const Outcome outside = RunWith({"read-chart", "--layout", layoutPath_, "--corners", beyond[0],
                                      beyond[1], beyond[2], "--out", far});
     EXPECT_EQ(outside.exitCode, 1);
-    EXPECT_NE(outside.err.find("q5t: strip A runs outside the table's travel (x 0.0 to 640.0 "
-                               "mm, y 0.0 to 460.0 mm)"),
+    EXPECT_NE(outside.err.find("q5t: strip A runs outside the table's travel (x 0–640 mm, "
+                               "y 0–460 mm)"),
               std::string::npos)
         << outside.err;
     EXPECT_EQ(Moves(), movedBefore);
