@@ -74,8 +74,14 @@ std::array<Point, 3> TeachByHand(CommandContext& context, const ChartLayout& lay
             continue;
         }
         out << patches[i]->Location() << " (" << Where[i] << "): " << std::flush;
-        WaitForPress(session, *input);
-        taught[i] = session.Position();
+        try {
+            WaitForPress(session, *input);
+            taught[i] = session.Position();
+        } catch (...) {
+            // The question ends its line before q5t says why it stopped.
+            out << "\n";
+            throw;
+        }
         out << Mm(taught[i]) << "\n";
     }
     return taught;

@@ -198,6 +198,32 @@ TEST_F(ChartCommandTest, TaughtByHandThenReadIntoTheMeasurementFile) {
     EXPECT_FALSE(std::regex_search(ReadText(out_), std::regex("\\s-0\\.0+\\s")));
 }
 
+TEST_F(ChartCommandTest, ACtrlCWhileTeachingEndsTheQuestionsLine) {
+    LayChart(layoutPath_);
+    // The user gives A1, then presses Ctrl-C while asked for the second patch.
+    class HandThenCtrlC : public LineInput {
+    public:
+        Result Wait(int) override {
+            if (++calls_ == 1) {
+                return Result::Line;
+            }
+            std::raise(SIGINT);
+            return Result::Timeout;
+        }
+
+    private:
+        int calls_ = 0;
+    } hand;
+    const std::string placement = folder_.File("printed.placement");
+    const Outcome taught = RunWith({"teach", "--layout", layoutPath_, "--out", placement}, &hand);
+    EXPECT_EQ(taught.exitCode, 130);
+    EXPECT_NE(taught.out.find("A5 (the last patch of the first strip, beside the top-right "
+                              "mark): \n"),
+              std::string::npos)
+        << taught.out;
+    EXPECT_FALSE(std::filesystem::exists(placement));
+}
+
 TEST_F(ChartCommandTest, AWrongPatchTaughtIsRefusedByName) {
     LayChart(layoutPath_);
     // C1 (the first patch of the last strip) shown where D1 is... one strip short: B1.
