@@ -25,6 +25,9 @@ struct Area {
     const std::vector<double>* colour;
 };
 
+// Room the label leaves to the paper's right edge, mm.
+constexpr double LabelRightMargin = 5.0;
+
 // The chart as areas of colour over the paper, rendered one pixel row at a time.
 class Raster {
 public:
@@ -74,8 +77,18 @@ public:
         const double labelHeight = 2.8;
         const double labelTop = first.y - g.patchHeight / 2 - 1.5 - labelHeight;
         if (labelTop > 0.5 && !settings.label.empty()) {
-            AddText(settings.label, first.x - g.patchWidth / 2, labelTop,
-                    labelHeight / PixelFont::Height);
+            // The whole label on the paper: smaller where it is long, down to one pixel of
+            // the picture per pixel of the font, and cut only below that.
+            const double labelLeft = first.x - g.patchWidth / 2;
+            const double room = g.paperWidth - LabelRightMargin - labelLeft;
+            std::string label = settings.label;
+            const double smallest = 1.0 / scale_;
+            const double pixel = std::max(smallest, std::min(labelHeight / PixelFont::Height,
+                                                             room / PixelFont::TextWidth(label)));
+            while (label.size() > 1 && PixelFont::TextWidth(label) * pixel > room) {
+                label.pop_back();
+            }
+            AddText(label, labelLeft, labelTop + labelHeight - PixelFont::Height * pixel, pixel);
         }
         std::stable_sort(areas_.begin(), areas_.end(),
                          [](const Area& a, const Area& b) { return a.y0 < b.y0; });

@@ -108,14 +108,17 @@ ChartLayout ChartPlanner::Plan(const Target& target, const Settings& settings, R
     const int places = static_cast<int>(order.places.size());
     const int strips = (places + stripPatches - 1) / stripPatches;
     if (strips > maxStrips) {
-        throw HostError(CountOf(target.patches.size(), "patch", "patches") +
-                            (order.spacers > 0
-                                 ? " and " + CountOf(static_cast<std::size_t>(order.spacers),
-                                                     "spacer", "spacers")
-                                 : std::string()) +
-                            " do not fit on " + paper.name + ": " + std::to_string(maxStrips) +
-                            " strips of " + std::to_string(stripPatches) + " patches of " + Mm(w) +
-                            " x " + Mm(h) + " mm hold " + std::to_string(maxStrips * stripPatches) +
+        const std::string what =
+            CountOf(target.patches.size(), "patch", "patches") +
+            (order.spacers > 0
+                 ? " and " + CountOf(static_cast<std::size_t>(order.spacers), "spacer", "spacers")
+                 : std::string());
+        const int room = maxStrips * stripPatches;
+        const std::string sheet =
+            CountOf(static_cast<std::size_t>(maxStrips), "strip", "strips") + " of " +
+            CountOf(static_cast<std::size_t>(stripPatches), "patch", "patches") + " of " + Mm(w) +
+            " x " + Mm(h) + " mm " + (room == 1 ? "holds " : "hold ") + std::to_string(room);
+        throw HostError(what + " do not fit on " + paper.name + ": " + sheet +
                             "; choose larger paper (--paper) or smaller patches (--patch)",
                         ExitUsage);
     }

@@ -3,6 +3,10 @@
 #include "HostError.h"
 #include "Utilities/Tools/LexicalCast.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <lcms2.h>
 
 namespace Varneth::Tools::q5t {
@@ -55,6 +59,16 @@ It8Document It8Document::Load(const std::string& path) {
     It8Document document;
     document.handle_ = std::make_unique<Handle>();
     document.path_ = path;
+    // Little CMS tells nothing of a file it cannot open: say why here.
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        throw HostError("cannot read '" + path + "': it is a folder", ExitHostFailure);
+    }
+    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+        std::fclose(file);
+    } else {
+        throw HostError("cannot open '" + path + "': " + std::strerror(errno), ExitHostFailure);
+    }
     ClassicNumbers classic;
     document.handle_->it8 = cmsIT8LoadFromFile(document.handle_->context, path.c_str());
     if (document.handle_->it8 == nullptr) {

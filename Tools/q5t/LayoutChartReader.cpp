@@ -6,6 +6,7 @@
 #include "Numbers.h"
 #include "PlacementFile.h"
 #include "ReplaceFile.h"
+#include "TableTravel.h"
 
 #include <algorithm>
 #include <ctime>
@@ -82,19 +83,18 @@ ChartMeasurements LayoutChartReader::Existing(const ChartLayout& layout,
 }
 
 void LayoutChartReader::CheckTravel(const ChartLayout& layout, const ChartPlacement& placement) {
-    double limits[4] = {0, 0, 0, 0};
-    const char* const keys[4] = {"Q5TFlash_1009", "Q5TFlash_1010", "Q5TFlash_1011",
-                                 "Q5TFlash_1012"};
+    TableTravel travel;
     try {
-        for (int i = 0; i < 4; ++i) {
-            // The motor limits in the table's configuration block, in tenths of a millimetre.
-            limits[i] = ParseDecimal(context_.session.GetOption(keys[i]), keys[i]) / 10.0;
-        }
+        travel = TableTravel::Read(context_.session);
     } catch (const Interrupted&) {
         throw;
     } catch (const HostError&) {
         return; // a table that does not tell: the library checks every move anyway
     }
+    const double xMin = FromTableUnits(travel.xMin, Unit::Millimetre);
+    const double xMax = FromTableUnits(travel.xMax, Unit::Millimetre);
+    const double yMin = FromTableUnits(travel.yMin, Unit::Millimetre);
+    const double yMax = FromTableUnits(travel.yMax, Unit::Millimetre);
     const double quarter = layout.Geometry().patchWidth / 4.0;
     for (int strip = 0; strip < layout.Strips(); ++strip) {
         const ChartPoint first = layout.Centre(strip, 0);
@@ -102,12 +102,11 @@ void LayoutChartReader::CheckTravel(const ChartLayout& layout, const ChartPlacem
         for (const ChartPoint& end :
              {ChartPoint{first.x - quarter, first.y}, ChartPoint{last.x + quarter, last.y}}) {
             const Point at = placement.ToTable(end);
-            if (at.x < limits[0] || at.x > limits[1] || at.y < limits[2] || at.y > limits[3]) {
+            if (at.x < xMin || at.x > xMax || at.y < yMin || at.y > yMax) {
                 throw HostError("strip " + ChartLayout::StripName(strip) +
-                                    " runs outside the table's travel (x " + Mm(limits[0]) +
-                                    " to " + Mm(limits[1]) + " mm, y " + Mm(limits[2]) + " to " +
-                                    Mm(limits[3]) + " mm) at " + Mm(at.x) + " " + Mm(at.y) +
-                                    " mm: lay the sheet further in and teach it again",
+                                    " runs outside the table's travel (" +
+                                    travel.Text(Unit::Millimetre) + ") at " + Mm(at.x) + " " +
+                                    Mm(at.y) + " mm: lay the sheet further in and teach it again",
                                 ExitTableFailure);
             }
         }
@@ -168,6 +167,11 @@ void LayoutChartReader::Run() {
                                ? StripCheck::FromLayout(layout)
                                : StripCheck::FromReference(settings_.reference),
                            settings_.checkLimit);
+    for (const auto& [input, what] : {std::pair{settings_.layoutPath, "layout"},
+                                      std::pair{settings_.placementPath, "placement"},
+                                      std::pair{settings_.reference, "reference"}}) {
+        RefuseToOverwrite(settings_.out, "measurement file", input, what, "FILE with --out");
+    }
     MeasurementConditions conditions;
     ChartMeasurements measured = Existing(layout, conditions);
     std::vector<bool> done = MeasurementFile::CompleteStrips(layout, measured);
@@ -182,7 +186,8 @@ void LayoutChartReader::Run() {
     const auto keptHint = [&]() {
         if (Count(done) > 0) {
             err << "q5t: " << out << " holds strips " << StripList(done) << " (" << Count(done)
-                << " of " << layout.Strips() << "): q5t read-chart --resume reads the rest\n";
+                << " of " << layout.Strips()
+                << "): the same read-chart with --resume reads the rest\n";
         }
     };
     Progress progress(err, context_.console.terminal);
@@ -244,10 +249,11 @@ void LayoutChartReader::Run() {
                                     ")",
                                 ExitTableFailure);
             }
-            done[strip] = true;
             ReplaceFile(out, [&](const std::string& path) {
                 MeasurementFile::Write(path, layout, conditions, measured);
             });
+            // Only what the file on disk holds counts as kept.
+            done[strip] = true;
         }
         session.SetOption("Q5TEnableElectrostaticFoil", "no");
         progress.Done("read " + CountOf(static_cast<std::size_t>(toRead), "strip", "strips"));

@@ -62,6 +62,20 @@ TableCommands::Description LayoutCommand::Describe() {
     return description;
 }
 
+std::string LayoutCommand::Label(const ChartLayout& layout, const std::string& day) {
+    const int strips = layout.Strips();
+    // A long name cut, so that what follows it fits on the paper.
+    constexpr std::size_t LongestName = 40;
+    const std::string& target = layout.Target();
+    const std::string name =
+        target.size() > LongestName ? target.substr(0, LongestName - 3) + "..." : target;
+    return "q5t layout " + name + " - " +
+           CountOf(static_cast<std::size_t>(layout.TargetPatches()), "patch", "patches") + ", " +
+           CountOf(static_cast<std::size_t>(strips), "strip", "strips") + " A" +
+           (strips > 1 ? "-" + ChartLayout::StripName(strips - 1) : std::string()) + " - " + day +
+           " - print at 100 %, no colour management";
+}
+
 TableCommands::OfflineAction LayoutCommand::Prepare(const CommandLine& line) {
     line.ExpectPositionals(1, "q5t layout TARGET [--out NAME] [options] (see q5t layout --help)");
     Settings settings;
@@ -75,14 +89,18 @@ TableCommands::OfflineAction LayoutCommand::Prepare(const CommandLine& line) {
     if (line.Has("min-de")) {
         settings.plan.minimumDifference = ParseDecimal(line.Value("min-de", ""), "--min-de");
         if (settings.plan.minimumDifference < 0.0 || settings.plan.minimumDifference > 100.0) {
-            throw HostError("--min-de runs from 0 to 100", ExitUsage);
+            throw HostError("--min-de runs from 0 to 100, not '" + line.Value("min-de", "") + "'",
+                            ExitUsage);
         }
     }
     settings.picture.dpi = ParseCount(line.Value("dpi", "300"), "--dpi", 50);
     settings.picture.depth = ParseCount(line.Value("depth", "8"), "--depth", 8);
-    if (settings.picture.dpi > 2400 ||
-        (settings.picture.depth != 8 && settings.picture.depth != 16)) {
-        throw HostError("--dpi runs from 50 to 2400 and --depth is 8 or 16", ExitUsage);
+    if (settings.picture.dpi > 2400) {
+        throw HostError("--dpi runs from 50 to 2400, not '" + line.Value("dpi", "") + "'",
+                        ExitUsage);
+    }
+    if (settings.picture.depth != 8 && settings.picture.depth != 16) {
+        throw HostError("--depth is 8 or 16, not '" + line.Value("depth", "") + "'", ExitUsage);
     }
 
     return [settings](Console& console) {
@@ -91,21 +109,10 @@ TableCommands::OfflineAction LayoutCommand::Prepare(const CommandLine& line) {
         const ChartLayout layout = ChartPlanner::Plan(target, settings.plan, report);
         const std::string layoutPath = settings.name + ".cgats";
         const std::string picturePath = settings.name + ChartPicture::Extension(layout.Space());
-        std::error_code error;
-        if (std::filesystem::equivalent(layoutPath, settings.target, error) ||
-            std::filesystem::equivalent(picturePath, settings.target, error)) {
-            throw HostError("the layout would overwrite the target '" + settings.target +
-                                "': choose another NAME with --out",
-                            ExitUsage);
-        }
+        RefuseToOverwrite(layoutPath, "layout", settings.target, "target", "NAME with --out");
+        RefuseToOverwrite(picturePath, "picture", settings.target, "target", "NAME with --out");
         ChartPicture::Settings picture = settings.picture;
-        picture.label =
-            "q5t layout " + layout.Target() + " - " +
-            CountOf(static_cast<std::size_t>(layout.TargetPatches()), "patch", "patches") + ", " +
-            std::to_string(layout.Strips()) + " strips A-" +
-            ChartLayout::StripName(layout.Strips() - 1) + " - " +
-            FormatIsoTime(std::time(nullptr)).substr(0, 10) +
-            " - print at 100 %, no colour management";
+        picture.label = Label(layout, FormatIsoTime(std::time(nullptr)).substr(0, 10));
         InterruptSignals::ThrowIfInterrupted();
         ReplaceFile(layoutPath, [&](const std::string& path) { LayoutFile::Write(path, layout); });
         ReplaceFile(picturePath,

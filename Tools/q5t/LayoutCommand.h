@@ -1,5 +1,8 @@
 #pragma once
+#include "ChartLayout.h"
 #include "TableCommands.h"
+
+#include <string>
 
 namespace Varneth::Tools::q5t {
 
@@ -10,6 +13,8 @@ public:
     static TableCommands::Description Describe();
     /// Throws HostError (ExitUsage) for bad arguments.
     static TableCommands::OfflineAction Prepare(const CommandLine& line);
+    /// The line printed above the chart: the target, its patches and strips, `day`.
+    static std::string Label(const ChartLayout& layout, const std::string& day);
 };
 
 } // namespace Varneth::Tools::q5t

@@ -29,7 +29,12 @@ TableCommands::Action PrepareLayoutForm(const CommandLine& line) {
     settings.layoutPath = line.Value("layout", "");
     const std::filesystem::path layout(settings.layoutPath);
     settings.out = line.Value("out", (layout.parent_path() / layout.stem()).string() + ".ti3");
-    if (line.Has("placement") == line.Has("corners")) {
+    if (line.Has("placement") && line.Has("corners")) {
+        throw HostError("read-chart takes where the chart lies once: --placement FILE or "
+                        "--corners X1,Y1 X2,Y2 X3,Y3, not both",
+                        ExitUsage);
+    }
+    if (!line.Has("placement") && !line.Has("corners")) {
         throw HostError("read-chart --layout needs where the chart lies: --placement FILE (q5t "
                         "teach) or --corners X1,Y1 X2,Y2 X3,Y3",
                         ExitUsage);
@@ -46,6 +51,11 @@ TableCommands::Action PrepareLayoutForm(const CommandLine& line) {
     settings.strict = line.Has("strict");
     if (line.Has("check-de")) {
         settings.checkLimit = ParseDecimal(line.Value("check-de", ""), "--check-de");
+        if (settings.checkLimit < 0.0) {
+            throw HostError("--check-de is a dE00 of at least 0, not '" +
+                                line.Value("check-de", "") + "'",
+                            ExitUsage);
+        }
     }
     settings.resume = line.Has("resume");
     settings.force = line.Has("force");

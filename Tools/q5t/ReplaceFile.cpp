@@ -49,6 +49,20 @@ void ReplaceFile(const std::string& path, const std::function<void(const std::st
     }
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code error;
+    return !a.empty() && !b.empty() && std::filesystem::equivalent(a, b, error) && !error;
+}
+
+void RefuseToOverwrite(const std::string& out, const std::string& written, const std::string& input,
+                       const std::string& read, const std::string& option) {
+    if (SameFile(out, input)) {
+        throw HostError("the " + written + " would overwrite the " + read + " '" + input +
+                            "': choose another " + option,
+                        ExitUsage);
+    }
+}
+
 void CheckReplaceable(const std::string& path) {
     namespace fs = std::filesystem;
     CreateFolderOf(fs::path(path));

@@ -11,6 +11,15 @@ namespace Varneth::Tools::q5t {
 /// passes through. The file aside is removed on every failure.
 void ReplaceFile(const std::string& path, const std::function<void(const std::string&)>& write);
 
+/// Whether two paths name one existing file (false when either does not exist).
+bool SameFile(const std::string& a, const std::string& b);
+
+/// Throws HostError (ExitUsage) when `out`, the file a command is about to write, is
+/// `input`, a file the command reads: "the <written> would overwrite the <read> 'input':
+/// choose another <option>".
+void RefuseToOverwrite(const std::string& out, const std::string& written, const std::string& input,
+                       const std::string& read, const std::string& option);
+
 /// Makes sure that ReplaceFile can replace PATH, before work that would be lost when it
 /// cannot (the table moving, a chart being read): creates the folder, refuses a PATH that
 /// is a folder, and creates the file aside and removes it again. Throws HostError

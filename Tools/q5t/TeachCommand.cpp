@@ -74,8 +74,14 @@ std::array<Point, 3> TeachByHand(CommandContext& context, const ChartLayout& lay
             continue;
         }
         out << patches[i]->Location() << " (" << Where[i] << "): " << std::flush;
-        WaitForPress(session, *input);
-        taught[i] = session.Position();
+        try {
+            WaitForPress(session, *input);
+            taught[i] = session.Position();
+        } catch (...) {
+            // The question ends its line before q5t says why it stopped.
+            out << "\n";
+            throw;
+        }
         out << Mm(taught[i]) << "\n";
     }
     return taught;
@@ -126,6 +132,7 @@ TableCommands::Action TeachCommand::Prepare(const CommandLine& line) {
     const bool fromSimulator = line.Has("from-simulator");
     return [layoutPath, out, fromSimulator](CommandContext& context) {
         const ChartLayout layout = LayoutFile::Read(layoutPath);
+        RefuseToOverwrite(out, "placement", layoutPath, "layout", "PLACEMENT with --out");
         context.session.SetUnit(Unit::Millimetre);
         const std::array<Point, 3> taught =
             fromSimulator ? TeachFromSimulator(context, layout) : TeachByHand(context, layout);

@@ -198,6 +198,32 @@ TEST_F(ChartCommandTest, TaughtByHandThenReadIntoTheMeasurementFile) {
     EXPECT_FALSE(std::regex_search(ReadText(out_), std::regex("\\s-0\\.0+\\s")));
 }
 
+TEST_F(ChartCommandTest, ACtrlCWhileTeachingEndsTheQuestionsLine) {
+    LayChart(layoutPath_);
+    // The user gives A1, then presses Ctrl-C while asked for the second patch.
+    class HandThenCtrlC : public LineInput {
+    public:
+        Result Wait(int) override {
+            if (++calls_ == 1) {
+                return Result::Line;
+            }
+            std::raise(SIGINT);
+            return Result::Timeout;
+        }
+
+    private:
+        int calls_ = 0;
+    } hand;
+    const std::string placement = folder_.File("printed.placement");
+    const Outcome taught = RunWith({"teach", "--layout", layoutPath_, "--out", placement}, &hand);
+    EXPECT_EQ(taught.exitCode, 130);
+    EXPECT_NE(taught.out.find("A5 (the last patch of the first strip, beside the top-right "
+                              "mark): \n"),
+              std::string::npos)
+        << taught.out;
+    EXPECT_FALSE(std::filesystem::exists(placement));
+}
+
 TEST_F(ChartCommandTest, AWrongPatchTaughtIsRefusedByName) {
     LayChart(layoutPath_);
     // C1 (the first patch of the last strip) shown where D1 is... one strip short: B1.
@@ -232,8 +258,8 @@ TEST_F(ChartCommandTest, AStripThatKeepsMiscountingIsReadAgainThenStopsTheRead) 
                             "expected (2 attempts)\n"),
               std::string::npos)
         << read.err;
-    EXPECT_NE(read.err.find("holds strips A-C (3 of 4): q5t read-chart --resume reads the "
-                            "rest\n"),
+    EXPECT_NE(read.err.find("holds strips A-C (3 of 4): the same read-chart with --resume "
+                            "reads the rest\n"),
               std::string::npos)
         << read.err;
     MeasurementConditions conditions;
@@ -305,8 +331,8 @@ TEST_F(ChartCommandTest, InterruptedReadsResumeToTheSameSets) {
         err_.When("reading strip C", c.strike);
         const Outcome cut = Read({"--force"});
         EXPECT_EQ(cut.exitCode, c.exitCode) << cut.err;
-        EXPECT_NE(cut.err.find("holds strips A-B (2 of 4): q5t read-chart --resume reads the "
-                               "rest\n"),
+        EXPECT_NE(cut.err.find("holds strips A-B (2 of 4): the same read-chart with --resume "
+                               "reads the rest\n"),
                   std::string::npos)
             << cut.err;
         // The library's teardown ran: the foil is off and the motors let go.
@@ -398,21 +424,79 @@ TEST_F(ChartCommandTest, CornersGivenDirectlyReadAsThePlacementDoes) {
     const Outcome outside = RunWith({"read-chart", "--layout", layoutPath_, "--corners", beyond[0],
                                      beyond[1], beyond[2], "--out", far});
     EXPECT_EQ(outside.exitCode, 1);
-    EXPECT_NE(outside.err.find("q5t: strip A runs outside the table's travel (x 0.0 to 640.0 "
-                               "mm, y 0.0 to 460.0 mm)"),
+    EXPECT_NE(outside.err.find("q5t: strip A runs outside the table's travel (x 0–640 mm, "
+                               "y 0–460 mm)"),
               std::string::npos)
         << outside.err;
     EXPECT_EQ(Moves(), movedBefore);
     EXPECT_FALSE(std::filesystem::exists(far));
 
-    // Where the chart lies is needed once: not twice, not in halves.
-    for (const std::vector<std::string>& bad :
-         {std::vector<std::string>{"--corners", corners[0], corners[1], corners[2], "--placement",
-                                   folder_.File("printed.placement")},
-          std::vector<std::string>{},
-          std::vector<std::string>{"--corners", "1", corners[1], corners[2]}}) {
+    // Where the chart lies is needed once: not twice, not in halves; limits are not negative.
+    struct Bad {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Bad bad[] = {
+        {{"--corners", corners[0], corners[1], corners[2], "--placement",
+          folder_.File("printed.placement")},
+         "q5t: read-chart takes where the chart lies once: --placement FILE or --corners X1,Y1 "
+         "X2,Y2 X3,Y3, not both\n"},
+        {{}, "q5t: read-chart --layout needs where the chart lies: --placement FILE"},
+        {{"--corners", "1", corners[1], corners[2]}, "q5t: a corner is X,Y in mm, not '1'\n"},
+        {{"--corners", corners[0], corners[1], corners[2], "--check-de", "-5"},
+         "q5t: --check-de is a dE00 of at least 0, not '-5'\n"},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.message);
         std::vector<std::string> args = {"read-chart", "--layout", layoutPath_, "--out", out};
-        args.insert(args.end(), bad.begin(), bad.end());
-        EXPECT_EQ(Run(args).exitCode, 2);
+        args.insert(args.end(), b.args.begin(), b.args.end());
+        const Outcome refused = Run(args);
+        EXPECT_EQ(refused.exitCode, 2);
+        EXPECT_NE(refused.err.find(b.message), std::string::npos) << refused.err;
     }
+}
+
+TEST_F(ChartCommandTest, NoFileTheReadTakesIsWrittenOverAndNoStripIsSaidKeptThatIsNot) {
+    LayChart(layoutPath_);
+    const std::string placement = folder_.File("printed.placement");
+    // teach writes no placement over its layout.
+    const std::string layoutText = ReadText(layoutPath_);
+    const Outcome overLayout =
+        Run({"teach", "--layout", layoutPath_, "--from-simulator", "--out", layoutPath_});
+    EXPECT_EQ(overLayout.exitCode, 2);
+    EXPECT_NE(overLayout.err.find("q5t: the placement would overwrite the layout '" + layoutPath_ +
+                                  "': choose another PLACEMENT with --out\n"),
+              std::string::npos)
+        << overLayout.err;
+    ASSERT_EQ(Teach().exitCode, 0);
+
+    // read-chart writes no measurement file over its layout, placement or reference, not
+    // even with --force.
+    const std::string reference = folder_.File("reference.cgats");
+    std::ofstream(reference) << layoutText;
+    for (const auto& [input, what] :
+         {std::pair{layoutPath_, "layout"}, std::pair{placement, "placement"},
+          std::pair{reference, "reference"}}) {
+        SCOPED_TRACE(what);
+        const std::string before = ReadText(input);
+        const Outcome refused =
+            Run({"read-chart", "--layout", layoutPath_, "--placement", placement, "--reference",
+                 reference, "--out", input, "--force"});
+        EXPECT_EQ(refused.exitCode, 2);
+        EXPECT_NE(refused.err.find(std::string("q5t: the measurement file would overwrite the ") +
+                                   what + " '" + input + "': choose another FILE with --out\n"),
+                  std::string::npos)
+            << refused.err;
+        EXPECT_EQ(ReadText(input), before);
+    }
+
+    // A measurement file that cannot be written: the read stops at the first strip and
+    // claims no strip kept.
+    const std::string unwritable = placement + "/printed.ti3";
+    const Outcome cut =
+        Run({"read-chart", "--layout", layoutPath_, "--placement", placement, "--out", unwritable});
+    EXPECT_EQ(cut.exitCode, 3);
+    EXPECT_NE(cut.err.find("q5t: cannot create the folder '" + placement + "'"), std::string::npos)
+        << cut.err;
+    EXPECT_EQ(cut.err.find("holds strips"), std::string::npos) << cut.err;
 }

@@ -1,4 +1,5 @@
 // q5t layout: a target laid out on a sheet, the layout file and the picture read back.
+#include "LayoutCommand.h"
 #include "ChartLayout.h"
 #include "Colour.h"
 #include "LayoutFile.h"
@@ -182,16 +183,22 @@ TEST_F(LayoutCommandTest, RefusesWhatItCannotLayOut) {
     struct Case {
         std::vector<std::string> args;
         int exitCode;
-        const char* message;
+        std::string message;
     };
+    const std::string two = WriteTarget(folder_.File("two.ti1"), "RGB", RgbRamp(2), false);
+    const std::string none = folder_.File("none.ti1");
     const Case cases[] = {
         {{"layout", big, "--paper", "A5"}, 2, "do not fit on A5: "},
+        {{"layout", two, "--patch", "100x80", "--paper", "200x130"},
+         2,
+         "2 patches do not fit on 200x130: 1 strip of 1 patch of 100.0 x 80.0 mm holds 1; "},
         {{"layout", big, "--paper", "B7"}, 2, "unknown paper 'B7'"},
         {{"layout", big, "--patch", "1x10"}, 2, "patches run from 3 to 100 mm"},
-        {{"layout", big, "--depth", "12"}, 2, "--depth is 8 or 16"},
+        {{"layout", big, "--depth", "12"}, 2, "--depth is 8 or 16, not '12'"},
+        {{"layout", big, "--dpi", "9600"}, 2, "--dpi runs from 50 to 2400, not '9600'"},
         {{"layout", bad}, 3, "RGB_R is 120.0000; device values run from 0 to 100"},
         {{"layout", foreign}, 3, "the device space 'CMYKOG' is not one q5t can lay out"},
-        {{"layout", folder_.File("none.ti1")}, 3, "cannot read"},
+        {{"layout", none}, 3, "cannot open '" + none + "': "},
         {{"layout"}, 2, "usage: q5t layout TARGET"},
     };
     for (const Case& c : cases) {
@@ -205,4 +212,44 @@ TEST_F(LayoutCommandTest, RefusesWhatItCannotLayOut) {
     const Outcome clash = Run({"layout", named});
     EXPECT_EQ(clash.exitCode, 2);
     EXPECT_NE(clash.err.find("would overwrite the target"), std::string::npos) << clash.err;
+}
+
+TEST_F(LayoutCommandTest, TheLabelCountsInWordsAndStaysWholeOnThePaper) {
+    struct Case {
+        int patches;
+        const char* counted;
+    };
+    for (const Case& c : {Case{1, "1 patch, 1 strip A"}, Case{60, "60 patches, 3 strips A-C"}}) {
+        const std::string target =
+            WriteTarget(folder_.File("label.ti1"), "RGB", RgbRamp(c.patches), false);
+        ASSERT_EQ(Run({"layout", target, "--dpi", "50"}).exitCode, 0);
+        EXPECT_EQ(LayoutCommand::Label(LayoutFile::Read(folder_.File("label.cgats")), "2026-12-31"),
+                  std::string("q5t layout label.ti1 - ") + c.counted +
+                      " - 2026-12-31 - print at 100 %, no colour management");
+    }
+
+    // A long target name on A5: the name is cut, and the label, drawn smaller, ends clear of
+    // the paper's edge, so "no colour management" is printed too.
+    const std::string name = "a_target_whose_name_tells_the_printer_the_paper_and_the_day_2026";
+    const std::string target = WriteTarget(folder_.File(name + ".ti1"), "RGB", RgbRamp(60), false);
+    const std::string out = folder_.File("a5");
+    ASSERT_EQ(Run({"layout", target, "--out", out, "--paper", "A5", "--dpi", "100"}).exitCode, 0);
+    const ChartLayout layout = LayoutFile::Read(out + ".cgats");
+    const std::string label = LayoutCommand::Label(layout, "2026-12-31");
+    EXPECT_EQ(label.find(name), std::string::npos) << label;
+    EXPECT_EQ(label.rfind("q5t layout " + name.substr(0, 37) + "... - 60 patches", 0), 0u) << label;
+    const Raster picture = ReadPng(out + ".png");
+    ASSERT_EQ(picture.width, 827); // 210 mm
+    // The label is all the paper holds above the first strip.
+    const int above = PixelAt(ChartPoint{0, layout.Centre(0, 0).y - 5.0}, 100.0).second;
+    int rightmost = -1;
+    for (int y = 0; y < above; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            if (picture.At(x, y, 0) + picture.At(x, y, 1) + picture.At(x, y, 2) == 0) {
+                rightmost = std::max(rightmost, x);
+            }
+        }
+    }
+    EXPECT_GT(rightmost, picture.width / 2);
+    EXPECT_LT(rightmost, PixelAt(ChartPoint{205.0, 0}, 100.0).first);
 }
