@@ -91,6 +91,3 @@ inline constexpr ::Varneth::Utilities::Exceptions::NoOperation q5Operation{};
         q5Operation, __FILE__, __LINE__                                                            \
     }
 
-/// The guarded body's start in code written before Q5_GUARD: names its location at the end,
-/// Q5_CATCH("qualified name"). Kept while such code is still coming in.
-#define Q5_TRY try {
