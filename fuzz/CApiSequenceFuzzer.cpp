@@ -9,8 +9,8 @@
 // its documented set and a last error that agrees with it, which the error handler heard; a
 // null pointer is refused with 10 before anything is reached; the handlers registered are
 // the ones handed back. And after a white-base synchronisation, cut short or not, a
-// restarted library opens the table, which then holds the block from before the write or
-// the block that was written, never neither.
+// restarted library opens the table, which then holds a whole block with a white base it
+// had before or was given, never neither.
 #include "Firmware.h"
 #include "q5sim.h"
 #include "q5table.h"
@@ -71,6 +71,8 @@ const char* const Keys[] = {"Q5TMoveSpeed",
                             "Q5TQ5SerialNumber",
                             "Q5TVersion",
                             "Q5TBuildVersion",
+                            "Q5TFlashBlock",
+                            "Q5TFlashRepair",
                             "LastError",
                             "ExtendedErrorInformation",
                             "Please throw an exception in the q5ax SDK",
@@ -199,6 +201,11 @@ struct Model {
 
     // The table's block was erased by the world, not by a write of the library.
     bool erasedByWorld = false;
+    // Every white base the table's block has held in this input or was to be given: the
+    // block a restart finds holds one of them.
+    std::vector<std::array<float, 36>> whites;
+    // The table's block as the get form of "Q5TFlashBlock" gave it last.
+    std::string blockText;
 };
 
 // What the handlers are to do, and what they heard; handlers are plain functions.
@@ -424,6 +431,9 @@ void RestartAndCheck() {
     Require(opened == 0, "the table does not open after a restart");
     const std::vector<uint8_t> block = ValidBlock();
     Require(!block.empty(), "the table opened without a whole configuration block");
+    Require(std::any_of(model.whites.begin(), model.whites.end(),
+                        [&](const auto& white) { return HoldsWhite(block, white); }),
+            "the table holds a white base it never had and was never given");
     model.erasedByWorld = false;
 }
 
@@ -479,6 +489,7 @@ void TableCall(FuzzedDataProvider& in) {
             const size_t at = in.ConsumeIntegralInRange<size_t>(0, 35);
             white[at] = in.ConsumeFloatingPoint<float>();
         }
+        model.whites.push_back(white);
         const int code = Q5_SynchronizeWhitebases(white.data());
         CheckCode(code, SynchronizeWhitebases);
         if (code == 0) {
@@ -555,14 +566,28 @@ void MeasurementCall(FuzzedDataProvider& in) {
 
 void OptionCall(FuzzedDataProvider& in) {
     const char* key = Pick(in, Keys, std::size(Keys));
+    const bool block = key && std::strcmp(key, "Q5TFlashBlock") == 0;
     if (in.ConsumeBool()) {
-        const char* value = Pick(in, Values, std::size(Values));
+        // A block is written back as it was read, or with one character changed, which its
+        // checks must refuse before anything is written.
+        std::string blockValue;
+        const int blockForm = block ? in.ConsumeIntegralInRange<int>(0, 3) : 3;
+        if (blockForm < 2) {
+            if (model.blockText.empty())
+                model.blockText = Q5_GetOption("Q5TFlashBlock");
+            blockValue = model.blockText;
+            if (blockForm == 1 && !blockValue.empty()) {
+                const size_t at = in.ConsumeIntegralInRange<size_t>(0, blockValue.size() - 1);
+                blockValue[at] = char(blockValue[at] ^ in.ConsumeIntegralInRange<int>(1, 127));
+            }
+        }
+        const char* value = blockForm < 2 ? blockValue.c_str() : Pick(in, Values, std::size(Values));
         const bool reset = key && value && std::strcmp(key, "Reset") == 0 &&
                            (std::strcmp(value, "All") == 0 || std::strcmp(value, "Q5TAll") == 0);
         const int code = Q5_SetOption(key, value);
-        Trace("set \"%s\" = \"%s\": ", key ? key : "(null)", value ? value : "(null)");
+        Trace("set \"%s\" = \"%.60s\": ", key ? key : "(null)", value ? value : "(null)");
         if (reset) {
-            Trace("reset\n");
+            Trace("reset -> %d \"%s\"\n", code, LastError().c_str());
             Require(code == 0, "a reset failed");
             ForgetHandlerAtReset();
         } else if (!key || !*key || !value || !*value) {
@@ -587,6 +612,8 @@ void OptionCall(FuzzedDataProvider& in) {
                 "a null or empty key refused otherwise");
     if (!describesPrevious && LastError() != "no error")
         Require(text.empty(), "a failed get form returned text");
+    if (block && !text.empty())
+        model.blockText = text;
 }
 
 // A private command with a record that fits it: the library's own, or the instrument SDK's.
@@ -817,6 +844,7 @@ void WorldEvent(FuzzedDataProvider& in) {
     case 1:
         // A whole block still, with a white base that is no use.
         q5sim_firmware_clear_white_base(0);
+        model.whites.push_back({});
         model.erasedByWorld = false;
         break;
     case 2:
@@ -872,6 +900,10 @@ void StartInput() {
     // The device-message handler outlives resets: it is the host's until it registers another.
     Q5_RegisterDeviceMessageHandler(nullptr);
     model = Model();
+    // The factory block holds the tile's spectrum as its white base.
+    std::array<float, 36> tile;
+    q5sim_tile_spectrum(tile.data());
+    model.whites.push_back(tile);
     handlers = Handlers();
 }
 

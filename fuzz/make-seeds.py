@@ -290,6 +290,13 @@ class Sequence(Provider):
         self.int_in(0, len(self.KEYS) - 1, self.KEYS.index(key))
         self.boolean(False)
 
+    def set_block(self):
+        # "Q5TFlashBlock" set to the block as read last (read now when none was).
+        self.kind(6)
+        self.int_in(0, len(self.KEYS) - 1, self.KEYS.index("Q5TFlashBlock"))
+        self.boolean(True)
+        self.int_in(0, 3, 0)
+
     def serial(self, command, data, wanted, timeout_ms=2000, repair=True):
         self.kind(8)
         self.int_in(0, len(self.COMMANDS) - 1, self.COMMANDS.index(command))
@@ -415,6 +422,17 @@ def capi_sequence():
         s.set_option("Reset", "All")
         s.connect()
         seeds["interrupted_write_%d" % nth] = s
+
+    s = Sequence()
+    s.get_option("Q5TFlashBlock")
+    s.synchronise(0.8)
+    s.set_block()
+    s.get_option("Q5TFlashRepair")
+    s.fault(7, 1, (1, 40, 2), (1, 35, 5))
+    s.set_block()
+    s.restart()
+    s.get_option("Q5TFlashRepair")
+    seeds["block_written_back"] = s
 
     s = Sequence()
     s.connect()

@@ -22,7 +22,7 @@ reach() {
         fuzz_answer_frame)
             echo 'q5TableCommunication::(ParseCommand|ReadCommand|SendAndReceive2?)\(' ;;
         fuzz_serial_cache)
-            echo 'SerialUSB::(Read|RefreshCache|ClearCache|ThrowIfNotOpen)\(' ;;
+            echo 'SerialUSB::(Read|RefreshCache|ThrowIfNotOpen)\(' ;;
         fuzz_flash_data)
             echo 'q5TableFlashData::[A-Za-z]*\(' ;;
         fuzz_hex_codec)

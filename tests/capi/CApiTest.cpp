@@ -342,6 +342,13 @@ TEST_F(CApi, ResetAllUnloadsTheInstrumentSdkAndForgetsTheHandler) {
 
     EXPECT_EQ(0, Q5_SetOption("Reset", "Q5TAll"));
     EXPECT_FALSE(InstrumentSdkLoaded());
+
+    // The instrument SDK's own reset failing stops nothing: its result is not the library's.
+    ASSERT_EQ(0, Q5_SetOption("MeasurementMode", "ScanningReflectance"));
+    q5sim_instruments_fail_next("Q5_SetOption", 20);
+    EXPECT_EQ(0, Q5_SetOption("Reset", "All"));
+    EXPECT_FALSE(InstrumentSdkLoaded());
+    EXPECT_EQ("no error", LastError());
 }
 
 TEST_F(CApi, ResetWithAnotherValueIsTheInstrumentsOwn) {

@@ -86,7 +86,12 @@ void ContextQ5T::ResetAll() {
         throw SDKError(Q5_ERROR_PARAMETER, ResetRefusedText, Q5_HERE());
     Release();
     q5TableSDK::ResetOptionState();
-    q5Bridge::Instance().Q5_SetOption("Reset", "All");
+    try {
+        q5Bridge::Instance().Q5_SetOption("Reset", "All");
+    } catch (...) {
+        // The instrument SDK's own reset failing is its business: the library's reset goes
+        // on and the instrument SDK is unloaded all the same.
+    }
     // Unloading now would pull the code from under the instrument SDK's thread.
     if (q5TableSDK::DeviceMessageDispatchRunning())
         State().unloadPending = true;
