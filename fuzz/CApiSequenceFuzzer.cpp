@@ -22,11 +22,11 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -449,7 +449,8 @@ void TableCall(FuzzedDataProvider& in) {
     }
     case 1: {
         float x = NAN, y = NAN;
-        const int nulls = in.ConsumeIntegralInRange<int>(0, 3) == 0 ? in.ConsumeIntegralInRange<int>(1, 3) : 0;
+        const int nulls =
+            in.ConsumeIntegralInRange<int>(0, 3) == 0 ? in.ConsumeIntegralInRange<int>(1, 3) : 0;
         const Untouched before(nullptr);
         const int code = Q5_GetPosition(nulls & 1 ? nullptr : &x, nulls & 2 ? nullptr : &y);
         if (nulls)
@@ -509,8 +510,8 @@ void MeasurementCall(FuzzedDataProvider& in) {
         CheckCode(Q5_TriggerMeasurement(), TriggerMeasurement);
         break;
     case 1: {
-        const int count = in.ConsumeBool() ? in.ConsumeIntegralInRange<int>(-1, 400)
-                                           : in.ConsumeIntegral<int>();
+        const int count =
+            in.ConsumeBool() ? in.ConsumeIntegralInRange<int>(-1, 400) : in.ConsumeIntegral<int>();
         CheckCode(Q5_TriggerCountedScan(count), TriggerCountedScan);
         break;
     }
@@ -581,7 +582,8 @@ void OptionCall(FuzzedDataProvider& in) {
                 blockValue[at] = char(blockValue[at] ^ in.ConsumeIntegralInRange<int>(1, 127));
             }
         }
-        const char* value = blockForm < 2 ? blockValue.c_str() : Pick(in, Values, std::size(Values));
+        const char* value =
+            blockForm < 2 ? blockValue.c_str() : Pick(in, Values, std::size(Values));
         const bool reset = key && value && std::strcmp(key, "Reset") == 0 &&
                            (std::strcmp(value, "All") == 0 || std::strcmp(value, "Q5TAll") == 0);
         const int code = Q5_SetOption(key, value);
@@ -594,7 +596,8 @@ void OptionCall(FuzzedDataProvider& in) {
             // The key is looked at first.
             const bool null = !key || (*key && !value);
             Require(code == 10, "a null or empty option text was not refused with 10");
-            Require(LastError() == (null ? "parameter must not be null" : "parameter must not be empty"),
+            Require(LastError() ==
+                        (null ? "parameter must not be null" : "parameter must not be empty"),
                     "a null or empty option text refused otherwise");
         } else {
             CheckCode(code, SetOption);
@@ -639,7 +642,8 @@ void PrivateCall(FuzzedDataProvider& in) {
                                           : in.ConsumeIntegral<int32_t>();
         // What is written lies in the host's buffer (or there is none, which is refused).
         if (command == 1001 && record.data)
-            wanted = in.ConsumeBool() ? int32_t(buffer.size()) : std::min(wanted, int32_t(buffer.size()));
+            wanted = in.ConsumeBool() ? int32_t(buffer.size())
+                                      : std::min(wanted, int32_t(buffer.size()));
         record.count = wanted;
         record.timeoutMs = in.ConsumeIntegralInRange<uint32_t>(0, 70000);
         Q5_Private(command, &record);
@@ -695,7 +699,8 @@ void PrivateCall(FuzzedDataProvider& in) {
 
 void HandlerCall(FuzzedDataProvider& in) {
     if (in.ConsumeBool()) {
-        const Q5ErrorHandler handler = in.ConsumeIntegralInRange<int>(0, 3) == 0 ? nullptr : &OnError;
+        const Q5ErrorHandler handler =
+            in.ConsumeIntegralInRange<int>(0, 3) == 0 ? nullptr : &OnError;
         handlers.errorMode = in.ConsumeIntegralInRange<int>(0, 4);
         Trace("error handler %s mode %d\n", handler ? "on" : "off", handlers.errorMode);
         const Q5ErrorHandler previous = Q5_RegisterErrorHandler(handler);
@@ -766,8 +771,8 @@ void InjectFault(FuzzedDataProvider& in) {
         q5sim_firmware_stray_bytes(0, "x#:$!\r", in.ConsumeIntegralInRange<int>(1, 6));
         break;
     case 6: {
-        static const char* const Letters[] = {"m", "a", "k", "h", "f", "s", "r", "p", "d", "u",
-                                              "i0", "m0", "u8", "u9", "uA", "uB", "k3"};
+        static const char* const Letters[] = {"m", "a",  "k",  "h",  "f",  "s",  "r",  "p", "d",
+                                              "u", "i0", "m0", "u8", "u9", "uA", "uB", "k3"};
         const char* letter = Pick(in, Letters, std::size(Letters));
         q5sim_firmware_force_error(0, letter, in.ConsumeIntegralInRange<int>(0, 35));
         break;
@@ -813,8 +818,8 @@ void InjectFault(FuzzedDataProvider& in) {
         break;
     case 19: {
         static const char* const Functions[] = {
-            "Q5_Calibrate",   "Q5_TriggerMeasurement", "Q5_TriggerCountedScan", "Q5_GetSpectrum",
-            "Q5_SetOption",   "Q5_GetOption",          "Q5_IsConnected",        "Q5_Private",
+            "Q5_Calibrate",     "Q5_TriggerMeasurement", "Q5_TriggerCountedScan", "Q5_GetSpectrum",
+            "Q5_SetOption",     "Q5_GetOption",          "Q5_IsConnected",        "Q5_Private",
             "Q5_GetTriStimulus"};
         const char* function = Pick(in, Functions, std::size(Functions));
         q5sim_instruments_fail_next(function, in.ConsumeIntegralInRange<int>(20, 27));

@@ -265,7 +265,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     case 1:
         key = std::string(in.ConsumeIntegralInRange<size_t>(0, 12), '0') +
-              std::to_string(SettingIds[in.ConsumeIntegralInRange<size_t>(0, std::size(SettingIds) - 1)]);
+              std::to_string(
+                  SettingIds[in.ConsumeIntegralInRange<size_t>(0, std::size(SettingIds) - 1)]);
         break;
     case 2:
         key = OtherKeys[in.ConsumeIntegralInRange<size_t>(0, std::size(OtherKeys) - 1)];

@@ -86,12 +86,10 @@ void ContextQ5T::ResetAll() {
         throw SDKError(Q5_ERROR_PARAMETER, ResetRefusedText, Q5_HERE());
     Release();
     q5TableSDK::ResetOptionState();
-    try {
-        q5Bridge::Instance().Q5_SetOption("Reset", "All");
-    } catch (...) {
-        // The instrument SDK's own reset failing is its business: the library's reset goes
-        // on and the instrument SDK is unloaded all the same.
-    }
+    // The instrument SDK's own reset failing is its business: the library's reset goes on
+    // and the instrument SDK is unloaded all the same.
+    Varneth::Utilities::Tools::BestEffort(
+        [] { q5Bridge::Instance().Q5_SetOption("Reset", "All"); });
     // Unloading now would pull the code from under the instrument SDK's thread.
     if (q5TableSDK::DeviceMessageDispatchRunning())
         State().unloadPending = true;
