@@ -2,6 +2,7 @@
 
 #include "HostError.h"
 #include "It8Document.h"
+#include "LayoutFile.h"
 #include "Numbers.h"
 #include "Utilities/Tools/LexicalCast.h"
 
@@ -58,6 +59,12 @@ std::vector<int> Fields(const It8Document& document, const char* const (&names)[
 
 Target TargetFile::Read(const std::string& path) {
     const It8Document document = It8Document::Load(path);
+    if (document.SheetType() == LayoutFile::SheetType) {
+        // Its spacers would be laid out as patches of the target.
+        Refuse(path, "this is a chart layout, not a target: lay out the target it was made from" +
+                         (document.Keyword("TARGET") ? " ('" + *document.Keyword("TARGET") + "')"
+                                                     : std::string()));
+    }
     Target target;
     target.path = path;
     const std::optional<std::string> colorRep = document.Keyword("COLOR_REP");

@@ -187,6 +187,9 @@ TEST_F(LayoutCommandTest, RefusesWhatItCannotLayOut) {
     };
     const std::string two = WriteTarget(folder_.File("two.ti1"), "RGB", RgbRamp(2), false);
     const std::string none = folder_.File("none.ti1");
+    const std::string layoutOfBig = folder_.File("big-a3");
+    ASSERT_EQ(Run({"layout", big, "--paper", "A3", "--out", layoutOfBig, "--dpi", "50"}).exitCode,
+              0);
     const Case cases[] = {
         {{"layout", big, "--paper", "A5"}, 2, "do not fit on A5: "},
         {{"layout", two, "--patch", "100x80", "--paper", "200x130"},
@@ -199,6 +202,10 @@ TEST_F(LayoutCommandTest, RefusesWhatItCannotLayOut) {
         {{"layout", bad}, 3, "RGB_R is 120.0000; device values run from 0 to 100"},
         {{"layout", foreign}, 3, "the device space 'CMYKOG' is not one q5t can lay out"},
         {{"layout", none}, 3, "cannot open '" + none + "': "},
+        {{"layout", layoutOfBig + ".cgats"},
+         3,
+         "': this is a chart layout, not a target: lay out the target it was made from "
+         "('big.ti1')"},
         {{"layout"}, 2, "usage: q5t layout TARGET"},
     };
     for (const Case& c : cases) {
