@@ -90,4 +90,3 @@ inline constexpr ::Varneth::Utilities::Exceptions::NoOperation q5Operation{};
     ::Varneth::Utilities::Exceptions::Site {                                                       \
         q5Operation, __FILE__, __LINE__                                                            \
     }
-
