@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iomanip>
+#include <set>
 #include <sstream>
 
 namespace q5sim {
@@ -22,16 +24,19 @@ bool Positive(double v) {
     return std::isfinite(v) && v > 0.0;
 }
 
+// Patches and marks are named counting from 1, as a layout file counts them.
 std::string Name(const PrintedChart::Description& d, int item) {
     const size_t patches = d.patches.size();
-    return size_t(item) < patches ? "patch " + std::to_string(item)
-                                  : "mark " + std::to_string(size_t(item) - patches);
+    return size_t(item) < patches ? "patch " + std::to_string(item + 1)
+                                  : "mark " + std::to_string(size_t(item) - patches + 1);
 }
 
 std::string Millimetres(double x, double y) {
     std::ostringstream out;
     out.imbue(std::locale::classic());
-    out << "(" << x << ", " << y << ") mm";
+    // To 0.1 mm, and never "-0.0".
+    const auto tenth = [](double v) { return std::round(v * 10.0) / 10.0 + 0.0; };
+    out << std::fixed << std::setprecision(1) << "(" << tenth(x) << ", " << tenth(y) << ") mm";
     return out.str();
 }
 
@@ -70,8 +75,14 @@ std::vector<Box> PrintedChart::Boxes(const Description& d) {
         boxes.push_back({p.x - d.patchWidth / 2, p.y - d.patchHeight / 2, p.x + d.patchWidth / 2,
                          p.y + d.patchHeight / 2, int(i)});
     }
+    // A mark printed exactly where an earlier one is adds nothing to the sheet: it is
+    // printed once (a chart of one strip has its third corner mark on its first).
+    std::set<std::array<double, 4>> printed;
     for (size_t i = 0; i < d.marks.size(); ++i) {
         const Mark& m = d.marks[i];
+        if (std::isfinite(m.x) && std::isfinite(m.y) &&
+            !printed.insert({m.x, m.y, m.size, m.line}).second)
+            continue;
         const int item = int(d.patches.size() + i);
         boxes.push_back(
             {m.x - m.size / 2, m.y - m.line / 2, m.x + m.size / 2, m.y + m.line / 2, item});
@@ -99,7 +110,7 @@ bool PrintedChart::Check(const Description& d, std::string& why) {
         for (int c = 0; c < channels; ++c) {
             const double v = d.patches[i].values[size_t(c)];
             if (!(v >= 0.0 && v <= 100.0)) {
-                why = "patch " + std::to_string(i) + ": device values must lie in 0 to 100";
+                why = "patch " + std::to_string(i + 1) + ": device values must lie in 0 to 100";
                 return false;
             }
         }
@@ -107,7 +118,7 @@ bool PrintedChart::Check(const Description& d, std::string& why) {
     for (size_t i = 0; i < d.marks.size(); ++i) {
         if (!Positive(d.marks[i].size) || !Positive(d.marks[i].line) ||
             d.marks[i].line > d.marks[i].size) {
-            why = "mark " + std::to_string(i) +
+            why = "mark " + std::to_string(i + 1) +
                   ": its bars must have a positive length and be no thicker than long";
             return false;
         }
@@ -261,8 +272,8 @@ bool PrintedChart::Fits(const Placement& placement, std::string& why) const {
                 p[0] > TableGeometry::MaxX / UnitsPerMm + Slack ||
                 p[1] < TableGeometry::MinY / UnitsPerMm - Slack ||
                 p[1] > TableGeometry::MaxY / UnitsPerMm + Slack) {
-                why = "patch " + std::to_string(b.item) + " would lie at " +
-                      Millimetres(p[0], p[1]) + ", outside the table's travel";
+                why = Name(d, b.item) + " would lie at " + Millimetres(p[0], p[1]) +
+                      ", outside the table's travel";
                 return false;
             }
         }

@@ -50,7 +50,8 @@ public:
 
     /// False, with the reason, for a description that cannot be printed:
     /// sizes not positive (or a mark thicker than long), a patch or mark not wholly on the
-    /// paper, patches or marks that overlap, device values outside 0 to 100.
+    /// paper, patches or marks that overlap, device values outside 0 to 100. A mark that
+    /// coincides exactly with an earlier one is printed once.
     static bool Check(const Description& description, std::string& why);
     /// Prints the chart; `description` must pass Check. Until placed, it lies at the
     /// default placement (origin at (100, 100), square, true to size).

@@ -37,8 +37,9 @@ Q5SIM_API void q5sim_printer_paper(float spectrum[36]);
  * `marks`, each its centre, length and thickness (4 doubles): a cross of two bars (a square
  * when as thick as long), printed with the space's black.
  * Bare paper lies between and around them. -1 when a patch or mark is not wholly on the
- * paper, two of them overlap, or a value lies outside 0 to 100. The sheet is not on the
- * table until placed; printing takes an earlier sheet off the table. */
+ * paper, two of them overlap, or a value lies outside 0 to 100; a mark that coincides
+ * exactly with another is printed once. The sheet is not on the table until placed;
+ * printing takes an earlier sheet off the table. */
 Q5SIM_API int q5sim_print_chart(int table, int space, double paperWidth, double paperHeight,
                                 double patchWidth, double patchHeight, int patchCount,
                                 const double* patches, int markCount, const double* marks);
@@ -48,7 +49,8 @@ Q5SIM_API int q5sim_print_chart(int table, int space, double paperWidth, double 
  * tile or a patch would lie outside the table's travel. */
 Q5SIM_API int q5sim_place_chart(int table, double x, double y, double degrees, double scale);
 /* Why the last q5sim_print_chart or q5sim_place_chart that failed refused, as a sentence
- * ("patch 3 and patch 4 overlap"); "" after one that succeeded. */
+ * naming patches and marks from 1 in the order given, positions to 0.1 mm ("patch 3 and
+ * patch 4 overlap"); "" after one that succeeded. */
 Q5SIM_API const char* q5sim_chart_error(void);
 /* 1 when the printed sheet lies on the table, 0 when not (none printed, or not yet
  * placed); -1 for no such table. */

@@ -66,7 +66,7 @@ ChartMeasurements LayoutChartReader::Existing(const ChartLayout& layout,
                         ExitHostFailure);
     }
     const std::vector<bool> complete = MeasurementFile::CompleteStrips(layout, measured);
-    if (Count(complete) == layout.Strips()) {
+    if (Count(complete) == layout.Strips() && !settings_.resume) {
         throw HostError("'" + out + "' already holds the whole chart (" +
                             CountOf(measured.size(), "patch", "patches") +
                             "): --force reads it again over it",
@@ -176,6 +176,13 @@ void LayoutChartReader::Run() {
     ChartMeasurements measured = Existing(layout, conditions);
     std::vector<bool> done = MeasurementFile::CompleteStrips(layout, measured);
     const bool resumed = !measured.empty();
+    if (resumed && Count(done) == layout.Strips()) {
+        // Resumed until done: nothing is left to read, the table and the file stay as they are.
+        context_.console.Note() << "'" << settings_.out << "' already holds the whole chart ("
+                                << CountOf(measured.size(), "patch", "patches")
+                                << "): nothing was read\n";
+        return;
+    }
     conditions.layout = std::filesystem::path(settings_.layoutPath).filename().string();
 
     TableSession& session = context_.session;

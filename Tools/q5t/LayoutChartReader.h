@@ -46,7 +46,7 @@ public:
 
 private:
     /// Refuses to overwrite a complete read or a partial one unasked; returns what a
-    /// resumed read starts with.
+    /// resumed read starts with (all of the chart when the file is complete).
     ChartMeasurements Existing(const ChartLayout& layout, MeasurementConditions& conditions);
     void CheckTravel(const ChartLayout& layout, const ChartPlacement& placement);
     /// One scan of a strip: the patches in the strip's order. Fails (a text) when the

@@ -83,6 +83,13 @@ void SimulatorOptions::Apply(const HostLibrary& library) const {
         simulator.PrintChart(*chart_);
     }
     if (placement_) {
+        // Given alone, a placement moves the sheet an earlier command laid; a sheet printed
+        // but never laid (its placement refused) is not there to move.
+        if (!chart_ && !simulator.ChartOnTable()) {
+            throw HostError("--sim-placement moves a printed chart, and none lies on the "
+                            "simulated table: give --sim-chart LAYOUT",
+                            ExitUsage);
+        }
         const auto& p = *placement_;
         simulator.PlaceChart(p[0], p[1], p[2], p[3]);
     }

@@ -18,7 +18,8 @@ namespace Varneth::Tools::q5t {
 ///                                         millimetres), turned, a little scaled
 ///   --sim-noise DE[,SEED]                 the repeatability of the instrument in the head
 /// With Q5SIM_STATE the simulated table keeps what they set for the next commands, so that
-/// a placement given alone moves the chart laid by an earlier command.
+/// a placement given alone moves the chart laid by an earlier command (and is refused
+/// when no chart lies on the table).
 class SimulatorOptions {
 public:
     /// Where a chart lies when only --sim-chart is given.

@@ -315,6 +315,16 @@ TEST_F(ChartCommandTest, InterruptedReadsResumeToTheSameSets) {
     EXPECT_EQ(again.err, "q5t: '" + out_ +
                              "' already holds the whole chart (18 patches): --force reads it "
                              "again over it\n");
+    // Resumed until done, a whole file is success: nothing read, the table and file as they were.
+    const std::string wholeText = ReadText(out_);
+    const int movedBefore = Moves();
+    const Outcome done = Read({"--resume"});
+    EXPECT_EQ(done.exitCode, 0) << done.err;
+    EXPECT_EQ(done.out,
+              "'" + out_ + "' already holds the whole chart (18 patches): nothing was read\n");
+    EXPECT_EQ(done.err, "");
+    EXPECT_EQ(Moves(), movedBefore);
+    EXPECT_EQ(ReadText(out_), wholeText);
 
     struct Case {
         const char* what;

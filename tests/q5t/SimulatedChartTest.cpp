@@ -169,8 +169,8 @@ TEST_F(SimulatedChart, BadSimulatorOptionsAreRefusedByName) {
          "degrees: a placement needs a finite offset and rotation and a scale of 0.5 to 2\n"},
         {{"--sim-placement", "100,100,0", "home"},
          ExitUsage,
-         "q5t: the chart cannot lie on the simulated table at 100.00,100.00 turned by 0.00 "
-         "degrees: no chart was printed\n"},
+         "q5t: --sim-placement moves a printed chart, and none lies on the simulated table: "
+         "give --sim-chart LAYOUT\n"},
         {{"--sim-noise", "2", "home"},
          ExitUsage,
          "q5t: the simulated instrument's noise must lie in 0 to 1 dE, not 2.000\n"},
@@ -193,6 +193,14 @@ TEST_F(SimulatedChart, BadSimulatorOptionsAreRefusedByName) {
         }
         EXPECT_EQ(q5sim_printed_chart_on_table(0), 0) << run.err;
     }
+    // A sheet printed but refused its place is not on the table for a placement alone.
+    ASSERT_EQ(Run({"--sim-chart", layout_, "--sim-placement", "10,5,0", "home"}).exitCode,
+              ExitUsage);
+    const Outcome alone = Run({"--sim-placement", "150,120,0", "position"});
+    EXPECT_EQ(alone.exitCode, ExitUsage);
+    EXPECT_EQ(alone.err, "q5t: --sim-placement moves a printed chart, and none lies on the "
+                         "simulated table: give --sim-chart LAYOUT\n");
+    EXPECT_EQ(q5sim_printed_chart_on_table(0), 0);
     // The real-USB build has no simulator to shape.
     const Outcome usb = Run({"--usb", "--sim-noise", "0.02", "home"});
     EXPECT_EQ(usb.exitCode, ExitHostFailure);

@@ -142,17 +142,18 @@ TEST_F(PrintedChart, PrintingRefusesSheetsThatCannotBePrinted) {
         const char* says;
         void (*spoil)(Sheet&);
     } cases[] = {
-        {"patch 3 at (96, 10) mm is not wholly on the paper",
+        {"patch 4 at (96.0, 10.0) mm is not wholly on the paper",
          [](Sheet& s) { s.patches[15] = 96.0; }},
-        {"patch 0 at (15, 3.9) mm is not wholly on the paper",
+        {"patch 1 at (15.0, 3.9) mm is not wholly on the paper",
          [](Sheet& s) { s.patches[1] = 3.9; }},
-        {"patch 0 and patch 1 overlap", [](Sheet& s) { s.patches[5] = 24.0; }},
-        {"patch 0 and mark 0 overlap", [](Sheet& s) { s.marks[0] = 12.0, s.marks[1] = 10.0; }},
-        {"mark 2 at (1, 55) mm is not wholly on the paper", [](Sheet& s) { s.marks[8] = 1.0; }},
-        {"mark 0: its bars must have a positive length and be no thicker than long",
+        {"patch 1 and patch 2 overlap", [](Sheet& s) { s.patches[5] = 24.0; }},
+        {"patch 1 and mark 1 overlap", [](Sheet& s) { s.marks[0] = 12.0, s.marks[1] = 10.0; }},
+        {"mark 3 at (1.0, 55.0) mm is not wholly on the paper", [](Sheet& s) { s.marks[8] = 1.0; }},
+        {"mark 1 and mark 3 overlap", [](Sheet& s) { s.marks[9] = 5.5; }},
+        {"mark 1: its bars must have a positive length and be no thicker than long",
          [](Sheet& s) { s.marks[3] = 5.0; }},
-        {"patch 0: device values must lie in 0 to 100", [](Sheet& s) { s.patches[2] = 100.5; }},
-        {"patch 0: device values must lie in 0 to 100", [](Sheet& s) { s.patches[3] = NAN; }},
+        {"patch 1: device values must lie in 0 to 100", [](Sheet& s) { s.patches[2] = 100.5; }},
+        {"patch 1: device values must lie in 0 to 100", [](Sheet& s) { s.patches[3] = NAN; }},
         {"the patch width and height must be positive", [](Sheet& s) { s.patchHeight = 0.0; }},
         {"the paper's width and height must be positive", [](Sheet& s) { s.paperWidth = -100.0; }},
     };
@@ -173,6 +174,11 @@ TEST_F(PrintedChart, PrintingRefusesSheetsThatCannotBePrinted) {
     EXPECT_EQ(q5sim_print_chart(1, 1, 100, 60, 10, 8, 0, nullptr, 0, nullptr), -1);
     EXPECT_EQ(q5sim_print_chart(0, 1, 100, 60, 10, 8, 1, nullptr, 0, nullptr), -1);
     EXPECT_EQ(q5sim_print_chart(0, 1, 100, 60, 10, 8, -1, good.patches.data(), 0, nullptr), -1);
+    // A mark exactly on another is printed once (a chart of one strip has its third corner
+    // mark on its first); one a little off overlaps it, as above.
+    Sheet repeated;
+    repeated.marks = {5, 5, 4, 1, 95, 5, 4, 1, 5, 5, 4, 1};
+    EXPECT_EQ(repeated.Print(), 0) << q5sim_chart_error();
     // Patches that abut are fine, and an empty sheet is only paper.
     EXPECT_EQ(q5sim_print_chart(0, 1, 100, 60, 10, 8, 0, nullptr, 0, nullptr), 0);
     EXPECT_EQ(q5sim_printed_patch_count(0), 0);
@@ -268,7 +274,11 @@ TEST_F(PrintedChart, PlacementMustKeepTheTileFreeAndThePatchesInReach) {
     EXPECT_STREQ(q5sim_chart_error(), "the paper would cover the white tile");
     q5sim_place_chart(0, 600.0, 100.0, 0.0, 1.0);
     EXPECT_STREQ(q5sim_chart_error(),
-                 "patch 3 would lie at (650, 106) mm, outside the table's travel");
+                 "patch 4 would lie at (650.0, 106.0) mm, outside the table's travel");
+    // Turned: patch 1's corner (10, 6) at 5 - 10 sin 1 - 6 cos 1, 200 + 10 cos 1 - 6 sin 1.
+    q5sim_place_chart(0, 5.0, 200.0, 91.0, 1.0);
+    EXPECT_STREQ(q5sim_chart_error(),
+                 "patch 1 would lie at (-1.2, 209.9) mm, outside the table's travel");
     // The paper may reach beyond the travel as long as its patches do not.
     EXPECT_EQ(q5sim_place_chart(0, 590.0, 100.0, 0.0, 1.0), 0);
     EXPECT_STREQ(q5sim_chart_error(), "");
