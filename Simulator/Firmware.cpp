@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The controller's line protocol: frames in, answers out, the queries and switches, reset.
 #include "Firmware.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The controller's flash memory: RAM buffer, unlock, prepare, erase, program, read, and the
 // configuration block it keeps in its configuration sector.
 #include "Firmware.h"

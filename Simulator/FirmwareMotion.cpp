@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The controller's motors: initialisation, homing, moves and the head's path in time.
 #include "Firmware.h"
 

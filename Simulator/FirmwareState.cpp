@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the controller keeps from one process to the next while the table stays powered.
 #include "Firmware.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "InstrumentBank.h"
 
 #include "Firmware.h"

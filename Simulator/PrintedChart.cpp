@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "PrintedChart.h"
 
 #include "TableGeometry.h"

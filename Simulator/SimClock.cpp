@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SimClock.h"
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "StateArchive.h"
 
 #include "Utilities/Tools/HexStringHelper.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Surface.h"
 
 #include "TableGeometry.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "World.h"
 
 #include "Converter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "WorldState.h"
 
 #include "Converter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The C API of the simulated world, for tests, tools and host developers: scenarios (which
 // instrument sits in which head, the chart, placement, dirt) and faults (stray bytes, lost

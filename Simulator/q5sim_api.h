@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Shared definitions of the q5sim C API.
 #if defined(_WIN32)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "q5sim_converter.h"
 
 #include "Converter.h"

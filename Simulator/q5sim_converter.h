@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Control of the simulated world: converter. Part of the q5sim C API (q5sim.h).
 // Every function takes the table's index (0 = the first table) and returns 0, or -1 when

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "q5sim_firmware.h"
 
 #include "Firmware.h"

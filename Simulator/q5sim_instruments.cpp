@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "q5sim_instruments.h"
 
 #include "InstrumentBank.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Control of the simulated world: instruments. Part of the q5sim C API (q5sim.h).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How much of a chart read is the head's motion: q5t reads a layout of 512 patches on the
 // simulated table, and the simulated time of the read after the calibration is set against
 // the time the head spends moving by the controller's motion model. What is not motion is

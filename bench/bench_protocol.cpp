@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What one query costs the host's CPU next to the time it spends on the wire, and how close
 // a long memory read comes to the fewest commands and bytes the 256-byte read allows.
 #include "Communication/q5TableComManager.h"

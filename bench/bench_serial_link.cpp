@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The read cache's refill (one bulk-in transfer, its packets' status bytes removed in place)
 // in CPU time per data byte, against the time a byte takes on the table's serial line. The
 // refill only has to stay far below the line's time, which it does by orders of magnitude.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # q5_glob_sources(VAR dir...): the .cpp files directly inside each directory.
 # New files in a subsystem's folder join the build without editing this file.
 function(q5_glob_sources var)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installation for host developers and users: the public header, the libraries, q5t with
 # its man page and bash completion, pkg-config files, a CMake package
 # (find_package(q5table) -> q5table::q5table, q5table::q5table_sim, q5table::q5sim) and the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Where the installation puts things, known before the targets are defined (q5t finds the
 # libraries relative to itself). cmake/Q5Install.cmake installs into these folders.
 #

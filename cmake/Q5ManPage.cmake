@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # cmake -DQ5T=<q5t> -DHELP2MAN=<help2man> -DVERSION=<version> -DOUTPUT=<q5t.1> -P Q5ManPage.cmake
 #
 # q5t's man page, made of q5t's own help texts: help2man turns `q5t --help` into the page,

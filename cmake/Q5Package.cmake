@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # CPack: the Debian packages (make package) and the Windows kit (make package-windows), made
 # of the components cmake/Q5Install.cmake gives every installed file.
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The 32-bit Windows build (cmake/toolchain-mingw-w64-i686.cmake): the Win32 halves of the
 # loader and of the USB access, the DLLs' names and exports, and GoogleTest built from the
 # sources that Debian ships, since no mingw-w64 build of it is packaged.

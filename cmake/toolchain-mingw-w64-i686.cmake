@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build of the 32-bit Windows DLLs with Debian's mingw-w64 (g++-mingw-w64-i686):
 #   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-w64-i686.cmake
 # Test executables run under Wine (CMAKE_CROSSCOMPILING_EMULATOR) when it is installed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Answer frames as the controller's side of the link delivers them: reading, re-synchronising,
 // checking and matching one answer (ParseCommand), up to five (ReadCommand), and the whole
 // exchange with its acknowledge judgement, completion wait and retries; now and then with a

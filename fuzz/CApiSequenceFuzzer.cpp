@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exported C interface driven by a fuzzer-chosen sequence of calls: all 22 exports with
 // their arguments (null pointers among them), the host's two handlers (which may call back
 // in or throw), device messages, private commands of the library and of the instrument SDK,

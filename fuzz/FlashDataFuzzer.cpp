@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The configuration block as the table's flash holds it, in a buffer of exactly its length:
 // parsing stays inside the bytes, a parsed block dumps back to its own bytes, and a block
 // whose checksum was renewed passes the check after a round trip through its byte form.

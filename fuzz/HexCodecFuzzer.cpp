@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hex text codec against a model of its digit rules, and its round trips: every number
 // written at its type's full width reads back unchanged, every byte block too, and reading
 // any text (hex or not, any length) stays defined.

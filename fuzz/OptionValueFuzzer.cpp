@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Option keys and values through the exported set and get forms on the simulated table: any
 // key (every one the library names, service-mode ids with leading zeros, texts of any length)
 // with any value. The model below writes the value rules out from the host's side, with its

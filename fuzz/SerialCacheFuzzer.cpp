@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The serial link's read cache against a model written from the converter's packet format:
 // fuzzer-chosen bulk-in transfers (lengths, status bytes, data) and reads of fuzzer-chosen
 // counts and time-outs must hand out exactly the data bytes, in order, none lost, none

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Replays each target's corpus once and prints, for the functions the target is meant to
 # reach, the edges its inputs reach of them (libFuzzer's own edge counters, so every edge of
 # the library's exception guards counts too). Usage:

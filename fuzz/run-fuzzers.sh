@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs every fuzz target of a build for a bounded time from a copy of its seed corpus, and
 # prints the executions each one made. Usage: run-fuzzers.sh BUILD_DIR SECONDS [TARGET...]
 # A crash, a leak, a property that a target asserts, or a slow input fails the run; the

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * The instrument SDK's interface as this library relies on it: sixteen plain C functions,
  * found by name at run time, with the same names and signatures as the library's own

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * q5table: driver library for the motorised scanning table with a spectrophotometer in its
  * measuring head. This is the only header a host application needs.

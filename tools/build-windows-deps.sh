@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the libraries q5t.exe links statically for 32-bit Windows (i686 MinGW): zlib,
 # libpng, Little CMS and libtiff, from Debian's source packages of the suite this machine
 # runs, as static libraries with their headers and pkg-config files.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Fails when a tracked C or C++ source differs from the root .clang-format.
 set -euo pipefail
 cd "$(dirname "$0")/.."

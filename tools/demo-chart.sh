@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The chart workflow of make demo on the simulated table: a target from argyll's targen, laid
 # out, printed by the simulated printer and laid turned by a degree, taught, read into a
 # measurement file, made into a profile by colprof and checked by profcheck. Left out, saying

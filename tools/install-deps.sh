@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages listed in tools/packages.txt that are missing.
 # As root it installs them; otherwise it prints the one apt-get line to run and fails.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what the 32-bit Windows build needs: the mingw-w64 cross compiler and what
 # tools/build-windows-deps.sh fetches and unpacks Debian's sources with, and with "wine"
 # also Wine for running its tests (wine32 needs the i386 architecture).

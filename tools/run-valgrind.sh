@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Memcheck over the C interface scenarios of both products: the C API, acceptance and fault
 # matrix suites on the simulated-table library, and the command-line host on the product
 # library, where no table is attached (every table call fails and must leave nothing behind).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "DeviceDriver/Generic/EventListener.h"
 
 namespace Varneth::DeviceDriver::Generic {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulated instrument SDK: the sixteen functions over the world's instrument bank.
 // What belongs to the loaded library rather than to the instruments lives here: the
 // registered handlers, which the option "Reset" and unloading drop. The device-message

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "CgatsFile.h"
 
 #include "HostError.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ChartLayout.h"
 
 #include "HostError.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ChartPicture.h"
 
 #include "HostError.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ChartPlacement.h"
 
 #include "HostError.h"

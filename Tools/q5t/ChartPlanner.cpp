@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ChartPlanner.h"
 
 #include "HostError.h"

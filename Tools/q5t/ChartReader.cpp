@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ChartReader.h"
 
 #include "HostError.h"

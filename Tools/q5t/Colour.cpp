@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Colour.h"
 
 #include "HostError.h"

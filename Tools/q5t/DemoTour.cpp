@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "DemoTour.h"
 
 #include "ChartReader.h"

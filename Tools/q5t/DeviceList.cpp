@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "DeviceList.h"
 
 #include "FailureText.h"

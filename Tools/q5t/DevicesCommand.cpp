@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "DevicesCommand.h"
 
 #include "DeviceList.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "FailureText.h"
 
 namespace Varneth::Tools::q5t {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "FlashBlockFile.h"
 
 #include "HostError.h"

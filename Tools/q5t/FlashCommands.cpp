@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "FlashCommands.h"
 
 #include "FlashBlockFile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "InterruptSignals.h"
 
 namespace Varneth::Tools::q5t {

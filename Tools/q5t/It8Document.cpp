@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "It8Document.h"
 
 #include "HostError.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "LayoutChartReader.h"
 
 #include "HostError.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "MeasureCommand.h"
 
 #include "Colour.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "MeasuredPatch.h"
 
 namespace Varneth::Tools::q5t {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "MeasurementFile.h"
 
 #include "HostError.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "OptionCatalogue.h"
 
 #include <algorithm>

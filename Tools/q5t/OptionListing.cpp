@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "OptionListing.h"
 
 #include "Json.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "PlacementFile.h"
 
 #include "HostError.h"

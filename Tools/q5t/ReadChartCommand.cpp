@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ReadChartCommand.h"
 
 #include "ChartReader.h"

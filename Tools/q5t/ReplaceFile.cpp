@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ReplaceFile.h"
 
 #include "HostError.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "RunSettings.h"
 
 #include "DeviceList.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SimulatorControl.h"
 
 #include "HostError.h"

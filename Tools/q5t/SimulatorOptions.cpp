@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SimulatorOptions.h"
 
 #include "HostError.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SrgbConverter.h"
 
 #include "HostError.h"

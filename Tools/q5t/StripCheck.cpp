@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "StripCheck.h"
 
 #include "HostError.h"

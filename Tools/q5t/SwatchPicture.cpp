@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SwatchPicture.h"
 
 #include "HostError.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "TableCommands.h"
 
 #include "CgatsFile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "TableSession.h"
 
 #include "HostError.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "TableTravel.h"
 
 #include "HostError.h"

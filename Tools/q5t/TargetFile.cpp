@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "TargetFile.h"
 
 #include "HostError.h"

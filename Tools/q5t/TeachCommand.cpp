@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "TeachCommand.h"
 
 #include "ChartPlacement.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "UsbPorts.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "WhiteBaseCommands.h"
 
 #include "HostError.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "WhiteBaseFile.h"
 
 #include "HostError.h"

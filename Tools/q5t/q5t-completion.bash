@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # bash completion for q5t: its commands, and the options of every command and of the
 # command being typed. It reads them from the help texts of the q5t being completed
 # (`q5t --help`, `q5t COMMAND --help`), so that it knows what that q5t knows.

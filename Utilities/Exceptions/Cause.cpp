@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Utilities/Exceptions/Cause.h"
 
 #include "Utilities/Exceptions/TraceableException.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Utilities/Exceptions/Exceptions.h"
 
 namespace Varneth::Utilities::Exceptions {

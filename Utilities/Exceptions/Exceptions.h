@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The library's exception family: one traceable adapter per standard exception class,
 // and the library's own classes derived from them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The handler pattern every named operation of the library wraps its body in, its
 // qualified name written once, at the top:

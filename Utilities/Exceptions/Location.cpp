@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Utilities/Exceptions/Location.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The one way this library swallows a failure: a clean-up that runs where no failure can be
 // reported (a destructor) or where another failure is already on its way and is the one to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Utilities/Tools/HexStringHelper.h"
 
 #include "Utilities/Exceptions/Exceptions.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Utilities/Tools/LibraryLoader.h"
 
 #include "Utilities/Exceptions/Guard.h"

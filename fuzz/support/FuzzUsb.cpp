@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "FuzzUsb.h"
 
 #include "Communication/q5TableCommunication.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A converter that delivers what a fuzzer chose: a fixed list of bulk-in transfers, each in
 // a buffer of exactly its own size so that any read past a transfer is caught, then idle

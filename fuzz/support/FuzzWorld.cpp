@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "FuzzWorld.h"
 
 #include "FuzzUsb.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The surroundings of the targets that drive the exported C interface: a state folder of
 // their own, and the library and the simulated world brought back to their starting point

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Drive the q5table scanning table and the spectrophotometer in its head from Python.
 
 A thin layer over the q5table C library, loaded with ctypes; nothing is compiled. ::

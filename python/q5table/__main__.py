@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """``python -m q5table info`` and ``python -m q5table demo``: a first look at the table."""
 
 from __future__ import annotations

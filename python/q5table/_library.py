@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Finding, loading and calling the q5table library through ctypes.
 
 One :class:`Binding` exists per loaded library file and lives as long as the process: the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Measurement files in the CGATS form that q5t writes, so that a file from Python and one
 from ``q5t scan`` or ``q5t read-chart`` read the same in every tool that takes either.
 

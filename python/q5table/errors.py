@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Exceptions raised by the q5table package.
 
 Every non-zero code that the library returns becomes a :class:`Q5Error`, or the subclass for

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Measurements as plain Python objects."""
 
 from __future__ import annotations

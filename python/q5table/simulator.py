@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The simulated world behind the simulated-table build, for demos and tests.
 
 The simulated-table build of the library (libq5table_sim) keeps its world in libq5sim,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The :class:`Table`: the scanning table and the instrument in its head, from Python."""
 
 from __future__ import annotations

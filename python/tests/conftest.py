@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Fixtures: the simulated-table build named by Q5T_LIB_DIR (CTest sets it to the build
 tree's library folder), a fresh simulated world and library state for every test."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Handlers set from Python: what they receive, and that their exceptions stay in Python."""
 
 import ctypes

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """q5table.cgats writes the form q5t writes: compared with a file of q5t's own for the same
 scan, and read back by Little CMS (the suite's small C reader, Q5T_CGATS_DUMP)."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """`python -m q5table info` and `python -m q5table demo` on the simulated table."""
 
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Each error class, raised by a real failure of the library or of the simulated world."""
 
 import ctypes

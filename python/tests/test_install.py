@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Installing the package: `pip install ./python` in fresh virtual environments of the
 Python 3 interpreters this machine has, offline from a folder of wheels of the build
 requirements, and Debian's offline line; the installed package finds the library installed

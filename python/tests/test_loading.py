@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Finding and loading the library: each way of naming it, and each way of failing."""
 
 import os

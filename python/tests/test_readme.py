@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The README's examples run as written on the simulated table."""
 
 import os

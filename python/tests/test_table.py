@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The Table's main paths on the simulated table, checked against the simulated world."""
 
 import gc

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Values crossing to the library before any call: option texts, text encoding, samples."""
 
 import sys

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Calibration on the white tile: placement and dirt checks, the white correction, and the
 // white bases.
 #include "Scenario.h"

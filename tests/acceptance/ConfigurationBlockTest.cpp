@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The table's configuration block as a host reaches it: the copy the library keeps on the
 // host for every table it writes, and the whole block read and written as the option
 // "Q5TFlashBlock".

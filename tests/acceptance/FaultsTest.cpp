@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Faults of the link, the controller and the instrument at each stage, as a host sees them.
 #include "Scenario.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The instruments of the instrument SDK as the table sees them: the search, placement,
 // the white correction per mode, device messages.
 #include "Scenario.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening the table, finding the instrument in its head, choosing the table.
 #include "Scenario.h"
 

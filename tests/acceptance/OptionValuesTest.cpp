@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Option values as the host writes them: numbers that are the whole text, the four boolean
 // words, service-mode values that keep their property's type, and failures that quote what
 // the host gave, cut short when it is long.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Positions in the host's units, homing, the foil and the table's properties by option.
 #include "Scenario.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scans along the strips of a sheet printed by the simulated printer, laid a little skewed,
 // with the instrument's noise on: recognition tells neighbouring patches apart where a real
 // chart's would be, and no further.

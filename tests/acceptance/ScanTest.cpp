@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scans along a row of the chart.
 #include "Scenario.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A host's view of the simulated table: the library through its C API, the world through
 // q5sim. Every scenario starts from a freshly loaded library in the default world, with a

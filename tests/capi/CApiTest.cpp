@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library through its exports, with the simulated instrument SDK beside it.
 #include "ostrel.h"
 #include "q5sim.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading failures of the instrument SDK. Each scenario runs in a child process that loads
 // its own copy of libq5table_sim (with the simulated world) from a directory of its own, so
 // that which instrument library sits beside it is the scenario's choice alone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One host calling the library from two threads while the instrument SDK sends device
 // messages from a third, with full resets in between: the library through its C API with
 // the simulated table and instrument SDK. Run under ThreadSanitizer by `make test-tsan`.

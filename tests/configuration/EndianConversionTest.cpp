@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "DeviceDriver/Generic/Utilities/EndianConversion.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "DeviceDriver/Generic/Configuration/Property.h"
 #include "Utilities/Exceptions/Exceptions.h"
 

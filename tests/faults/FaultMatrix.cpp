@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every fault the simulated table can inject, crossed with every operation that talks to the
 // table. A cell starts from a freshly loaded library and a fresh world, arms one fault on the
 // commands of its operation, makes the operation's call and checks its code, its last error

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The fault matrix: cells of (operation, fault), each run from a fresh library and world.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A white-base synchronisation whose flash write is cut short at every command of its
 // sequence: refused by the controller, or cut by the converter going away in the middle (as
 // when the host dies or the cable is pulled). Each is followed by the next call of the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `test_faults --matrix` prints the fault matrix, one line per cell, and fails when a cell
 // does; without it the executable is an ordinary GoogleTest suite.
 #include "../support/TemporaryStateFolder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "../support/TemporaryStateFolder.h"
 #include "Flash/q5TableFlashBackup.h"
 #include "FlashBlocks.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Configuration blocks built byte by byte, independently of the parser under test.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Random and mutated blocks in buffers of exactly their length, so that the sanitizer
 // build catches any read past the bytes the parser was given.
 #include "Flash/q5TableFlashData.h"

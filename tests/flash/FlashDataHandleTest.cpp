@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "../support/TemporaryStateFolder.h"
 #include "Communication/q5TableComManager.h"
 #include "Firmware.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Utilities/Tools/DateTime.h"
 #include "Utilities/Tools/Clock.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Utilities/Exceptions/Guard.h"
 #include "Utilities/Exceptions/Exceptions.h"
 #include "Utilities/Exceptions/Location.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Utilities/Tools/LexicalCast.h"
 #include "Utilities/Exceptions/Exceptions.h"
 #include "Utilities/Exceptions/Guard.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Position.h"
 #include "Utilities/Exceptions/Exceptions.h"
 

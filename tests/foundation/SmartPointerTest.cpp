@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Utilities/Tools/SmartPointer.h"
 #include "Utilities/Exceptions/Exceptions.h"
 #include "Utilities/Exceptions/Guard.h"

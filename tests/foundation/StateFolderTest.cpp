@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Utilities/Tools/StateFolder.h"
 
 #include <gtest/gtest.h>

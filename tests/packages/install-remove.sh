@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # install-remove.sh SOURCE FOLDER: builds the Debian packages (make package) into FOLDER,
 # installs them with apt-get as a user would, so that their dependencies resolve, runs the
 # installed q5t on the installed simulated table, builds the example host against the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // From a target generator's target to an ICC profile, as a user of the table goes: targen
 // makes the target, q5t lays it out, the simulated table holds the printed chart turned by a
 // degree with the instrument's noise on, q5t teaches and reads it, colprof builds the profile

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command groups on a scripted link: the frames they send, how they read the answers,
 // and their argument checks and error tables.
 #include "Communication/q5TableComFlash.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The controller's side of the line on its own: which bytes make a frame, and what it
 // answers to frames it cannot take.
 #include "Firmware.h"

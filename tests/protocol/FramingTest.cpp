@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Frames, answers, matching and retries on a scripted link: the exact bytes each way and the
 // simulated time every wait takes.
 #include "Communication/q5TableCommunication.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Small helpers shared by the protocol suites.
 #include "Utilities/Exceptions/TraceableException.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command groups end to end against the simulated controller behind the simulated
 // converter: what the library asks, the firmware does and answers.
 #include "Communication/q5TableComManager.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Prints a CGATS file as Little CMS reads it, one item per line, for the Python suite to
  * compare files by: "sheet TYPE", "keyword NAME VALUE" for each keyword in file order,
  * "field NAME" for each field, then "set N FIELD TEXT NUMBER" for every value (NUMBER as

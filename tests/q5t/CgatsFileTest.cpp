@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CGATS files written and read in a process whose locale writes numbers with a comma.
 #include "CgatsFile.h"
 #include "HostError.h"

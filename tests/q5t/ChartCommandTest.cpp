@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // q5t teach and q5t read-chart --layout on the simulated table holding a printed chart.
 #include "Application.h"
 #include "ChartFixtures.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ChartFiles.h"
 
 #include "SrgbConverter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ChartFixtures.h"
 
 #include "q5sim.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a laid-out chart, the parts that need no table: the placement from three taught
 // points, the strip check and the measurement file.
 #include "ChartFixtures.h"

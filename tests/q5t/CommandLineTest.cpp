@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // q5t's command line: options anywhere, negative numbers as arguments, values in both forms.
 #include "CommandLine.h"
 #include "HostError.h"

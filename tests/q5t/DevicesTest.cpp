@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Several tables: q5t devices lists them in the order "Q5TDeviceType" counts them, and
 // --device and --serial pick one for any command.
 #include "Q5tFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What q5t says about failures a user can act on: the library's message without C++
 // names, the table's travel, a real table's device file that will not open, a result
 // folder that cannot be written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The options every q5t command takes, run as processes: --version, help COMMAND, --,
 // --quiet, --option, and the --json form of info, position and option get.
 #include "Q5tFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Installs the build into a temporary prefix and builds the example host against the
 // installation, with CMake's package and with pkg-config, as a host developer would.
 #include "Subprocess.h"

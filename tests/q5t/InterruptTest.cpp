@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SIGINT and SIGTERM end q5t after the running call, with the exit codes shells report.
 #include "ChartFixtures.h"
 #include "LayoutFile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // q5t's JSON output read back by an independent parser: texts of every kind, numbers.
 #include "Json.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // q5t layout: a target laid out on a sheet, the layout file and the picture read back.
 #include "LayoutCommand.h"
 #include "ChartLayout.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Chart layouts: the model's rules and the layout file, written and read back.
 #include "LayoutFile.h"
 #include "ChartFixtures.h"

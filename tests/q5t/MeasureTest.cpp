@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // q5t measure as a process: a spot reading of a chart patch, averaged, with its spectrum,
 // and the refusal to measure uncalibrated.
 #include "Numbers.h"

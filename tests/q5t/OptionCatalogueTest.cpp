@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // q5t option list against the library itself: every key it lists as the table's or the
 // library's is answered by the library, every instrument key is passed on, and what it
 // says can be read or set can be.

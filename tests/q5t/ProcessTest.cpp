@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The q5t executable and the example host as processes: help, loading, exit codes, the
 // demo tour.
 #include "Numbers.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Q5tFixture.h"
 
 #include "Application.h"

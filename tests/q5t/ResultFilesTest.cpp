@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The files q5t writes, read back with Little CMS and libpng and checked against the chart
 // the simulator laid on the table.
 #include "ChartFiles.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // q5t on the simulated table with a printed chart: --sim-chart, --sim-placement, --sim-noise,
 // and where the teaching patches lie for teach --from-simulator.
 #include "ChartLayout.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulated table kept from one q5t process to the next (Q5SIM_STATE), as a real table
 // keeps its state while it stays powered.
 #include "Subprocess.h"

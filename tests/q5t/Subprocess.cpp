@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Subprocess.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // q5t's commands for the table's white base and its configuration block: sync-white, white
 // show, flash backup and flash restore, on the simulated table.
 #include "FlashBlockFile.h"

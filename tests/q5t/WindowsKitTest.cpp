@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows kit as its users get it: the zip unpacked into a fresh folder, q5t.exe run
 // under Wine on the kit's own simulated DLLs, the example host built with MinGW against
 // the kit alone and run. The kit is the one Q5T_WINDOWS_KIT names (make

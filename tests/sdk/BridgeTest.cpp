@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Utilities/Tools/LibraryLoader.h"
 #include "ostrel.h"
 #include "q5Bridge.h"

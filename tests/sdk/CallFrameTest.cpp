@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "CallFrame.h"
 #include "q5TableExceptions.h"
 #include "q5sim.h"

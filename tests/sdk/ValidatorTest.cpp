@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Validator.h"
 #include "SDKError.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Header-only: the fault matrix links only the product library, not the test support.
 //

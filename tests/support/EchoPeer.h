@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A far end of the converter's UART that sends every byte back as soon as it has received
 // it: the smallest peer that makes the line's pacing and packets visible. Header-only, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Header-only, so that suites over either platform half can use it.
 #include "q5TableExceptions.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ScriptedUsb.h"
 
 #include "Utilities/Exceptions/Guard.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A scripted USB-serial converter for tests of the serial link and of everything above it:
 // the test says what the device delivers on each bulk-in transfer, and reads back every

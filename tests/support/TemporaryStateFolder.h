@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A state folder of the test's own: the library keeps the copies of the tables'
 // configuration blocks there instead of in the user's (or another test's) folder.

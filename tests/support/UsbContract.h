@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The contract of Usb (SerialUSB/Usb.h) as typed test suites, one instantiation per
 // implementation that can run here. Header-only; include it in one file of a test

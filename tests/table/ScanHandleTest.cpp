@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "q5TableExceptions.h"
 #include "q5TableScanHandle.h"
 

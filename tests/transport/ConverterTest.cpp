@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Converter.h"
 #include "SerialPeer.h"
 #include "World.h"

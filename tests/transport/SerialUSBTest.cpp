@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SerialUSB/SerialUSB.h"
 #include "World.h"
 #include "q5TableExceptions.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SerialUSB/Simulated/SimulatedUsb.h"
 #include "Converter.h"
 #include "SerialUSB/SerialUSB.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The product a host installs, end to end without hardware: libq5table.so loaded by path,
 // over the system's libusb, against the umockdev device file of the simulated converter with
 // the simulated controller firmware behind it. The instrument SDK beside the product

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "UmockdevConverter.h"
 
 #include <umockdev.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The kernel's USB device file of a simulated converter, for libusb running under
 // umockdev: a testbed with one device record whose ioctl handler answers the usbfs

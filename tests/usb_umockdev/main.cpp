@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "UmockdevConverter.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # cmake -DOBJDUMP=<objdump> -DDLL=<file> -DKIND=q5table|q5table_sim|ostrel -P CheckDll.cmake
 # Reads the DLL's export and import tables and fails on any difference from what hosts and
 # the library rely on.

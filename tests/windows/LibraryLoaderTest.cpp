@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Win32 loader against the simulated instrument SDK that lies beside the executable.
 #include "Utilities/Tools/LibraryLoader.h"
 #include "Utilities/Exceptions/Exceptions.h"

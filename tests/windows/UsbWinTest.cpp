@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // UsbWin on a system without the table: the device list of the interface class is empty
 // (Wine has no such device), so every path here is the one a host without a table takes.
 #include "SerialUSB/Win32/UsbWin.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulated printer and the printed chart on the table.
 #include "q5sim.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A simulated world written to a state file and read back.
 #include "WorldState.h"
 #include "Firmware.h"

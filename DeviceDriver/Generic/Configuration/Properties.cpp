@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "DeviceDriver/Generic/Configuration/Properties.h"
 
 #include "DeviceDriver/Generic/Utilities/EndianConversion.h"

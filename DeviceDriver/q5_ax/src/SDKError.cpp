@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SDKError.h"
 
 #include "Utilities/Exceptions/TypeName.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "q5Bridge.h"
 
 #include "Utilities/Exceptions/Guard.h"

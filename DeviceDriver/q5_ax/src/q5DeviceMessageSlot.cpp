@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "q5DeviceMessageSlot.h"
 
 #include "ostrel.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "q5OptionGuard.h"
 
 #include "Utilities/Exceptions/Guard.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Calibration on the table: the placement and dirt checks, the white correction, and the
 // synchronisation of the white bases.
 #include "q5Table.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The table's failure classes. Each carries a message and the location it was raised at.
 #include "Utilities/Exceptions/Exceptions.h"

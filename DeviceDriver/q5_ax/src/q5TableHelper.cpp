@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "q5TableHelper.h"
 
 #include "Utilities/Exceptions/Exceptions.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Every id of the table's properties and of its configuration block, named once, and the
 // table of the table's properties: option key, type, default, and whether the value is

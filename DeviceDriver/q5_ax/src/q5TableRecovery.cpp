@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Recovery of a table whose configuration block a flash write left missing or damaged: the
 // block comes back from the host's copy when the table is opened, and a table whose write
 // failed is opened again at once, or left closed for the next call to open.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "q5TableSDK.h"
 
 #include "SerialUSB/SerialUSB.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The option "Q5TFlashBlock": the table's whole configuration block as text, read from the
 // table or written to it (to put back a copy taken earlier).
 #include "Flash/q5TableFlashBackup.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The option keys of the SDK object: the table's keys, its own state and version, the
 // service mode; every other key goes to the instrument SDK unchanged.
 #include "Utilities/Exceptions/Guard.h"

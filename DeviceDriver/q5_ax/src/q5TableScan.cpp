@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The table's side of a scan; the scan handle does the work.
 #include "q5Table.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "q5TableScanHandle.h"
 
 #include "SDKError.h"

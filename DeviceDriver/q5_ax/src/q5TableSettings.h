@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Fixed values the table's controller and this library must agree on. The simulated
 // controller reads the same header, so the two cannot drift apart.

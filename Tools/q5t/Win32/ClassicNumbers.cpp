@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ClassicNumbers.h"
 
 #include <clocale>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "InterruptSignals.h"
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Each DLL of ours carries its own static copy of the GCC unwinder, which knows only the
 // frames it registered. When the host process has already loaded the shared GCC runtime
 // (a MinGW host built without -static), the start-up code of every DLL registers the DLL's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The POSIX half of RecursiveMutex: the C++ library's recursive mutex.
 #include "Utilities/Tools/RecursiveMutex.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulated world's clock, for the simulated-table build: virtual time unless the world
 // runs in real time.
 #include "Utilities/Tools/Clock.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The operating system's clock, for the product.
 #include "Utilities/Tools/Clock.h"
 

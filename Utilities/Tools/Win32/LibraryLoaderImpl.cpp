@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Utilities/Tools/Win32/LibraryLoaderImpl.h"
 
 #include "Utilities/Exceptions/Exceptions.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows half of RecursiveMutex: a critical section, which its owner may enter again.
 // (The C++ library of a MinGW tool chain built for the win32 thread model has no mutex.)
 #include "Utilities/Tools/RecursiveMutex.h"

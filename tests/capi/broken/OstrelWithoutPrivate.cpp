@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An instrument library that lacks Q5_Private: the library must refuse it as a whole.
 #define OSTREL_BUILDING
 #include "ostrel.h"

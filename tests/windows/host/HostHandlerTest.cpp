@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A MinGW host with the shared GCC runtime over q5table_sim.dll: its error handler's
 // Q5SDK::Exception crosses the DLL and reaches it, other exceptions of the handler are
 // swallowed, and the library's own failures, inside the DLL and through the instrument

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The driver loaded by path from a folder of its own, as q5t.exe loads the kit's sim\.
 #include "HostLibrary.h"
 #include "HostError.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // HostSystem's and ClassicNumbers' Win32 halves.
 #include "HostSystem.h"
 #include "ClassicNumbers.h"

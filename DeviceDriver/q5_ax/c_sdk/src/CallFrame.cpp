@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "CallFrame.h"
 
 #include "Utilities/Exceptions/TypeName.h"

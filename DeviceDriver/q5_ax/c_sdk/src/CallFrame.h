@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The call frame that every export runs: last error cleared, the call recorded and
 // validated in the context, the SDK object called; a failure passing the inner guard gets

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ThreadTexts.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 22 exported functions. Each runs the call frame (CallFrame.h) and returns what its
 // declaration in q5table.h promises, on success and after a failure.
 #define Q5TABLE_BUILDING

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Communication/q5TableComCommand.h"
 
 #include "Utilities/Exceptions/Guard.h"

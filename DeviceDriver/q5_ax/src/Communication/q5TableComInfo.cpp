@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Communication/q5TableComInfo.h"
 
 #include "Utilities/Exceptions/Exceptions.h"

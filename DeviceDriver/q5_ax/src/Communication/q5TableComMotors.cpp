@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Communication/q5TableComMotors.h"
 
 #include "Utilities/Exceptions/Exceptions.h"

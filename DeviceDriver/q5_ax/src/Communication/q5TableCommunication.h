@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 #include "Communication/q5TableComCommand.h"
 #include "SerialUSB/SerialUSB.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Flash/q5TableFlashBackup.h"
 
 #include "Utilities/Exceptions/Guard.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Flash/q5TableFlashData.h"
 
 #include "DeviceDriver/Generic/Utilities/EndianConversion.h"

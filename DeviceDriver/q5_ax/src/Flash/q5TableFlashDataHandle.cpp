@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Flash/q5TableFlashDataHandle.h"
 
 #include "Communication/q5TableComFlash.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SerialUSB/SerialUSB.h"
 
 #include "Utilities/Exceptions/Guard.h"

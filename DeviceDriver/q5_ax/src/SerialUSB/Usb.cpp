@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SerialUSB/Usb.h"
 
 #include "SerialUSB/UsbIoError.h"

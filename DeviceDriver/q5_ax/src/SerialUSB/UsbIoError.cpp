@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SerialUSB/UsbIoError.h"
 
 #include "Utilities/Exceptions/Guard.h"

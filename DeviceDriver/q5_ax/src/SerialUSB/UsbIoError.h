@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Failure reporting and descriptor decoding shared by the implementations of Usb.
 #include <cstddef>

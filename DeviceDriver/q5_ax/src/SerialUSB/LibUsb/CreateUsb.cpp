@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The product's choice of USB implementation, made by linking this file.
 #include "SerialUSB/LibUsb/UsbLibusb.h"
 

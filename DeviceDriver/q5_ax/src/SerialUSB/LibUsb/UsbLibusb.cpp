@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SerialUSB/LibUsb/UsbLibusb.h"
 
 #include "SerialUSB/UsbIoError.h"

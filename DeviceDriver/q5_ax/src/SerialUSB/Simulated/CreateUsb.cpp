@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulated table's choice of USB implementation, made by linking this file.
 #include "SerialUSB/Simulated/SimulatedUsb.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows product's choice of USB implementation, made by linking this file.
 #include "SerialUSB/Win32/UsbWin.h"
 

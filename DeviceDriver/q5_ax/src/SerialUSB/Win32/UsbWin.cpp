@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SerialUSB/Win32/UsbWin.h"
 
 #include "SerialUSB/UsbIoError.h"
