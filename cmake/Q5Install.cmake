@@ -1,13 +1,15 @@
 # SPDX-License-Identifier: MIT
 # Installation for host developers and users: the public header, the libraries, q5t with
-# its man page and bash completion, pkg-config files, a CMake package
-# (find_package(q5table) -> q5table::q5table, q5table::q5table_sim, q5table::q5sim) and the
-# udev rule that gives the logged-in user access to the table. The folders are
-# cmake/Q5InstallDirs.cmake's.
+# its man page and bash completion, the chart library (libq5chart with q5chart.h), pkg-config
+# files, a CMake package (find_package(q5table) -> q5table::q5table, q5table::q5chart,
+# q5table::q5table_sim, q5table::q5sim) and the udev rule that gives the logged-in user access
+# to the table. The folders are cmake/Q5InstallDirs.cmake's.
 #
 # Every file belongs to one component, which cmake/Q5Package.cmake makes one package of:
 #   runtime  the driver (libq5table.so.1 / q5table.dll) and the udev rule
-#   dev      header, link library, pkg-config file and CMake package of the driver
+#   chart    the chart library (libq5chart.so.1 / q5chart.dll)
+#   dev      headers, link libraries, pkg-config files and CMake package of the driver and
+#            the chart library
 #   tools    q5t, its man page and completion
 #   sim      the simulated-table build, the simulator and its headers, pkg-config file and
 #            CMake targets
@@ -22,6 +24,15 @@ set(Q5T_USB_SERIALS "" CACHE STRING
 install(FILES ${CMAKE_SOURCE_DIR}/include/q5table.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
         COMPONENT dev)
 
+if(TARGET q5chart)
+    install(FILES ${CMAKE_SOURCE_DIR}/include/q5chart.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+            COMPONENT dev)
+    install(TARGETS q5chart EXPORT q5tableTargets
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT chart NAMELINK_COMPONENT dev
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT chart
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
+        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+endif()
 if(TARGET q5table)
     install(TARGETS q5table EXPORT q5tableTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev
@@ -90,7 +101,8 @@ install(FILES ${CMAKE_BINARY_DIR}/install/q5tableConfig.cmake
               ${CMAKE_BINARY_DIR}/install/q5tableConfigVersion.cmake
         DESTINATION ${Q5T_INSTALL_CMAKEDIR} COMPONENT dev)
 
-# pkg-config: q5table for the product, q5table-sim for the simulated table. The files find
+# pkg-config: q5table for the product, q5chart for the chart library, q5table-sim for the
+# simulated table. The files find
 # the prefix from where they lie, so that `cmake --install --prefix` elsewhere still works;
 # the Debian packages' files say /usr.
 if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR Q5T_DEBIAN_PACKAGES)
@@ -99,7 +111,11 @@ else()
     file(RELATIVE_PATH up "${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig" "${CMAKE_INSTALL_PREFIX}")
     set(Q5T_PC_PREFIX "\${pcfiledir}/${up}")
 endif()
-foreach(pc q5table:dev q5table-sim:sim)
+set(Q5T_PKG_CONFIG_FILES q5table:dev q5table-sim:sim)
+if(TARGET q5chart)
+    list(APPEND Q5T_PKG_CONFIG_FILES q5chart:dev)
+endif()
+foreach(pc IN LISTS Q5T_PKG_CONFIG_FILES)
     string(REGEX REPLACE ":.*" "" name "${pc}")
     string(REGEX REPLACE ".*:" "" component "${pc}")
     configure_file(${CMAKE_SOURCE_DIR}/cmake/install/${name}.pc.in

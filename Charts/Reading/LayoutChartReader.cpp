@@ -36,7 +36,7 @@ ChartMeasurements LayoutChartReader::Existing(MeasurementConditions& conditions)
     std::error_code error;
     const std::string& out = settings_.out;
     if (!std::filesystem::exists(out, error)) {
-        if (settings_.resume) {
+        if (settings_.mode == Mode::Resume) {
             listener_.Progress(
                 Event(ReadEvent::Kind::NothingToResume,
                       "nothing to resume in '" + out + "': reading the whole chart"));
@@ -52,13 +52,23 @@ ChartMeasurements LayoutChartReader::Existing(MeasurementConditions& conditions)
     } catch (const ChartError& failure) {
         throw ChartError(ChartError::Kind::OutputUnusable, failure.what());
     }
+    if (settings_.mode == Mode::FromStrip) {
+        // The strips from the first one on are read again.
+        for (const ChartPatch& patch : layout_.Patches()) {
+            if (patch.strip >= settings_.firstStrip) {
+                measured.erase(patch.id);
+            }
+        }
+        return measured;
+    }
     const std::vector<bool> complete = MeasurementFile::CompleteStrips(layout_, measured);
-    if (Count(complete) == layout_.Strips() && !settings_.resume) {
+    const bool resume = settings_.mode == Mode::Resume;
+    if (Count(complete) == layout_.Strips() && !resume) {
         throw ChartError(ChartError::Kind::OutputComplete,
                          "'" + out + "' already holds the whole chart (" +
                              CountOf(measured.size(), "patch", "patches") + ")");
     }
-    if (!settings_.resume) {
+    if (!resume) {
         throw ChartError(ChartError::Kind::OutputPartial,
                          "'" + out + "' holds a part of the chart (" +
                              CountOf(static_cast<std::size_t>(Count(complete)), "strip", "strips") +
@@ -131,13 +141,25 @@ std::optional<std::string> LayoutChartReader::ReadStrip(int strip, ChartMeasurem
 }
 
 LayoutChartReader::Result LayoutChartReader::Run() {
+    const int first = settings_.mode == Mode::FromStrip ? settings_.firstStrip : 0;
+    if (first < 0 || first >= layout_.Strips()) {
+        throw ChartError(
+            ChartError::Kind::Setting,
+            "the chart has no strip " + std::to_string(first + 1) + " to read from (it has " +
+                CountOf(static_cast<std::size_t>(layout_.Strips()), "strip", "strips") + ")");
+    }
     MeasurementConditions conditions;
     ChartMeasurements measured = Existing(conditions);
     std::vector<bool> done = MeasurementFile::CompleteStrips(layout_, measured);
+    // The strips this read scans: those the file lacks, from the first one on.
+    std::vector<bool> wanted(done.size());
+    for (std::size_t strip = 0; strip < done.size(); ++strip) {
+        wanted[strip] = !done[strip] && static_cast<int>(strip) >= first;
+    }
     Result result;
     result.strips = layout_.Strips();
     result.resumed = !measured.empty();
-    if (result.resumed && Count(done) == layout_.Strips()) {
+    if (Count(wanted) == 0) {
         // Resumed until done: nothing is left to read, the table and the file stay as they are.
         result.patches = measured.size();
         result.nothingRead = true;
@@ -175,12 +197,15 @@ LayoutChartReader::Result LayoutChartReader::Run() {
     }
     // The foil holds the sheet flat while the head travels over it.
     session_.SetOption("Q5TEnableElectrostaticFoil", "yes");
-    const int toRead = layout_.Strips() - Count(done);
+    const int toRead = Count(wanted);
     int read = 0;
     for (int strip = 0; strip < layout_.Strips(); ++strip) {
-        if (done[strip]) {
+        if (!wanted[strip]) {
             continue;
         }
+        // A request made while the last strip was written (or by a listener) stops the read
+        // before the next scan.
+        session_.ThrowIfInterrupted();
         ++read;
         std::optional<std::string> failure;
         for (int attempt = 0; attempt <= settings_.retries; ++attempt) {

@@ -20,18 +20,28 @@ namespace Varneth::Charts {
 /// so far.
 class LayoutChartReader {
 public:
+    /// Which strips a read reads.
+    enum class Mode {
+        /// Every strip; a measurement file that is there is refused unless `force`, which
+        /// reads the chart over it.
+        Whole,
+        /// The strips the measurement file lacks (every strip when there is none).
+        Resume,
+        /// Strip `firstStrip` and every strip after it, keeping the strips before it that the
+        /// measurement file holds (none with `force`).
+        FromStrip,
+    };
     struct Settings {
         std::string out;    ///< the measurement file
         std::string layout; ///< the layout's file name, for the measurement file
+        Mode mode = Mode::Whole;
+        int firstStrip = 0; ///< for Mode::FromStrip, from 0
+        bool force = false;
         bool calibrate = true;
         int retries = 2;
         /// A strip that fails the strip check is read again (and stops the read) instead of
         /// being kept with a warning.
         bool strict = false;
-        /// Read only the strips the measurement file lacks.
-        bool resume = false;
-        /// Read the whole chart over a measurement file that is there.
-        bool force = false;
     };
     /// What the read came to.
     struct Result {
@@ -48,7 +58,8 @@ public:
         : session_(session), layout_(layout), placement_(placement), check_(check),
           settings_(std::move(settings)), listener_(listener) {}
 
-    /// Throws ChartError: (Kind::OutputComplete, OutputPartial, OutputUnusable) for a
+    /// Throws ChartError: (Kind::Setting) for a first strip the chart does not have,
+    /// (Kind::OutputComplete, OutputPartial, OutputUnusable) for a
     /// measurement file that is there and is not to be resumed, (Kind::Placement) for a strip
     /// out of the table's reach, (Kind::Reading) when a strip cannot be read within the
     /// retries, (Kind::CannotWrite) for the file; and what the session raises when a call

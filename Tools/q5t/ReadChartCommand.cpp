@@ -29,10 +29,8 @@ struct LayoutRead {
     std::string placementPath;                   ///< or
     std::optional<std::array<Point, 3>> corners; ///< the teaching patches on the table
     std::string reference;                       ///< expected colours instead of the layout's
-    /// Mean dE00 of a strip from its expected colours above which it is suspect. A target
-    /// generator's expected colours are its guess at the printer, often 10 to 20 off;
-    /// a strip read one patch off is further still, since neighbours differ clearly.
-    double checkLimit = 25.0;
+    /// Mean dE00 of a strip from its expected colours above which it is suspect.
+    double checkLimit = StripCheck::DefaultLimit;
     LayoutChartReader::Settings reader;
 };
 
@@ -151,9 +149,10 @@ TableCommands::Action PrepareLayoutForm(const CommandLine& line) {
                             ExitUsage);
         }
     }
-    settings.reader.resume = line.Has("resume");
+    settings.reader.mode =
+        line.Has("resume") ? LayoutChartReader::Mode::Resume : LayoutChartReader::Mode::Whole;
     settings.reader.force = line.Has("force");
-    if (settings.reader.resume && settings.reader.force) {
+    if (line.Has("resume") && settings.reader.force) {
         throw HostError("--resume and --force exclude each other", ExitUsage);
     }
     for (const char* option : {"calibrate", "unit", "cgats", "png"}) {
