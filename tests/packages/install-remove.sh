@@ -97,10 +97,13 @@ zcat /usr/share/man/man1/q5t.1.gz | grep -q '^\.TH Q5T' || fail "q5t's man page"
 
 echo "== the installed Python package with Debian's interpreter"
 # As a user starts it: nothing of the source tree on its path, no library named.
-(cd "$work" && run env -u PYTHONPATH -u Q5TABLE_LIBRARY /usr/bin/python3 -c 'import os, q5table
+cat > "$work/where.py" <<'PY'
+import os, q5table
 from q5table import _library
 print("package", os.path.dirname(q5table.__file__), q5table.__version__)
-print("library", _library.load().path)')
+print("library", _library.load().path)
+PY
+(cd "$work" && run env -u PYTHONPATH -u Q5TABLE_LIBRARY /usr/bin/python3 where.py)
 version=$(dpkg-query -W -f='${Version}' python3-q5table)
 grep -qx "package /usr/lib/python3/dist-packages/q5table ${version%-*}" "$work/output" ||
     { cat "$work/output"; fail "python3 imports another q5table package"; }
