@@ -48,6 +48,25 @@ TEST_F(ProcessTest, LibraryThatCannotBeLoaded) {
     EXPECT_NE(foreign.err.find("has no function Q5_Private"), std::string::npos) << foreign.err;
 }
 
+// A name without a folder is refused, never searched for: the search would take an empty
+// entry of LD_LIBRARY_PATH as the current folder, where anyone may have put that file.
+TEST_F(ProcessTest, LibraryNamedWithoutAFolderIsNotLookedFor) {
+    for (const char* library : {"libq5table_sim.so", "libq5sim.so", "libostrel.so"})
+        std::filesystem::copy_file(std::string(Q5T_LIB_DIR) + "/" + library, folder_.File(library));
+    const ProcessResult bare =
+        RunProcess({Q5tExecutable(), "--library", "libq5table_sim.so", "info"},
+                   {"LD_LIBRARY_PATH=/opt/none:"}, folder_.Path());
+    EXPECT_EQ(bare.exitCode, 3);
+    EXPECT_EQ(bare.out, "");
+    EXPECT_EQ(bare.err, "q5t: cannot load the library 'libq5table_sim.so': a name without a "
+                        "folder is not looked for; give its path (./libq5table_sim.so for the "
+                        "file in the current folder)\n");
+    // Named as a path, it is the user's choice, read against the current folder.
+    const ProcessResult path = RunProcess(
+        {Q5tExecutable(), "--library", "./libq5table_sim.so", "info"}, {}, folder_.Path());
+    EXPECT_EQ(path.exitCode, 0) << path.err;
+}
+
 // A driver that cannot load the instrument SDK: its reason, then where it looks and how to
 // point it at one. A failure of any other kind gets no such line.
 TEST_F(ProcessTest, DriverWithoutItsInstrumentSdkSaysWhereItLooks) {
