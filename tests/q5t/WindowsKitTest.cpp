@@ -106,16 +106,19 @@ TEST_F(WindowsKitTest, HoldsTheKitsFilesAndNoOthers) {
         }
     }
     // The simulated instrument SDK only in sim\, never beside the driver in bin\.
-    const std::set<std::string> expected = {
-        "README.txt",        "bin/q5table.dll",       "bin/q5t.exe",          "sim/q5table_sim.dll",
-        "sim/q5sim.dll",     "sim/ostrel.dll",        "lib/libq5table.dll.a", "lib/q5table.lib",
-        "include/q5table.h", "examples/measure_row.c"};
+    const std::set<std::string> expected = {"README.txt",           "bin/q5table.dll",
+                                            "bin/q5t.exe",          "sim/q5table_sim.dll",
+                                            "sim/q5sim.dll",        "sim/ostrel.dll",
+                                            "lib/libq5table.dll.a", "lib/q5table.lib",
+                                            "include/q5table.h",    "examples/measure_row.c",
+                                            "bin/q5chart.dll",      "lib/libq5chart.dll.a",
+                                            "include/q5chart.h"};
     EXPECT_EQ(files, expected);
 }
 
 TEST_F(WindowsKitTest, ImportsOnlySystemDllsAndTheKitsOwnBesideThem) {
-    for (const char* file : {"bin/q5t.exe", "bin/q5table.dll", "sim/q5table_sim.dll",
-                             "sim/q5sim.dll", "sim/ostrel.dll"}) {
+    for (const char* file : {"bin/q5t.exe", "bin/q5table.dll", "bin/q5chart.dll",
+                             "sim/q5table_sim.dll", "sim/q5sim.dll", "sim/ostrel.dll"}) {
         SCOPED_TRACE(file);
         const fs::path path = fs::path(root_) / file;
         const ProcessResult dump = RunProcess({Q5T_MINGW_OBJDUMP, "-p", path.string()});
