@@ -12,6 +12,7 @@
  */
 #include "q5chart.h"
 #include "q5sim_chart.h"
+#include "q5sim_firmware.h"
 #include "q5sim_world.h"
 
 #include <math.h>
@@ -534,6 +535,30 @@ static void Read(Q5ChartContext* context, Q5ChartDriver* driver, const Q5ChartLa
     settings.firstStrip = strips;
     ExpectFailure(context, q5chart_read(context, driver, layout, placement, out, &settings),
                   Q5CHART_ERROR_SETTING, "no strip", __LINE__);
+
+    /* A motor fault in the middle of the read: the failed call, with the driver's texts. */
+    {
+        const char* function = NULL;
+        const char* lastError = NULL;
+        const char* extended = NULL;
+        int code = 0;
+        StartReading(&reading, context, &settings, Q5CHART_READ_WHOLE);
+        settings.force = 1;
+        settings.retries = 0;
+        q5sim_firmware_force_error(0, "m", 5);
+        ExpectFailure(context, q5chart_read(context, driver, layout, placement, out, &settings),
+                      Q5CHART_ERROR_TABLE, "failed with code", __LINE__);
+        CHECK(q5chart_error_call(context, &function, &code, &lastError, &extended) == Q5CHART_OK,
+              "the failed call is told");
+        CHECK(function != NULL && strncmp(function, "Q5_", 3) == 0 && code != 0 &&
+                  lastError != NULL && lastError[0] != '\0' && extended != NULL,
+              "with its name, code and the driver's text");
+        CHECK(strstr(q5chart_error_text(context), function) != NULL, "the text names the call");
+        StartReading(&reading, context, &settings, Q5CHART_READ_RESUME);
+        ExpectSuccess(context, q5chart_read(context, driver, layout, placement, out, &settings),
+                      __LINE__);
+        CHECK(Sets(out) == 60, "resumed after the fault");
+    }
 
     /* Failures before the table moves. */
     StartReading(&reading, context, &settings, Q5CHART_READ_WHOLE);
