@@ -50,9 +50,20 @@ endif()
 
 # The maintainer scripts, and what every Debian package carries in /usr/share/doc.
 set(control ${CMAKE_BINARY_DIR}/debian)
-foreach(file postinst postrm triggers shlibs shlibs-chart copyright)
+foreach(file postinst postrm triggers shlibs copyright)
     configure_file(${CMAKE_SOURCE_DIR}/cmake/install/debian/${file}.in ${control}/${file} @ONLY)
 endforeach()
+# The chart library's package: its own shlibs and maintainer scripts, the same trigger.
+foreach(file postinst postrm shlibs)
+    configure_file(${CMAKE_SOURCE_DIR}/cmake/install/debian/chart/${file}.in
+                   ${control}/chart/${file} @ONLY)
+endforeach()
+configure_file(${CMAKE_SOURCE_DIR}/cmake/install/debian/triggers.in ${control}/chart/triggers
+               @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/cmake/install/debian/chart/lintian-overrides.in
+               ${control}/chart/lintian-overrides @ONLY)
+install(FILES ${control}/chart/lintian-overrides RENAME libq5chart${PROJECT_VERSION_MAJOR}
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides COMPONENT chart)
 string(TIMESTAMP Q5T_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file(${CMAKE_SOURCE_DIR}/cmake/install/debian/changelog.in ${control}/changelog @ONLY)
 execute_process(COMMAND gzip -9nf ${control}/changelog COMMAND_ERROR_IS_FATAL ANY)
@@ -85,7 +96,9 @@ logged-in user access to the table's converter.")
 set(CPACK_DEBIAN_CHART_PACKAGE_NAME libq5chart${PROJECT_VERSION_MAJOR})
 set(CPACK_DEBIAN_CHART_PACKAGE_SECTION libs)
 # The library loads the driver by path: it needs one installed, not linked.
-set(CPACK_DEBIAN_CHART_PACKAGE_CONTROL_EXTRA ${control}/triggers ${control}/shlibs-chart)
+set(CPACK_DEBIAN_CHART_PACKAGE_CONTROL_EXTRA
+    ${control}/chart/postinst ${control}/chart/postrm ${control}/chart/triggers
+    ${control}/chart/shlibs)
 set(CPACK_DEBIAN_CHART_PACKAGE_RECOMMENDS "libq5table${PROJECT_VERSION_MAJOR} (= ${version})")
 set(CPACK_DEBIAN_CHART_DESCRIPTION "chart library of the q5table scanning-table driver
 The q5chart library lays the patches of a target out on a printable chart,
