@@ -73,15 +73,29 @@ foreach(file postinst prerm)
     configure_file(${CMAKE_SOURCE_DIR}/cmake/install/debian/python3-q5table/${file}.in
                    ${control}/python3-q5table/${file} @ONLY)
 endforeach()
-# Hosts built against 1.x need at least the version they were built with, of each library:
-# the shlibs file of its package (libq5table1, libq5chart1), in a folder of the package's
-# name, since a control file takes its file's name.
-foreach(product IN LISTS Q5T_INSTALLED_PRODUCTS)
-    get_target_property(soversion ${product} SOVERSION)
-    file(WRITE ${control}/lib${product}${PROJECT_VERSION_MAJOR}/shlibs
-         "lib${product} ${soversion} lib${product}${PROJECT_VERSION_MAJOR} "
-         "(>= ${PROJECT_VERSION})\n")
+# Hosts built against 1.x need at least the version they were built with, of each library of
+# the runtime package (the chart library's package has its own, chart/shlibs.in).
+set(shlibs "")
+foreach(entry IN LISTS Q5T_PRODUCTS)
+    string(REGEX REPLACE ":.*" "" product "${entry}")
+    if(entry STREQUAL "${product}:runtime" AND TARGET ${product})
+        get_target_property(soversion ${product} SOVERSION)
+        string(APPEND shlibs "lib${product} ${soversion} libq5table${PROJECT_VERSION_MAJOR} "
+                             "(>= ${PROJECT_VERSION})\n")
+    endif()
 endforeach()
+file(WRITE ${control}/shlibs "${shlibs}")
+# The chart library's package: its own shlibs and maintainer scripts, the same trigger.
+foreach(file postinst postrm shlibs)
+    configure_file(${CMAKE_SOURCE_DIR}/cmake/install/debian/chart/${file}.in
+                   ${control}/chart/${file} @ONLY)
+endforeach()
+configure_file(${CMAKE_SOURCE_DIR}/cmake/install/debian/triggers.in ${control}/chart/triggers
+               @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/cmake/install/debian/chart/lintian-overrides.in
+               ${control}/chart/lintian-overrides @ONLY)
+install(FILES ${control}/chart/lintian-overrides RENAME libq5chart${PROJECT_VERSION_MAJOR}
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides COMPONENT chart)
 string(TIMESTAMP Q5T_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file(${CMAKE_SOURCE_DIR}/cmake/install/debian/changelog.in ${control}/changelog @ONLY)
 execute_process(COMMAND gzip -9nf ${control}/changelog COMMAND_ERROR_IS_FATAL ANY)
@@ -98,8 +112,7 @@ endforeach()
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libq5table${PROJECT_VERSION_MAJOR})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
-    ${control}/postinst ${control}/postrm ${control}/triggers
-    ${control}/libq5table${PROJECT_VERSION_MAJOR}/shlibs)
+    ${control}/postinst ${control}/postrm ${control}/triggers ${control}/shlibs)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SUGGESTS "q5table-tools")
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "driver library of a motorised spectrophotometer scanning table
 The q5table library drives a motorised scanning table over its USB-serial
@@ -113,8 +126,9 @@ logged-in user access to the table's converter.")
 set(CPACK_DEBIAN_CHART_PACKAGE_NAME libq5chart${PROJECT_VERSION_MAJOR})
 set(CPACK_DEBIAN_CHART_PACKAGE_SECTION libs)
 # The library loads the driver by path: it needs one installed, not linked.
-set(CPACK_DEBIAN_CHART_PACKAGE_CONTROL_EXTRA ${control}/triggers
-    ${control}/libq5chart${PROJECT_VERSION_MAJOR}/shlibs)
+set(CPACK_DEBIAN_CHART_PACKAGE_CONTROL_EXTRA
+    ${control}/chart/postinst ${control}/chart/postrm ${control}/chart/triggers
+    ${control}/chart/shlibs)
 set(CPACK_DEBIAN_CHART_PACKAGE_RECOMMENDS "libq5table${PROJECT_VERSION_MAJOR} (= ${version})")
 set(CPACK_DEBIAN_CHART_DESCRIPTION "chart library of the q5table scanning-table driver
 The q5chart library lays the patches of a target out on a printable chart,

@@ -11,7 +11,8 @@
 using Varneth::Charts::ChartError;
 using Varneth::Charts::ChartPicture;
 using Varneth::Charts::ChartPlanner;
-using Varneth::Charts::FormatFixed;
+using Varneth::Charts::ChartStyle;
+using Varneth::Charts::FormatCompact;
 using namespace Varneth::Charts::CApi;
 
 namespace {
@@ -20,8 +21,8 @@ void RequireRange(double value, double low, double high, const char* what) {
     // Written so that a NaN is refused too.
     if (!(value >= low && value <= high)) {
         throw ChartError(ChartError::Kind::Setting,
-                         std::string(what) + " runs from " + FormatFixed(low, 0) + " to " +
-                             FormatFixed(high, 0) + ", not " + FormatFixed(value, 2));
+                         std::string(what) + " runs from " + FormatCompact(low, 1) + " to " +
+                             FormatCompact(high, 1) + ", not " + FormatCompact(value, 2));
     }
 }
 
@@ -31,9 +32,12 @@ ChartPlanner::Settings PlanSettings(const Q5ChartLayoutSettings& given) {
     if (given.paper != nullptr) {
         plan.paper = Varneth::Charts::PaperSize::Parse(given.paper);
     }
-    RequireRange(given.patchWidth, 3.0, 100.0, "the patch width (mm)");
-    RequireRange(given.patchHeight, 3.0, 100.0, "the patch height (mm)");
-    RequireRange(given.minimumDifference, 0.0, 100.0, "the minimum difference (dE00)");
+    RequireRange(given.patchWidth, ChartStyle::SmallestPatch, ChartStyle::LargestPatch,
+                 "the patch width (mm)");
+    RequireRange(given.patchHeight, ChartStyle::SmallestPatch, ChartStyle::LargestPatch,
+                 "the patch height (mm)");
+    RequireRange(given.minimumDifference, 0.0, ChartStyle::LargestDifference,
+                 "the minimum difference (dE00)");
     plan.patchWidth = given.patchWidth;
     plan.patchHeight = given.patchHeight;
     plan.minimumDifference = given.minimumDifference;
@@ -50,7 +54,7 @@ Q5CHART_API void Q5CHART_CALL q5chart_layout_settings_default(Q5ChartLayoutSetti
     }
     const ChartPlanner::Settings plan;
     settings->size = sizeof(Q5ChartLayoutSettings);
-    settings->paper = "A4";
+    settings->paper = ChartStyle::DefaultPaper;
     settings->patchWidth = plan.patchWidth;
     settings->patchHeight = plan.patchHeight;
     settings->minimumDifference = plan.minimumDifference;
@@ -101,7 +105,7 @@ Q5CHART_API int Q5CHART_CALL q5chart_layout_write_picture(Q5ChartContext* contex
     return Guarded(context, [&] {
         Require(layout, "the layout");
         Require(path, "the picture file");
-        RequireRange(dpi, 50.0, 2400.0, "the resolution (dpi)");
+        RequireRange(dpi, ChartStyle::LowestDpi, ChartStyle::HighestDpi, "the resolution (dpi)");
         if (depth != 8 && depth != 16) {
             throw ChartError(ChartError::Kind::Setting,
                              "the depth is 8 or 16 bits, not " + std::to_string(depth));

@@ -5,6 +5,7 @@
 #include "Charts/Files/ReplaceFile.h"
 #include "Charts/Model/NumberText.h"
 #include "Charts/Reading/TableTravel.h"
+#include "Utilities/Files/FileLock.h"
 
 #include <algorithm>
 #include <ctime>
@@ -32,6 +33,29 @@ ReadEvent Event(ReadEvent::Kind kind, std::string text, int strip = -1) {
 
 } // namespace
 
+std::unique_ptr<Utilities::Files::FileLock> LayoutChartReader::HoldOutput() const {
+    namespace fs = std::filesystem;
+    const fs::path out(settings_.out);
+    const fs::path lock = settings_.out + ".lock";
+    std::error_code error;
+    if (out.has_parent_path()) {
+        fs::create_directories(out.parent_path(), error);
+    }
+    std::unique_ptr<Utilities::Files::FileLock> held;
+    try {
+        held = Utilities::Files::FileLock::TryTake(lock);
+    } catch (const std::system_error&) {
+        // No file can be made beside it: neither can another read write it, and the check
+        // before the table moves (CheckReplaceable) says why in the words of the writes.
+        return nullptr;
+    }
+    if (!held) {
+        throw ChartError(ChartError::Kind::Busy, "another read is writing '" + settings_.out +
+                                                     "' now (it holds '" + lock.string() + "')");
+    }
+    return held;
+}
+
 ChartMeasurements LayoutChartReader::Existing(MeasurementConditions& conditions) {
     std::error_code error;
     const std::string& out = settings_.out;
@@ -43,7 +67,8 @@ ChartMeasurements LayoutChartReader::Existing(MeasurementConditions& conditions)
         }
         return {};
     }
-    if (settings_.force) {
+    // A forced resume keeps what the file holds, whatever read it.
+    if (settings_.force && settings_.mode != Mode::Resume) {
         return {};
     }
     ChartMeasurements measured;
@@ -75,6 +100,27 @@ ChartMeasurements LayoutChartReader::Existing(MeasurementConditions& conditions)
                              " of " + std::to_string(layout_.Strips()) + ")");
     }
     return measured;
+}
+
+void LayoutChartReader::CheckInstrumentation(MeasurementConditions& conditions,
+                                             const std::vector<bool>& kept) const {
+    conditions.stripInstrumentation.resize(kept.size());
+    const std::string now = conditions.Instrumentation();
+    std::vector<bool> other(kept.size(), false);
+    std::string before;
+    for (std::size_t strip = 0; strip < kept.size(); ++strip) {
+        const std::string& read = conditions.stripInstrumentation[strip];
+        if (kept[strip] && !read.empty() && !now.empty() && read != now) {
+            other[strip] = true;
+            before = before.empty() ? read : before;
+        }
+    }
+    const bool forced = settings_.force && settings_.mode == Mode::Resume;
+    if (Count(other) > 0 && !forced) {
+        throw ChartError(ChartError::Kind::OtherInstrument,
+                         "'" + settings_.out + "' holds strips " + ChartLayout::StripNames(other) +
+                             " read with " + before + "; this read is with " + now);
+    }
 }
 
 void LayoutChartReader::CheckTravel() {
@@ -148,6 +194,9 @@ LayoutChartReader::Result LayoutChartReader::Run() {
             "the chart has no strip " + std::to_string(first + 1) + " to read from (it has " +
                 CountOf(static_cast<std::size_t>(layout_.Strips()), "strip", "strips") + ")");
     }
+    // Held until the read ends, so that a second read of the same file neither replaces what
+    // this one writes nor reads a file this one is about to replace.
+    const std::unique_ptr<Utilities::Files::FileLock> held = HoldOutput();
     MeasurementConditions conditions;
     ChartMeasurements measured = Existing(conditions);
     std::vector<bool> done = MeasurementFile::CompleteStrips(layout_, measured);
@@ -170,11 +219,13 @@ LayoutChartReader::Result LayoutChartReader::Run() {
     const std::string& out = settings_.out;
     // Before the table moves: a measurement file that cannot be written would lose the read.
     CheckReplaceable(out);
+    conditions.instrumentSerial = session_.GetOption("Q5TQ5SerialNumber");
+    conditions.tableSerial = session_.GetOption("Q5TSerialNumber");
+    // Before the strips kept are told: a read refused here keeps none of them.
+    CheckInstrumentation(conditions, done);
     listener_.StripsKept(done);
     session_.SetUnit(Unit::Millimetre);
     CheckTravel();
-    conditions.instrumentSerial = session_.GetOption("Q5TQ5SerialNumber");
-    conditions.tableSerial = session_.GetOption("Q5TSerialNumber");
     conditions.whiteBaseTime.clear();
     // Seconds since 1970; -1 for a table whose white base was never transferred. A table
     // that keeps no time: the file says nothing of it.
@@ -235,6 +286,7 @@ LayoutChartReader::Result LayoutChartReader::Run() {
                                          "attempts") +
                                  ")");
         }
+        conditions.stripInstrumentation[strip] = conditions.Instrumentation();
         ReplaceFile(out, [&](const std::string& path) {
             MeasurementFile::Write(path, layout_, conditions, measured);
         });

@@ -16,6 +16,9 @@ The library is found by the path given to :class:`Table`, else by the environmen
 ``Q5TABLE_LIBRARY``, else where the installation put it (the installation prefix the package
 lies in, then the system's library search), else beside the package. A bare file name goes
 to the system's library search, never to the current folder.
+
+:mod:`q5table.chart` lays charts out, teaches where a printed one lies and reads it into a
+measurement file, through the chart library over the table's driver.
 """
 
 from .errors import (

@@ -551,15 +551,17 @@ def _on_table(table: Table, interrupt: Optional[Interrupt],
         context.check()
         callbacks = _Callbacks(context, table)
         unit = _unit_of(table)
+        watching = interrupt._watching(context) if interrupt is not None else None
         try:
-            with interrupt._watching(context) if interrupt is not None else _nothing():
+            with watching or contextlib.nullcontext():
                 result, outcome = binding.call_through(work, context, driver, callbacks)
         finally:
             lib.q5chart_driver_free(driver)
         try:
             error = context.error()
             if unit is not None:
-                with contextlib.suppress(Q5Error) if error is not None else _nothing():
+                # After a failure, the library's error is the one to tell.
+                with contextlib.suppress(Q5Error) if error else contextlib.nullcontext():
                     table.set_option("5030", unit)
             if callbacks.error is not None:
                 raise callbacks.error from error
@@ -574,15 +576,10 @@ def _on_table(table: Table, interrupt: Optional[Interrupt],
             raise
 
 
-@contextlib.contextmanager
-def _nothing() -> Any:
-    yield
-
-
 def _unit_of(table: Table) -> Optional[str]:
     """The table's unit code, to put back; None when the library cannot say."""
     try:
-        return table.option("5030")
+        return table.option("5030").strip()
     except Q5Error:
         return None
 

@@ -7,6 +7,7 @@ the library's texts, the texts q5t prints."""
 import os
 import struct
 import subprocess
+import threading
 
 import pytest
 
@@ -213,7 +214,7 @@ def test_a_teaching_stopped_from_a_callback(table, world, printed, how):
     assert abs(placement.degrees - PLACED[2]) < 0.05
 
 
-@pytest.mark.parametrize("how", ["interrupt", "raise"])
+@pytest.mark.parametrize("how", ["interrupt", "another thread", "raise"])
 def test_a_read_stopped_from_a_callback_resumes_to_the_same_file(table, printed, how):
     layout, placement = printed.layout, printed.placement
     chart.read(table, layout, placement, "whole.ti3")
@@ -227,9 +228,15 @@ def test_a_read_stopped_from_a_callback_resumes_to_the_same_file(table, printed,
         if event.kept == 2:
             if how == "raise":
                 raise Stop("enough")
-            interrupt.set()
+            if how == "interrupt":
+                interrupt.set()
+            else:
+                # Set by another thread while the read waits in the library.
+                stopper = threading.Thread(target=interrupt.set)
+                stopper.start()
+                stopper.join()
 
-    with pytest.raises(ChartInterrupted if how == "interrupt" else Stop) as caught:
+    with pytest.raises(Stop if how == "raise" else ChartInterrupted) as caught:
         chart.read(table, layout, placement, "part.ti3", on_strip=stop_after_the_second_strip,
                    interrupt=interrupt)
     if how == "raise":
@@ -245,7 +252,7 @@ def test_a_read_stopped_from_a_callback_resumes_to_the_same_file(table, printed,
     with pytest.raises(MeasurementFileError) as refused:
         chart.read(table, layout, placement, "part.ti3")
     assert refused.value.code == ChartErrorCode.OUTPUT_PARTIAL and "part.ti3" in str(refused.value)
-    if how == "interrupt":
+    if how != "raise":
         with pytest.raises(ChartInterrupted):
             chart.read(table, layout, placement, "part.ti3", resume=True, interrupt=interrupt)
         assert int(_keyword("part.ti3", "NUMBER_OF_SETS")) == sets
@@ -322,9 +329,12 @@ def test_failures_name_what_failed(table, world, printed):
     with pytest.raises(ChartTableError) as caught:
         chart.read(table, layout, placement, "chart.ti3")
     error = caught.value
-    assert error.code == ChartErrorCode.TABLE and error.table_code == 100
-    assert error.function.startswith("Q5_") and error.last_error
-    assert str(error) == "%s failed with code 100: %s" % (error.function, error.last_error)
+    assert error.code == ChartErrorCode.TABLE and error.function.startswith("Q5_")
+    assert error.last_error == "No q5 device connected to table"
+    # A call that returns no code (Q5_GetOption) fails with -1.
+    returned = "" if error.table_code == -1 else " with code %d" % error.table_code
+    assert str(error) == "%s failed%s: %s" % (error.function, returned, error.last_error)
+    assert error.table_code in (-1, 100)
     assert "Q5NotConnectedException" in error.extended_info
     world.set_instrument_in_head(0)
 
@@ -335,7 +345,7 @@ def test_failures_name_what_failed(table, world, printed):
         (lambda: chart.layout("target.ti1", "x.cgats", paper="A5", patch=100), ChartSettingError,
          ChartErrorCode.DOES_NOT_FIT, "40 patches do not fit on A5"),
         (lambda: chart.layout("target.ti1", "x.cgats", patch=(10, 2)), ChartSettingError,
-         ChartErrorCode.SETTING, "the patch height (mm) runs from 3 to 100, not 2.00"),
+         ChartErrorCode.SETTING, "the patch height (mm) runs from 3 to 100, not 2"),
         (lambda: chart.layout("target.ti1", "target.ti1"), ChartFileError,
          ChartErrorCode.OVERWRITE, "the layout would overwrite the target 'target.ti1'"),
         (lambda: layout.write_picture("x.png", depth=12), ChartSettingError,

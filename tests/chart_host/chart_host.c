@@ -12,6 +12,7 @@
  */
 #include "q5chart.h"
 #include "q5sim_chart.h"
+#include "q5sim_firmware.h"
 #include "q5sim_world.h"
 
 #include <math.h>
@@ -214,6 +215,13 @@ struct Reading {
     int lastKept; /* the last stripKept's `kept` */
     int keptCalls;
     int interruptAt; /* interrupt once this many strips are kept; -1 never */
+    /* A second read of the same file, made while this one holds it (null: none). */
+    Q5ChartDriver* driver;
+    const Q5ChartLayout* layout;
+    const Q5ChartPlacement* placement;
+    const char* out;
+    int secondCode;
+    char secondText[512];
 };
 
 static void Q5CHART_CALL Progress(void* user, const Q5ChartProgress* event) {
@@ -236,6 +244,17 @@ static void Q5CHART_CALL StripKept(void* user, int strip, int kept, int strips) 
     ++reading->keptCalls;
     if (kept == reading->interruptAt) {
         q5chart_interrupt(reading->context);
+    }
+    if (reading->out != NULL && reading->keptCalls == 2) {
+        /* Another host's read, on a context of its own, while this one writes the file. */
+        Q5ChartContext* other = q5chart_context_new();
+        Q5ChartReadSettings settings;
+        q5chart_read_settings_default(&settings);
+        settings.force = 1;
+        reading->secondCode = q5chart_read(other, reading->driver, reading->layout,
+                                           reading->placement, reading->out, &settings);
+        sprintf(reading->secondText, "%.500s", q5chart_error_text(other));
+        q5chart_context_free(other);
     }
 }
 
@@ -492,6 +511,21 @@ static void Read(Q5ChartContext* context, Q5ChartDriver* driver, const Q5ChartLa
     free(whole);
     free(resumed);
 
+    /* A second read of the file while this one writes it is refused, naming the file. */
+    StartReading(&reading, context, &settings, Q5CHART_READ_WHOLE);
+    settings.force = 1;
+    reading.driver = driver;
+    reading.layout = layout;
+    reading.placement = placement;
+    reading.out = out;
+    ExpectSuccess(context, q5chart_read(context, driver, layout, placement, out, &settings),
+                  __LINE__);
+    CHECK(reading.secondCode == Q5CHART_ERROR_BUSY, "the second read is refused");
+    CHECK(strstr(reading.secondText, "another read is writing") != NULL &&
+              strstr(reading.secondText, "host.ti3") != NULL,
+          "the refusal names the file");
+    CHECK(reading.scans == strips && Sets(out) == 60, "the first read went on to the end");
+
     /* The last strip again. */
     StartReading(&reading, context, &settings, Q5CHART_READ_FROM_STRIP);
     settings.firstStrip = strips - 1;
@@ -501,6 +535,30 @@ static void Read(Q5ChartContext* context, Q5ChartDriver* driver, const Q5ChartLa
     settings.firstStrip = strips;
     ExpectFailure(context, q5chart_read(context, driver, layout, placement, out, &settings),
                   Q5CHART_ERROR_SETTING, "no strip", __LINE__);
+
+    /* A motor fault in the middle of the read: the failed call, with the driver's texts. */
+    {
+        const char* function = NULL;
+        const char* lastError = NULL;
+        const char* extended = NULL;
+        int code = 0;
+        StartReading(&reading, context, &settings, Q5CHART_READ_WHOLE);
+        settings.force = 1;
+        settings.retries = 0;
+        q5sim_firmware_force_error(0, "m", 5);
+        ExpectFailure(context, q5chart_read(context, driver, layout, placement, out, &settings),
+                      Q5CHART_ERROR_TABLE, "failed with code", __LINE__);
+        CHECK(q5chart_error_call(context, &function, &code, &lastError, &extended) == Q5CHART_OK,
+              "the failed call is told");
+        CHECK(function != NULL && strncmp(function, "Q5_", 3) == 0 && code != 0 &&
+                  lastError != NULL && lastError[0] != '\0' && extended != NULL,
+              "with its name, code and the driver's text");
+        CHECK(strstr(q5chart_error_text(context), function) != NULL, "the text names the call");
+        StartReading(&reading, context, &settings, Q5CHART_READ_RESUME);
+        ExpectSuccess(context, q5chart_read(context, driver, layout, placement, out, &settings),
+                      __LINE__);
+        CHECK(Sets(out) == 60, "resumed after the fault");
+    }
 
     /* Failures before the table moves. */
     StartReading(&reading, context, &settings, Q5CHART_READ_WHOLE);
