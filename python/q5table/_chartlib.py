@@ -11,6 +11,7 @@ from __future__ import annotations
 
 import ctypes
 import os
+import sys
 import threading
 from typing import Any, Dict, Optional, Sequence, Tuple
 
@@ -230,12 +231,20 @@ class Context:
 
 
 def path_argument(path: Any, what: str) -> bytes:
-    """A path (or text) for the library, as the system takes it: str and path objects in the
-    file system's encoding, bytes as they are; an embedded NUL is refused."""
+    """A path (or text) for the library, as the system's narrow strings are: str and path
+    objects in the file system's encoding (on Windows the ANSI code page, which the
+    library's file functions take, not Python's UTF-8), bytes as they are; an embedded NUL
+    is refused."""
     try:
-        data = path if isinstance(path, bytes) else os.fsencode(os.fspath(path))
+        text = path if isinstance(path, bytes) else os.fspath(path)
     except TypeError:
         raise TypeError("%s must be a path, not %s" % (what, type(path).__name__)) from None
+    if isinstance(text, bytes):
+        data = text
+    elif sys.platform == "win32":
+        data = text.encode("mbcs", "strict")
+    else:
+        data = os.fsencode(text)
     if b"\0" in data:
         raise ValueError("%s must not contain a NUL character" % what)
     return data

@@ -154,7 +154,8 @@ class Layout:
         with Context(lib) as context:
             handle = lib.q5chart_layout_read(context.handle, data)
             context.check()
-        return cls(handle, os.fsdecode(data))
+        given = os.fspath(path)
+        return cls(handle, given if isinstance(given, str) else os.fsdecode(given))
 
     @property
     def path(self) -> Optional[str]:
@@ -334,15 +335,15 @@ def layout(target: PathLike, out: PathLike, paper: Union[str, Tuple[float, float
         made = lib.q5chart_layout_make(context.handle, target_data, ctypes.byref(settings))
         context.check()
         try:
-            if os.path.exists(out_data) and os.path.samefile(target_data, out_data):
+            if os.path.exists(out) and os.path.samefile(target, out):
                 raise ChartFileError(ChartErrorCode.OVERWRITE,
                                      "the layout would overwrite the target '%s'"
-                                     % os.fsdecode(target_data))
+                                     % os.fsdecode(os.fspath(target)))
             lib.q5chart_layout_write(context.handle, made, out_data)
             context.check()
         finally:
             lib.q5chart_layout_free(made)
-    return Layout.read(out_data)
+    return Layout.read(out)
 
 
 # -- placements ----------------------------------------------------------------------------

@@ -445,3 +445,22 @@ def test_a_missing_chart_library_is_a_load_error(tmp_path):
                                             other="None")).stdout
     assert "LOADERROR" in out and str(tmp_path / "libq5chart.so.1") + ": no such file" in out
     assert issubclass(LibraryLoadError, OSError)
+
+
+def test_paths_are_str_bytes_or_path_objects_in_the_systems_encoding(table, printed):
+    import pathlib
+
+    name = pathlib.Path("kaart ü.cgats")
+    layout = chart.layout(pathlib.Path("target.ti1"), name, **LAYOUT_SETTINGS)
+    assert layout.path == "kaart ü.cgats" and name.exists()
+    assert chart.Layout.read(os.fsencode(str(name))).path == "kaart ü.cgats"
+    placement = Placement.from_points(layout, printed.points)
+    placement.write(pathlib.Path("kaart ü.placement"))
+    assert _keyword("kaart ü.placement", "LAYOUT") == "kaart ü.cgats"
+    chart.read(table, layout, Placement.read(b"kaart \xc3\xbc.placement", layout),
+               pathlib.Path("kaart ü.ti3"))
+    assert _keyword("kaart ü.ti3", "LAYOUT") == "kaart ü.cgats"
+    # The same measurements as a read of the same chart by other names.
+    chart.read(table, printed.layout, printed.placement, "chart.ti3")
+    named, other = (_without_times(path) for path in ("kaart ü.ti3", "chart.ti3"))
+    assert named[named.index("BEGIN_DATA"):] == other[other.index("BEGIN_DATA"):]
