@@ -6,7 +6,8 @@
  * strip by strip into a measurement file of the form profilers read (CTI3: device values,
  * XYZ and CIELAB under D50, spectra 380 to 730 nm). The library reaches the table only
  * through the 22 functions of the q5table driver (q5table.h), of a driver it loads by path or
- * of one the host loaded itself. The file formats are documented in docs/reading-charts.md.
+ * of one the host loaded itself. The interface is described in docs/chart-library.md, the
+ * file formats in docs/reading-charts.md.
  *
  * Handles. Every object is an opaque handle, made by a function of this header and freed by
  * its q5chart_..._free, which takes null too. Free each handle once and use it no more

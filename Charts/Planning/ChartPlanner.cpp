@@ -14,14 +14,6 @@ namespace Varneth::Charts {
 
 namespace {
 
-constexpr double LeftRoom = ChartStyle::LeftRoom;
-constexpr double RightRoom = ChartStyle::RightRoom;
-constexpr double TopRoom = ChartStyle::TopRoom;
-constexpr double BottomRoom = ChartStyle::BottomRoom;
-constexpr double StripGap = ChartStyle::StripGap;
-constexpr double Margin = ChartStyle::Margin;
-constexpr double MarkSize = ChartStyle::MarkSize;
-
 std::string Mm(double value) {
     return FormatFixed(value, 1);
 }
@@ -71,9 +63,11 @@ ChartLayout ChartPlanner::Plan(const Target& target, const Settings& settings, R
     const PaperSize& paper = settings.paper;
     const double w = settings.patchWidth;
     const double h = settings.patchHeight;
-    const int stripPatches = static_cast<int>(std::floor((paper.width - LeftRoom - RightRoom) / w));
-    const int maxStrips = static_cast<int>(
-        std::floor((paper.height - TopRoom - BottomRoom + StripGap) / (h + StripGap)));
+    const int stripPatches = static_cast<int>(
+        std::floor((paper.width - ChartStyle::LeftRoom - ChartStyle::RightRoom) / w));
+    const int maxStrips = static_cast<int>(std::floor(
+        (paper.height - ChartStyle::TopRoom - ChartStyle::BottomRoom + ChartStyle::StripGap) /
+        (h + ChartStyle::StripGap)));
     if (stripPatches < 1 || maxStrips < 1) {
         throw ChartError(ChartError::Kind::Setting, "patches of " + Mm(w) + " x " + Mm(h) +
                                                         " mm do not fit on " + paper.name + " (" +
@@ -120,17 +114,17 @@ ChartLayout ChartPlanner::Plan(const Target& target, const Settings& settings, R
     g.paperHeight = paper.height;
     g.patchWidth = g.patchPitch = w;
     g.patchHeight = h;
-    g.stripPitch = h + StripGap;
-    g.firstPatch = {LeftRoom + w / 2, TopRoom + h / 2};
+    g.stripPitch = h + ChartStyle::StripGap;
+    g.firstPatch = {ChartStyle::LeftRoom + w / 2, ChartStyle::TopRoom + h / 2};
     g.strips = strips;
     g.stripPatches = stripPatches;
-    g.markSize = MarkSize;
+    g.markSize = ChartStyle::MarkSize;
     g.markLine = ChartStyle::MarkLine;
-    const double markLeft = Margin + MarkSize / 2;
+    const double markLeft = ChartStyle::Margin + ChartStyle::MarkSize / 2;
     const int firstStripPatches = std::min(places, stripPatches);
     g.marks = {ChartPoint{markLeft, g.firstPatch.y},
                ChartPoint{g.firstPatch.x + (firstStripPatches - 1) * w + w / 2 +
-                              ChartStyle::MarkGap + MarkSize / 2,
+                              ChartStyle::MarkGap + ChartStyle::MarkSize / 2,
                           g.firstPatch.y},
                ChartPoint{markLeft, g.firstPatch.y + (strips - 1) * g.stripPitch}};
 

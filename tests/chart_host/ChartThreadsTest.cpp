@@ -193,9 +193,12 @@ TEST_F(ChartThreadsTest, AReadStopsAtAnInterruptFromAnotherThreadKeepingItsStrip
     reader.join();
     EXPECT_EQ(code, Q5CHART_ERROR_INTERRUPTED) << q5chart_error_text(reading);
     ASSERT_TRUE(fs::exists(out));
-    std::ifstream file(out);
-    const std::string text((std::istreambuf_iterator<char>(file)),
-                           std::istreambuf_iterator<char>());
+    std::string text;
+    {
+        // Closed before the resume: Windows replaces no file that is open.
+        std::ifstream file(out);
+        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
     EXPECT_NE(text.find("STRIPS_READ\t\"1 of "), std::string::npos) << text.substr(0, 800);
 
     // Cleared, the same context resumes the rest.
