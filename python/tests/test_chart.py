@@ -4,6 +4,7 @@ library over the Table's own driver gives q5t's files byte for byte; a read inte
 a callback resumes to the same file; the library's failures are the package's errors with
 the library's texts, the texts q5t prints."""
 
+import ctypes
 import os
 import struct
 import subprocess
@@ -171,6 +172,49 @@ def test_teaching_through_callbacks_finds_where_the_sheet_lies(table, world, pri
 
     placement = chart.teach(table, layout, on_question=lambda q: None, answered=answered)
     assert len(waits) == 9 and all(w > 0 for w in waits)
+    assert abs(placement.degrees - PLACED[2]) < 0.05
+
+
+def test_the_instruments_button_answers_and_a_chart_of_one_strip_asks_twice(table, world,
+                                                                            printed):
+    layout, points = printed.layout, printed.points
+    key = world.function("q5sim_instruments_set_key_pressed",
+                         argtypes=[ctypes.c_int, ctypes.c_int])
+    head = world.instrument_in_head()
+
+    def press(down):
+        assert key(head, 1 if down else 0) == 0
+
+    asked, polls = [], []
+
+    def answered(milliseconds):
+        # The button let go, then pressed with the head over the patch: a press answers.
+        polls.append(milliseconds)
+        if len(polls) > 20:
+            raise AssertionError("no press was taken for an answer")
+        down = len(polls) % 2 == 0
+        if down:
+            world.move_head_by_hand(*points[asked[-1].index])
+        press(down)
+        # Not answered from here: both ways of saying so.
+        return None if down else False
+
+    placement = chart.teach(table, layout, on_question=asked.append, answered=answered)
+    press(False)
+    assert [q.index for q in asked] == [0, 1, 2] and len(polls) == 6
+    assert abs(placement.degrees - PLACED[2]) < 0.05
+
+    # One strip: its first patch fixes two of the three points, and is asked for once.
+    write_target("short.ti1", 8)
+    short = chart.layout("short.ti1", "short.cgats", **LAYOUT_SETTINGS)
+    assert short.strips == 1
+    world.print_chart(short, *PLACED)
+    short_points = world.teaching_points(short)
+    assert short_points[2] == short_points[0]
+    asked.clear()
+    placement = chart.teach(table, short, on_question=lambda q: (
+        asked.append(q), world.move_head_by_hand(*short_points[q.index])))
+    assert [q.index for q in asked] == [0, 1]
     assert abs(placement.degrees - PLACED[2]) < 0.05
 
 
