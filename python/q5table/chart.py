@@ -563,7 +563,7 @@ def _on_table(table: Table, interrupt: Optional[Interrupt],
             if unit is not None:
                 # After a failure, the library's error is the one to tell.
                 with contextlib.suppress(Q5Error) if error else contextlib.nullcontext():
-                    table.set_option("5030", unit)
+                    _put_unit_back(table, unit)
             if callbacks.error is not None:
                 raise callbacks.error from error
             if outcome.callback_error is not None:
@@ -577,12 +577,30 @@ def _on_table(table: Table, interrupt: Optional[Interrupt],
             raise
 
 
-def _unit_of(table: Table) -> Optional[str]:
-    """The table's unit code, to put back; None when the library cannot say."""
+@contextlib.contextmanager
+def _unheard(table: Table) -> Any:
+    """The package's own calls around the chart library's, which the table's error handler
+    does not hear (the caller holds the lock, so no call of another thread comes between)."""
+    binding = table._binding
+    handler, binding.error_handler = binding.error_handler, None
     try:
-        return table.option("5030").strip()
-    except Q5Error:
-        return None
+        yield binding
+    finally:
+        binding.error_handler = handler
+
+
+def _unit_of(table: Table) -> Optional[bytes]:
+    """The table's unit code, to put back; None when the library cannot say (the table not
+    reached: the chart library's own call fails next and tells why)."""
+    with _unheard(table) as binding:
+        text, outcome = binding.call("Q5_GetOption", b"5030")
+    return text.strip() if text and outcome.failure is None else None
+
+
+def _put_unit_back(table: Table, unit: bytes) -> None:
+    with _unheard(table) as binding:
+        code, outcome = binding.call("Q5_SetOption", b"5030", unit)
+        table._raise_for("Q5_SetOption", code, outcome)
 
 
 class Question(NamedTuple):

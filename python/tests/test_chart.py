@@ -422,6 +422,24 @@ def test_failures_name_what_failed(table, world, printed):
     assert str(caught.value).startswith("the read stopped at strip A: ")
 
 
+def test_the_tables_error_handler_hears_the_drivers_failures_under_the_chart_library(
+        table, world, printed):
+    seen = []
+
+    def handler(function, code, message):
+        seen.append((function, code))
+        raise Stop(function)
+
+    table.error_handler = handler
+    world.set_instrument_in_head(-1)
+    with pytest.raises(Stop) as caught:
+        chart.read(table, printed.layout, printed.placement, "chart.ti3")
+    # Its exception comes out once the library has returned, over the library's error.
+    assert isinstance(caught.value.__cause__, ChartTableError)
+    assert seen and seen[0][1] == 100
+    assert str(caught.value) == seen[0][0]
+
+
 def test_arguments_the_package_refuses_before_the_library(table, printed):
     layout, placement = printed.layout, printed.placement
     other = chart.Layout.read("chart.cgats")
