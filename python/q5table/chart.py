@@ -650,13 +650,10 @@ def teach(table: Table, layout: Layout, on_question: Optional[Callable[[Question
         ChartTableError: the driver failed.
     """
     lib = layout._lib
-    questions: List[Question] = []
 
     def work(context: Context, driver: int, calls: _Callbacks) -> int:
         def ask(_user: Any, index: int, location: bytes, where: bytes) -> None:
-            question = Question(index, decode_text(location), decode_text(where))
-            questions.append(question)
-            calls.run(on_question, question)
+            calls.run(on_question, Question(index, decode_text(location), decode_text(where)))
 
         def poll(_user: Any, milliseconds: int) -> int:
             if answered is None:

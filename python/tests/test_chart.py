@@ -454,6 +454,8 @@ def test_arguments_the_package_refuses_before_the_library(table, printed):
         (lambda: chart.read(table, layout, placement, "x\0.ti3"), ValueError, "NUL"),
         (lambda: chart.read("table", layout, placement, "x.ti3"), TypeError, "q5table.Table"),
         (lambda: Placement.from_points(layout, [(0, 0), (1, 1)]), ValueError, "not 2"),
+        (lambda: chart.teach(table, layout, answered=lambda milliseconds: 1), TypeError,
+         "answered returns True, False or None, not 1"),
     ]
     for call, cls, says in cases:
         with pytest.raises(cls, match=says):
