@@ -27,7 +27,9 @@ import contextlib
 import ctypes
 import enum
 import os
+import signal
 import threading
+import time
 import weakref
 from typing import Any, Callable, List, NamedTuple, Optional, Sequence, Tuple, Union
 
@@ -505,29 +507,44 @@ class Interrupt:
 
 
 class _Callbacks:
-    """Runs the host's callbacks for one call of the chart library. An exception a callback
-    raises never unwinds through the library: it asks the library to stop (the call fails
-    with INTERRUPTED) and is raised once the library has returned. No callback runs after
-    one raised."""
+    """The C callbacks of one call of the chart library, and the host's callbacks they run.
+    Python runs in them between the driver's calls, so that an interrupt (Ctrl-C) reaches a
+    read or teaching that was given no callbacks too. An exception raised in them (the
+    host's, or KeyboardInterrupt) never unwinds through the library: it asks the library to
+    stop (the call fails with INTERRUPTED) and is raised once the library has returned.
+    Nothing of the host's runs after one raised."""
 
     def __init__(self, context: Context, table: Table) -> None:
         self.context = context
         self.binding = table._binding
         self.error: Optional[BaseException] = None
+        self._made: List[Any] = []
 
-    def run(self, callback: Optional[Callable[..., Any]], *args: Any) -> Tuple[bool, Any]:
-        """(True, what `callback` returned), or (False, None) once one failed."""
-        if self.error is not None:
-            return False, None
-        if callback is None:
-            return True, None
-        try:
-            # The table cannot be called from the callback: the library is between its calls.
-            return True, self.binding.run_handler(callback, *args)
-        except BaseException as exc:
+    def c_callback(self, prototype: Any, body: Callable[..., Any], failed: Any = None) -> Any:
+        """The C callback of `prototype` that runs `body` (without the user pointer); it
+        returns `failed` once something raised. Lives as long as this object."""
+
+        def callback(_user: Any, *args: Any) -> Any:
+            try:
+                if self.error is None:
+                    return body(*args)
+            except BaseException as exc:
+                self.fail(exc)
+            return failed
+
+        made = prototype(callback)
+        self._made.append(made)
+        return made
+
+    def host(self, callback: Optional[Callable[..., Any]], *args: Any) -> Any:
+        """Runs a callback of the host's; the table cannot be called from it, the library
+        being between its calls."""
+        return None if callback is None else self.binding.run_handler(callback, *args)
+
+    def fail(self, exc: BaseException) -> None:
+        if self.error is None:
             self.error = exc
             self.context.interrupt()
-            return False, None
 
 
 def _on_table(table: Table, interrupt: Optional[Interrupt],
@@ -554,7 +571,7 @@ def _on_table(table: Table, interrupt: Optional[Interrupt],
         unit = _unit_of(table)
         watching = interrupt._watching(context) if interrupt is not None else None
         try:
-            with watching or contextlib.nullcontext():
+            with watching or contextlib.nullcontext(), _ctrl_c_stops(callbacks):
                 result, outcome = binding.call_through(work, context, driver, callbacks)
         finally:
             lib.q5chart_driver_free(driver)
@@ -575,6 +592,28 @@ def _on_table(table: Table, interrupt: Optional[Interrupt],
             if result and discard is not None:
                 discard(result)
             raise
+
+
+@contextlib.contextmanager
+def _ctrl_c_stops(calls: _Callbacks) -> Any:
+    """While the chart library works, Ctrl-C (SIGINT) asks it to stop, as an Interrupt does,
+    and the call raises KeyboardInterrupt once the library has returned. Python's own
+    handler would raise it in whichever callback runs next, where ctypes would drop it
+    before the callback's first line. Only on the main thread, and only where Python's
+    handler is installed: a handler of the host's own stays."""
+    if (threading.current_thread() is not threading.main_thread()
+            or signal.getsignal(signal.SIGINT) is not signal.default_int_handler):
+        yield
+        return
+
+    def stop(_signal: int, _frame: Any) -> None:
+        calls.fail(KeyboardInterrupt())
+
+    previous = signal.signal(signal.SIGINT, stop)
+    try:
+        yield
+    finally:
+        signal.signal(signal.SIGINT, previous)
 
 
 @contextlib.contextmanager
@@ -641,8 +680,8 @@ def teach(table: Table, layout: Layout, on_question: Optional[Callable[[Question
         on_taught: called with a :class:`Taught` where the head was found.
         interrupt: stops the teaching while it waits.
 
-    The callbacks cannot call the table. One that raises stops the teaching; its exception
-    comes out of :func:`teach`.
+    The callbacks cannot call the table. One that raises stops the teaching, and so does
+    Ctrl-C; the exception (KeyboardInterrupt) comes out of :func:`teach`.
 
     Raises:
         ChartInterrupted: `interrupt` was set.
@@ -652,34 +691,30 @@ def teach(table: Table, layout: Layout, on_question: Optional[Callable[[Question
     lib = layout._lib
 
     def work(context: Context, driver: int, calls: _Callbacks) -> int:
-        def ask(_user: Any, index: int, location: bytes, where: bytes) -> None:
-            calls.run(on_question, Question(index, decode_text(location), decode_text(where)))
+        def ask(index: int, location: bytes, where: bytes) -> None:
+            calls.host(on_question, Question(index, decode_text(location), decode_text(where)))
 
-        def poll(_user: Any, milliseconds: int) -> int:
+        def poll(milliseconds: int) -> int:
             if answered is None:
-                # on_question returned: the user says the head is there.
-                return 1 if calls.error is None else -1
-            ok, answer = calls.run(answered, int(milliseconds))
-            if not ok:
-                return -1
+                if on_question is not None:
+                    # on_question returned: the user says the head is there.
+                    return 1
+                # The button alone answers; the library looks at it after the wait.
+                time.sleep(milliseconds / 1000.0)
+                return 0
+            answer = calls.host(answered, int(milliseconds))
             if answer is not None and not isinstance(answer, bool):
-                calls.error = TypeError("answered returns True, False or None, not %r"
-                                        % (answer,))
-                return -1
+                raise TypeError("answered returns True, False or None, not %r" % (answer,))
             return 1 if answer else 0
 
-        def found(_user: Any, index: int, location: bytes, x: float, y: float) -> None:
-            calls.run(on_taught, Taught(index, decode_text(location), x, y))
+        def found(index: int, location: bytes, x: float, y: float) -> None:
+            calls.host(on_taught, Taught(index, decode_text(location), x, y))
 
-        c_ask = _chartlib.ASK_CALLBACK(ask)
-        c_poll = _chartlib.ANSWERED_CALLBACK(poll)
-        c_found = _chartlib.TAUGHT_CALLBACK(found)
         structure = _chartlib.TeachCallbacks()
         structure.size = ctypes.sizeof(structure)
-        structure.ask = c_ask
-        if on_question is not None or answered is not None:
-            structure.answered = c_poll
-        structure.taught = c_found
+        structure.ask = calls.c_callback(_chartlib.ASK_CALLBACK, ask)
+        structure.answered = calls.c_callback(_chartlib.ANSWERED_CALLBACK, poll, -1)
+        structure.taught = calls.c_callback(_chartlib.TAUGHT_CALLBACK, found)
         return int(lib.q5chart_teach(context.handle, driver, layout._handle,
                                      ctypes.byref(structure)) or 0)
 
@@ -767,7 +802,8 @@ def read(table: Table, layout: Layout, placement: Placement, out: PathLike,
         interrupt: stops the read after the running scan.
 
     The callbacks cannot call the table. One that raises stops the read after the running
-    scan, keeping what was read; its exception comes out of :func:`read`.
+    scan, keeping what was read, and so does Ctrl-C; the exception (KeyboardInterrupt) comes
+    out of :func:`read`.
 
     Raises:
         MeasurementFileError: `out` holds the chart or a part of it already and neither
@@ -811,21 +847,17 @@ def read(table: Table, layout: Layout, placement: Placement, out: PathLike,
     out_data = path_argument(out, "the measurement file")
 
     def work(context: Context, driver: int, calls: _Callbacks) -> int:
-        def progress(_user: Any, event: Any) -> None:
+        def progress(event: Any) -> None:
             e = event.contents
             kind = ProgressKind(e.kind) if e.kind in _PROGRESS_KINDS else e.kind
-            calls.run(on_progress, Progress(kind, None if e.strip < 0 else e.strip, e.number,
-                                            e.of, e.attempt, decode_text(e.text)))
+            calls.host(on_progress, Progress(kind, None if e.strip < 0 else e.strip, e.number,
+                                             e.of, e.attempt, decode_text(e.text)))
 
-        def kept(_user: Any, strip: int, count: int, strips: int) -> None:
-            calls.run(on_strip, StripKept(None if strip < 0 else strip, count, strips))
+        def kept(strip: int, count: int, strips: int) -> None:
+            calls.host(on_strip, StripKept(None if strip < 0 else strip, count, strips))
 
-        c_progress = _chartlib.PROGRESS_CALLBACK(progress)
-        c_kept = _chartlib.STRIP_KEPT_CALLBACK(kept)
-        if on_progress is not None:
-            settings.progress = c_progress
-        if on_strip is not None:
-            settings.stripKept = c_kept
+        settings.progress = calls.c_callback(_chartlib.PROGRESS_CALLBACK, progress)
+        settings.stripKept = calls.c_callback(_chartlib.STRIP_KEPT_CALLBACK, kept)
         return int(lib.q5chart_read(context.handle, driver, layout._handle, placement._handle,
                                     out_data, ctypes.byref(settings)))
 

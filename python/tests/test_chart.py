@@ -318,6 +318,55 @@ def test_a_read_stopped_from_a_callback_resumes_to_the_same_file(table, printed,
     assert _without_times("part.ti3") == whole
 
 
+CTRL_C_DURING_A_READ = """
+    import signal, threading, time, _thread
+    from q5table import Table, chart
+    from q5table.simulator import Simulator
+
+    layout = chart.layout("target.ti1", "chart.cgats", **{settings!r})
+    with Table() as table:
+        world = Simulator(table)
+        world.print_chart(layout, *{placed!r})
+        placement = chart.Placement.from_points(layout, world.teaching_points(layout))
+        table.unit = "mm"
+        # Each scan as long as the table takes (a strip about 2 s): Ctrl-C comes while the
+        # first strip is scanned, and the read was given no callbacks that could see it.
+        world.set_real_time(True)
+
+        def ctrl_c_once_the_read_runs():
+            while signal.getsignal(signal.SIGINT) is signal.default_int_handler:
+                time.sleep(0.01)
+            time.sleep(0.3)
+            _thread.interrupt_main()
+
+        threading.Thread(target=ctrl_c_once_the_read_runs).start()
+        try:
+            chart.read(table, layout, placement, "chart.ti3", calibrate=False)
+            print("READ WHOLE")
+        except KeyboardInterrupt as exc:
+            print("STOPPED", type(exc.__cause__).__name__)
+        print("HANDLER", signal.getsignal(signal.SIGINT) is signal.default_int_handler)
+        print([line.strip() for line in open("chart.ti3") if line.startswith("STRIPS_READ")][0])
+        world.set_real_time(False)
+        chart.read(table, layout, placement, "chart.ti3", resume=True)
+"""
+
+
+def test_ctrl_c_stops_a_read_given_no_callbacks_after_the_running_scan(sim_library, lib_dir,
+                                                                        tmp_path):
+    write_target(tmp_path / "target.ti1", 40)
+    result = run_python(
+        CTRL_C_DURING_A_READ.format(settings=LAYOUT_SETTINGS, placed=PLACED),
+        cwd=str(tmp_path),
+        env={"Q5TABLE_LIBRARY": sim_library,
+             "Q5CHART_LIBRARY": os.path.join(lib_dir, "libq5chart.so.1")})
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.splitlines() == [
+        "STOPPED ChartInterrupted", "HANDLER True", 'STRIPS_READ\t"1 of 3"']
+    assert "Exception ignored" not in result.stderr
+    assert _keyword(tmp_path / "chart.ti3", "STRIPS_READ") == "3 of 3"
+
+
 def _q5t_error(folder, *args):
     """What q5t says of a failure, without its "q5t: "."""
     run = _q5t(folder, *args)
