@@ -5,7 +5,6 @@
 #include "Firmware.h"
 #include "Surface.h"
 #include "World.h"
-#include "WorldState.h"
 
 #include <algorithm>
 #include <string>
@@ -56,7 +55,7 @@ int q5sim_table_count(void) {
 
 int q5sim_state_save(void) {
     std::string error;
-    return q5sim::WorldState::KeepNow(World::Get(), error) ? 0 : -1;
+    return World::KeepNow(error) ? 0 : -1;
 }
 
 void q5sim_set_real_time(int on) {
