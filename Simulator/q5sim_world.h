@@ -23,9 +23,10 @@ Q5SIM_API int q5sim_reset_tables(int count);
 Q5SIM_API int q5sim_table_count(void);
 
 /* With the environment variable Q5SIM_STATE naming a folder, the world a process builds on
- * first use is the one the last process left in it, and the world is kept there again when
- * the simulator is unloaded (at the latest when the process ends normally). This keeps it
- * now: 0 when kept, -1 without the variable or when it cannot be written. */
+ * first use is the one the last process left in it; it is kept there again whenever a
+ * command changes a controller and when the simulator is unloaded (README, "Keeping the
+ * world"). This keeps it now: 0 when kept, -1 without the variable, while another process
+ * holds the folder, or when it cannot be written. */
 Q5SIM_API int q5sim_state_save(void);
 
 /* Virtual time (the default) moves only when something waits; real time also waits for real,
