@@ -31,8 +31,8 @@ from .errors import (
     WhiteBaseError,
 )
 from . import cgats
-from .samples import WAVELENGTHS, Lab, Position, Sample, delta_e, patch_name, row_name
-from .table import UNITS, ChartRow, Table
+from .samples import SPECTRAL_VALUES, WAVELENGTHS, Lab, Position, Sample, delta_e, patch_name, row_name
+from .table import UNITS, ChartRow, Table, Unit
 
 __version__ = "1.1.0"
 
@@ -50,9 +50,11 @@ __all__ = [
     "Position",
     "PositionError",
     "Q5Error",
+    "SPECTRAL_VALUES",
     "Sample",
     "Table",
     "UNITS",
+    "Unit",
     "WAVELENGTHS",
     "WhiteBaseError",
     "cgats",
