@@ -14,7 +14,7 @@ double Lobe(double lambda, double mean, double sigmaBelow, double sigmaAbove) {
 }
 
 struct Weights {
-    std::array<double, 36> x{}, y{}, z{};
+    std::array<double, SpectralValues> x{}, y{}, z{};
     double whiteX = 0.0, whiteY = 0.0, whiteZ = 0.0;
 };
 
@@ -22,8 +22,8 @@ Weights MakeWeights() {
     Weights w;
     const double c2 = 1.4388e-2; // second radiation constant, m K
     const double temperature = 5003.0;
-    for (int i = 0; i < 36; ++i) {
-        const double lambda = 380.0 + 10.0 * i;
+    for (size_t i = 0; i < SpectralValues; ++i) {
+        const double lambda = 380.0 + 10.0 * double(i);
         const double metres = lambda * 1e-9;
         const double illuminant =
             1.0 / (std::pow(metres, 5.0) * (std::exp(c2 / (metres * temperature)) - 1.0));
@@ -51,10 +51,10 @@ double LabF(double t) {
 
 } // namespace
 
-void SpectrumToLab(const float spectrum[36], float lab[3]) {
+void SpectrumToLab(const float spectrum[SpectralValues], float lab[3]) {
     static const Weights w = MakeWeights();
     double x = 0.0, y = 0.0, z = 0.0;
-    for (int i = 0; i < 36; ++i) {
+    for (size_t i = 0; i < SpectralValues; ++i) {
         x += w.x[i] * spectrum[i];
         y += w.y[i] * spectrum[i];
         z += w.z[i] * spectrum[i];

@@ -11,7 +11,7 @@
 namespace Varneth::Tools::q5t {
 
 /// Length units a host can choose for positions (the library's property 5030).
-enum class Unit { Millimetre = 0, TableUnit = 1, Inch = 2 };
+enum class Unit { Millimetre = Q5_UNIT_MILLIMETRE, TableUnit = Q5_UNIT_TABLE, Inch = Q5_UNIT_INCH };
 
 /// "mm", "in" or "table"; throws HostError (ExitUsage) for anything else.
 Unit ParseUnit(const std::string& text);

@@ -32,8 +32,8 @@ from .errors import (
     WhiteBaseError,
 )
 from . import cgats
-from .samples import WAVELENGTHS, Lab, Position, Sample, delta_e, patch_name, row_name
-from .table import UNITS, ChartRow, Table
+from .samples import SPECTRAL_VALUES, WAVELENGTHS, Lab, Position, Sample, delta_e, patch_name, row_name
+from .table import UNITS, ChartRow, Table, Unit
 
 # The project's version (project() in CMakeLists.txt): the build refuses to make the wheel
 # when the two differ.
@@ -53,9 +53,11 @@ __all__ = [
     "Position",
     "PositionError",
     "Q5Error",
+    "SPECTRAL_VALUES",
     "Sample",
     "Table",
     "UNITS",
+    "Unit",
     "WAVELENGTHS",
     "WhiteBaseError",
     "cgats",
