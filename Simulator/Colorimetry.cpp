@@ -25,7 +25,7 @@ namespace {
 // The columns sum to the D50 white point 96.424, 100, 82.513 (chromaticity x 0.34568,
 // y 0.35850; CIE 15 gives 0.34567, 0.35850 from its 5 nm tables). A converter that interpolates the
 // 10 nm values the same way and integrates at 1 nm over the CIE's tables gets the same XYZ.
-constexpr double Weights[Q5_SPECTRAL_VALUES][3] = {
+constexpr double Weights[SpectralValues][3] = {
     // X          Y          Z
     {0.003324, 0.000098, 0.015613},  // 380 nm
     {0.012930, 0.000369, 0.061034},  // 390
@@ -72,10 +72,10 @@ double LabF(double t) {
 
 } // namespace
 
-std::array<double, 3> SpectrumToXyz(const float spectrum[Q5_SPECTRAL_VALUES]) {
+std::array<double, 3> SpectrumToXyz(const float spectrum[SpectralValues]) {
     std::array<double, 3> xyz{};
-    for (int i = 0; i < Q5_SPECTRAL_VALUES; ++i) {
-        for (int c = 0; c < 3; ++c) {
+    for (size_t i = 0; i < SpectralValues; ++i) {
+        for (size_t c = 0; c < 3; ++c) {
             xyz[c] += Weights[i][c] * spectrum[i];
         }
     }
@@ -86,7 +86,7 @@ const std::array<double, 3>& WhiteXyz() {
     static const std::array<double, 3> white = [] {
         std::array<double, 3> sums{};
         for (const auto& band : Weights) {
-            for (int c = 0; c < 3; ++c) {
+            for (size_t c = 0; c < 3; ++c) {
                 sums[c] += band[c];
             }
         }
@@ -105,7 +105,7 @@ void XyzToLab(const std::array<double, 3>& xyz, float lab[3]) {
     lab[2] = static_cast<float>(200.0 * (fy - fz));
 }
 
-void SpectrumToLab(const float spectrum[Q5_SPECTRAL_VALUES], float lab[3]) {
+void SpectrumToLab(const float spectrum[SpectralValues], float lab[3]) {
     XyzToLab(SpectrumToXyz(spectrum), lab);
 }
 

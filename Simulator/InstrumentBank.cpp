@@ -477,7 +477,7 @@ int InstrumentBank::SetSubstrate(const float* substrate) {
     Instrument* instrument = Present(code);
     if (!instrument)
         return code;
-    std::copy(substrate, substrate + Q5_SPECTRAL_VALUES, instrument->substrate.begin());
+    std::copy(substrate, substrate + SpectralValues, instrument->substrate.begin());
     instrument->hasSubstrate = true;
     return 0;
 }
@@ -671,7 +671,7 @@ int InstrumentBank::Private(int command, void* data) {
             instrument->corrections.erase(instrument->mode);
         } else if (record->enable == 1 && record->values) {
             Spectrum& correction = instrument->corrections[instrument->mode];
-            std::copy(record->values, record->values + Q5_SPECTRAL_VALUES, correction.begin());
+            std::copy(record->values, record->values + SpectralValues, correction.begin());
         } else {
             return Fail(InvalidPrivate, "Invalid correction record", __LINE__);
         }
@@ -687,8 +687,7 @@ int InstrumentBank::Private(int command, void* data) {
         for (size_t i = 0; i < samples.size(); ++i) {
             if (!record->spectra[i])
                 return Fail(InvalidPrivate, "Null spectrum in samples record", __LINE__);
-            std::copy(record->spectra[i], record->spectra[i] + Q5_SPECTRAL_VALUES,
-                      samples[i].begin());
+            std::copy(record->spectra[i], record->spectra[i] + SpectralValues, samples[i].begin());
         }
         instrument->samples = std::move(samples);
         return 0;

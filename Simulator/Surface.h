@@ -36,7 +36,7 @@ public:
     ~Surface();
 
     /// The reflectance spectrum under the head at (x, y) in table units.
-    void SpectrumAt(double x, double y, float spectrum[Q5_SPECTRAL_VALUES]) const;
+    void SpectrumAt(double x, double y, float spectrum[SpectralValues]) const;
 
     /// The clean tile's spectrum: also the white base that the factory measured and stored
     /// in the table's configuration block.

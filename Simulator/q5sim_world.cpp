@@ -13,6 +13,9 @@
 using q5sim::Surface;
 using q5sim::World;
 
+static_assert(q5sim::SpectralValues == Q5_SPECTRAL_VALUES,
+              "the simulator's spectra are the library's");
+
 namespace {
 
 // The C API speaks millimetres; the world keeps table units.

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -38,6 +39,46 @@ protected:
         EXPECT_EQ(scan.exitCode, 0) << scan.err;
         const std::string text = ReadText(file);
         return text.substr(text.find("\nBEGIN_DATA\n"));
+    }
+
+    // Runs q5t with `args` on a fresh table, killed (SIGKILL) as its 1st, 2nd, ... command
+    // frame arrives, until a run ends by itself; after each run `observe` reads the table in
+    // a process of its own (given the run's own folder for the library's copies). What it
+    // reads must be the table before the command and, from some frame on, the table after
+    // it: nothing else, never back, and the run to its end leaves the same.
+    void
+    ExpectNoKillUndoesTheCommand(const std::vector<std::string>& args,
+                                 const std::function<std::string(const std::string&)>& observe) {
+        std::string before, after;
+        bool done = false;
+        int frame = 1;
+        for (;; ++frame) {
+            SCOPED_TRACE("killed at frame " + std::to_string(frame));
+            std::filesystem::remove_all(State());
+            const std::string library = folder_.File("library-" + std::to_string(frame));
+            const ProcessResult run = Q5t(
+                args, true,
+                {"Q5TABLE_STATE_DIR=" + library, "Q5SIM_KILL_AT_COMMAND=" + std::to_string(frame)});
+            if (run.exitCode == 0)
+                break;
+            ASSERT_EQ(run.exitCode, 137) << run.err;
+            ASSERT_LT(frame, 500) << args[0] << " never ends";
+            const std::string found = observe(library);
+            if (frame == 1)
+                before = found;
+            if (found != before) {
+                if (after.empty())
+                    after = found;
+                EXPECT_EQ(found, after) << "neither the table before the command nor after it";
+                done = true;
+            } else {
+                EXPECT_FALSE(done) << "what a command did is undone by a later kill";
+            }
+        }
+        ASSERT_GT(frame, 1) << "the host was never killed";
+        EXPECT_TRUE(done) << "no kill after the command found it done";
+        // What the killed runs found done is what a run to its end leaves.
+        EXPECT_EQ(observe(folder_.File("library-" + std::to_string(frame))), after);
     }
 
     TemporaryFolder folder_;
@@ -129,40 +170,21 @@ TEST_F(SimulatorState, AKilledHostNeverUndoesAWriteItHadDone) {
         for (int i = 0; i < 36; ++i)
             out << 0.8 + 0.005 * i << "\n";
     }
-    const auto stored = [&](const std::string& library) {
+    ExpectNoKillUndoesTheCommand({"sync-white", white, "--no-backup"}, [&](const std::string&
+                                                                               library) {
         const ProcessResult shown = Q5t({"white", "show"}, true, {"Q5TABLE_STATE_DIR=" + library});
         EXPECT_EQ(shown.exitCode, 0) << shown.err;
         // The values only: the transfer time and the table's name come before them.
         return shown.out.substr(shown.out.find("\n0."));
-    };
-    std::string before, after;
-    bool written = false;
-    int frame = 1;
-    for (;; ++frame) {
-        SCOPED_TRACE("killed at frame " + std::to_string(frame));
-        std::filesystem::remove_all(State());
-        const std::string library = folder_.File("library-" + std::to_string(frame));
-        const ProcessResult sync =
-            Q5t({"sync-white", white, "--no-backup"}, true,
-                {"Q5TABLE_STATE_DIR=" + library, "Q5SIM_KILL_AT_COMMAND=" + std::to_string(frame)});
-        if (sync.exitCode == 0)
-            break;
-        ASSERT_EQ(sync.exitCode, 137) << sync.err;
-        ASSERT_LT(frame, 500) << "sync-white never ends";
-        const std::string found = stored(library);
-        if (frame == 1)
-            before = found;
-        if (found != before) {
-            if (after.empty())
-                after = found;
-            EXPECT_EQ(found, after) << "neither the old white base nor the new one";
-            written = true;
-        } else {
-            EXPECT_FALSE(written) << "a write done is undone by a later kill";
-        }
-    }
-    ASSERT_GT(frame, 1) << "the host was never killed";
-    EXPECT_TRUE(written) << "no kill after the write found it done";
-    // The write the killed runs found done is the one a run to its end leaves.
-    EXPECT_EQ(stored(folder_.File("library-" + std::to_string(frame))), after);
+    });
+}
+
+// The same for the head: once the controller has taken the move, a host killed at any later
+// point leaves the head where the move ends.
+TEST_F(SimulatorState, AKilledHostNeverUndoesAMoveItHadMade) {
+    ExpectNoKillUndoesTheCommand({"move", "100", "50"}, [&](const std::string& library) {
+        const ProcessResult shown = Q5t({"position"}, true, {"Q5TABLE_STATE_DIR=" + library});
+        EXPECT_EQ(shown.exitCode, 0) << shown.err;
+        return shown.out;
+    });
 }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -88,8 +90,8 @@ const std::vector<KnownColour>& KnownColours() {
 
 q5sim::Spectrum Sampled(const std::function<double(double)>& reflectance) {
     q5sim::Spectrum spectrum{};
-    for (int i = 0; i < Q5_SPECTRAL_VALUES; ++i) {
-        spectrum[size_t(i)] = float(reflectance(380.0 + 10.0 * i));
+    for (size_t i = 0; i < spectrum.size(); ++i) {
+        spectrum[i] = float(reflectance(380.0 + 10.0 * double(i)));
     }
     return spectrum;
 }
