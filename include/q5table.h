@@ -6,14 +6,15 @@
  * All functions run on the caller's thread. There is no open or close call: the first call
  * loads the instrument SDK, the first table call opens the table. While the instrument SDK
  * cannot be loaded, every call fails (code 104, or the failure value given below) and the
- * next call tries again; Q5_GetOption("LastError") then names the library and the reason,
- * and a registered error handler hears it from every call.
+ * next call tries again; Q5_GetOption("LastError") then names the library and the reason.
+ * No error handler can be registered meanwhile (Q5_RegisterErrorHandler fails too).
  *
- * Where the instrument SDK is looked for. Linux: the bare name "libostrel.so" by the
- * dynamic linker's own rules (LD_LIBRARY_PATH, then this library's run path, which is its
- * own folder, then the system's cache and directories), then this library's own folder
- * once more, as the absolute path it was loaded from (fixed when it was loaded: changing the
- * working directory afterwards changes nothing). No relative path is ever tried. Windows:
+ * Where the instrument SDK is looked for. Linux: "libostrel.so" in the folders of
+ * LD_LIBRARY_PATH that are absolute paths (empty and relative entries, which stand for the
+ * current directory, are skipped), then in this library's own folder, as the absolute path
+ * it was loaded from (fixed when it was loaded: changing the working directory afterwards
+ * changes nothing), then in the system's cache and directories. No relative path and no
+ * current directory is ever tried. Windows:
  * "ostrel.dll" in the application's folder, System32 and the folders the process added
  * with AddDllDirectory, never the current directory or PATH. To point the library at an
  * instrument SDK, put it beside this library or name its folder in LD_LIBRARY_PATH (Linux),
@@ -113,7 +114,7 @@ typedef struct Q5SerialRecord {
 Q5_API int Q5_CALL Q5_Private(int command, void* data);
 /** Registers the error handler (null for none); returns the previous one. The handler is
  *  forgotten by Q5_SetOption("Reset", "All"). While the instrument SDK cannot be loaded the
- *  call fails (null) but the handler is kept, and hears that failure and every later one. */
+ *  call fails (null) and registers nothing. */
 Q5_API Q5ErrorHandler Q5_CALL Q5_RegisterErrorHandler(Q5ErrorHandler handler);
 /** Registers the device-message handler (null for none); returns the previous one. It stays
  *  registered across Q5_SetOption("Reset", "All"). */
