@@ -5,6 +5,7 @@
 #include "Scenario.h"
 
 #include <fstream>
+#include <functional>
 
 using ConfigurationBlock = Scenario;
 
@@ -174,13 +175,17 @@ TEST_F(ConfigurationBlock, TextThatIsNoWholeBlockIsRefusedBeforeTheTableIsTouche
 
 TEST_F(ConfigurationBlock, WritingTheBlockBackMendsATableThatCannotOpen) {
     const std::string saved = Option("Q5TFlashBlock");
-    ASSERT_EQ(Q5_SetOption("Reset", "All"), 0);
-    // Gone without a copy on this host (the state folder is new): nothing to repair from.
-    // The controller, still ready, has not noticed; the block's load tells.
-    ASSERT_EQ(q5sim_firmware_remove_config_block(0), 0);
-    EXPECT_EQ(Q5_SetPosition(20.0f, 20.0f), 9);
-    EXPECT_EQ(FirstLine(LastError()), "Invalid configuration data (No config block.).");
+    const std::filesystem::path copy =
+        stateFolder_.Path() / ("table-" + Option("Q5TSerialNumber") + ".block");
+    // Whole, and the controller starts with it, but its white base is no use: with an
+    // instrument on the table the opening fails, and no repair is due.
+    PlantBlock(Changed(FromHex(saved), WhiteOffset + 4 * 7, 0x7FC00000u));
+    EXPECT_EQ(Q5_SetPosition(20.0f, 20.0f), 103);
+    EXPECT_EQ(FirstLine(LastError()), "White data contains invalid values.");
+    // The block the table holds is the copy the write keeps first; the block written back
+    // follows once it is read back.
     ASSERT_EQ(SetOption("Q5TFlashBlock", saved), 0) << LastError();
+    EXPECT_EQ(ToHex(Kept(copy)), saved);
     EXPECT_EQ(Q5_SetPosition(20.0f, 20.0f), 0) << LastError();
     EXPECT_EQ(Option("Q5TFlashBlock"), saved);
 }
@@ -353,19 +358,23 @@ TEST_F(ConfigurationBlock, HostBlocksTheTableCannotOpenWithAreRefusedBeforeAnyth
     EXPECT_EQ(Option("Q5TMaxSpeed"), "1");
 }
 
-TEST_F(ConfigurationBlock, AHostBlockWrittenToATableThatCannotOpenIsItsOwnCopyUntilItIsWhole) {
-    const std::string saved = Option("Q5TFlashBlock");
+TEST_F(ConfigurationBlock, AWriteToATableWithoutABlockKeepsTheCopyKeptBeforeUntilItIsWhole) {
+    const std::string factory = Option("Q5TFlashBlock");
+    std::vector<float> white(36, 0.85f);
+    ASSERT_EQ(Q5_SynchronizeWhitebases(white.data()), 0) << LastError();
+    const std::string kept = Option("Q5TFlashBlock");
     const std::string serial = Option("Q5TSerialNumber");
     const std::filesystem::path copy = stateFolder_.Path() / ("table-" + serial + ".block");
+    ASSERT_EQ(ToHex(Kept(copy)), kept);
     ASSERT_EQ(Q5_SetOption("Reset", "All"), 0);
-    // No copy on this host, and the table's block is gone: the host's block is the only sound
-    // one, and the write is cut after the erase.
+    // The table's block is gone, the host writes another, and the write is cut after the
+    // erase: the copy kept before is still the sound block.
     ASSERT_EQ(q5sim_firmware_remove_config_block(0), 0);
     ASSERT_EQ(q5sim_firmware_fail_flash_write(0, 1, 5), 0);
-    EXPECT_EQ(SetOption("Q5TFlashBlock", saved), 9);
+    EXPECT_EQ(SetOption("Q5TFlashBlock", factory), 9);
     EXPECT_EQ(FirstLine(LastError()), "Can't write to ram: invalid destination or block size (5).");
-    EXPECT_EQ(ToHex(Kept(copy)), saved);
-    // A new start of the library: the opening writes it again.
+    EXPECT_EQ(ToHex(Kept(copy)), kept);
+    // A new start of the library: the opening writes it back.
     ASSERT_EQ(Q5_SetOption("Reset", "All"), 0);
     EXPECT_EQ(Q5_SetPosition(20.0f, 20.0f), 0) << LastError();
     EXPECT_EQ(Option("Q5TFlashRepair"),
@@ -373,42 +382,78 @@ TEST_F(ConfigurationBlock, AHostBlockWrittenToATableThatCannotOpenIsItsOwnCopyUn
                   " was unusable (Invalid configuration data (No config block.).) and was "
                   "restored from " +
                   copy.string() + ".");
-    EXPECT_EQ(Option("Q5TFlashBlock"), saved);
+    EXPECT_EQ(Option("Q5TFlashBlock"), kept);
+    // Written whole, the host's block becomes the copy.
+    ASSERT_EQ(SetOption("Q5TFlashBlock", factory), 0) << LastError();
+    EXPECT_EQ(ToHex(Kept(copy)), factory);
 }
 
 TEST_F(ConfigurationBlock, AWriteToATableWhoseBlockDoesNotLoadNeedsACopyOnTheHost) {
     const std::string saved = Option("Q5TFlashBlock");
+    const std::filesystem::path folder = stateFolder_.Path();
+    const std::filesystem::path copy = folder / ("table-" + Option("Q5TSerialNumber") + ".block");
+    const std::string where = "Can't keep a copy of the configuration block in " + folder.string() +
+                              ": the table's block ";
+    const std::string gone =
+        where + "does not load (Invalid configuration data (No config block.).) and ";
+    Bytes damaged = FromHex(saved);
+    ++damaged[100];
+    const auto removed = [] { ASSERT_EQ(q5sim_firmware_remove_config_block(0), 0); };
     const struct {
         const char* what;
-        void (*prepare)(const std::filesystem::path& folder);
+        std::function<void()> prepare;
         std::string error;
     } cases[] = {
+        {"no block, no copy kept before", removed, gone + copy.string() + " does not exist."},
+        {"no block, a copy that fails its checks",
+         [&] {
+             removed();
+             std::ofstream(copy, std::ios::binary)
+                 .write(reinterpret_cast<const char*>(damaged.data()),
+                        std::streamsize(damaged.size()));
+             std::filesystem::permissions(copy, std::filesystem::perms(0600));
+         },
+         gone + "its copy " + copy.string() + " was not used: Checksum error in flash."},
+        {"a block the controller cannot start with, no copy",
+         [&] { PlantBlock(Changed(FromHex(saved), XMaximumOffset, 0xFFFFFFFFu)); },
+         where + "is unusable (Invalid x travel (minimum 0 not below maximum -1).) and " +
+             copy.string() + " does not exist."},
+        {"a block that cannot be read, no copy",
+         [] { ASSERT_EQ(q5sim_firmware_force_error(0, "u8", 6), 0); },
+         where + "does not load (Can't read memory: FLASH busy (6).) and " + copy.string() +
+             " does not exist."},
         {"a converter without serial number",
-         [](const std::filesystem::path&) { q5sim_converter_set_serial(0, ""); },
+         [&] {
+             removed();
+             q5sim_converter_set_serial(0, "");
+         },
          "Can't keep a copy of the configuration block: the table's converter reports no "
          "serial number."},
         {"no state folder to be made",
-         [](const std::filesystem::path& folder) {
+         [&] {
+             removed();
              std::ofstream(folder / "taken") << "x";
              TemporaryStateFolder::Set((folder / "taken").string());
          },
-         "Can't keep a copy of the configuration block in " +
-             (stateFolder_.Path() / "taken").string() + ": "},
+         "Can't keep a copy of the configuration block in " + (folder / "taken").string() + ": " +
+             (folder / "taken").string() + " is not a folder."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ResetAll();
-        TemporaryStateFolder::Set(stateFolder_.Path().string());
-        ASSERT_EQ(q5sim_firmware_remove_config_block(0), 0);
-        c.prepare(stateFolder_.Path());
+        TemporaryStateFolder::Set(folder.string());
+        std::filesystem::remove(copy);
+        std::filesystem::remove(folder / "taken");
+        c.prepare();
         const int erases = Erases();
         const int resets = q5sim_firmware_commands_received(0, "r");
         EXPECT_EQ(SetOption("Q5TFlashBlock", saved), 10);
-        EXPECT_EQ(LastError().substr(0, c.error.size()), c.error) << LastError();
+        EXPECT_EQ(FirstLine(LastError()), c.error);
         EXPECT_EQ(Erases(), erases);
         EXPECT_EQ(q5sim_firmware_commands_received(0, "r"), resets);
+        q5sim_firmware_clear_faults(0);
     }
-    TemporaryStateFolder::Set(stateFolder_.Path().string());
+    TemporaryStateFolder::Set(folder.string());
 }
 
 TEST_F(ConfigurationBlock, TheCopyFollowsTheTableOnlyOnceTheNewBlockIsReadBackWhole) {

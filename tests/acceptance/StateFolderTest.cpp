@@ -106,8 +106,9 @@ TEST_F(StateFolder, ACopyOthersCouldHaveWrittenIsNeverUsed) {
                       "block " + copy.string() + ": " + refusal);
         EXPECT_EQ(q5sim_firmware_commands_received(0, "u2"), erases);
 
-        // Nor written into a folder it could not be read from again.
-        if (c.path == folder) {
+        // Nor is a block written to that table: the folder could not be trusted with a copy
+        // again, and the copy there is none to repair a cut write from.
+        {
             std::ifstream in(copy, std::ios::binary);
             const std::string block{std::istreambuf_iterator<char>(in),
                                     std::istreambuf_iterator<char>()};
@@ -115,8 +116,17 @@ TEST_F(StateFolder, ACopyOthersCouldHaveWrittenIsNeverUsed) {
             for (unsigned char b : block)
                 text += "0123456789abcdef"[b >> 4], text += "0123456789abcdef"[b & 15];
             EXPECT_EQ(SetOption("Q5TFlashBlock", text), 10);
-            EXPECT_EQ(LastError(), "Can't keep a copy of the configuration block in " +
-                                       folder.string() + ": " + refusal);
+            const std::string where =
+                "Can't keep a copy of the configuration block in " + folder.string() + ": ";
+            EXPECT_EQ(LastError(),
+                      c.path == folder
+                          ? where + refusal
+                          : where +
+                                "the table's block does not load (Invalid configuration data (No "
+                                "config block.).) and its copy " +
+                                copy.string() +
+                                " was not used: Can't read the copy of the configuration block " +
+                                copy.string() + ": " + refusal);
             EXPECT_EQ(q5sim_firmware_commands_received(0, "u2"), erases);
         }
 

@@ -63,15 +63,20 @@ bool q5TableFlashBackup::Exists() const {
     return !file_.empty() && std::filesystem::is_regular_file(file_, error);
 }
 
-void q5TableFlashBackup::Save(const q5TableFlashData& block) const {
-    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableFlashBackup::Save")
+void q5TableFlashBackup::RequirePlace(const Utilities::Exceptions::Site& site) const {
     if (serialNumber_.empty())
-        throw ResourceException(
-            std::string(NoCopy) + ": the table's converter reports no serial number.", Q5_HERE());
+        throw ResourceException(std::string(NoCopy) +
+                                    ": the table's converter reports no serial number.",
+                                site.Location());
     if (file_.empty())
         throw ResourceException(std::string(NoCopy) + ": no state folder is known (set " +
                                     StateFolder::OverrideVariable + ").",
-                                Q5_HERE());
+                                site.Location());
+}
+
+void q5TableFlashBackup::Save(const q5TableFlashData& block) const {
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableFlashBackup::Save")
+    RequirePlace(Q5_SITE());
     const q5TableFlashData::Bytes bytes = block.Dump(true);
     Sound(bytes);
 
@@ -93,6 +98,31 @@ void q5TableFlashBackup::Save(const q5TableFlashData& block) const {
             CopyMode);
     } catch (const std::system_error& e) {
         throw ResourceException(where + e.what() + ".", Q5_HERE());
+    }
+    Q5_CATCH()
+}
+
+void q5TableFlashBackup::RequirePrevious(const std::string& unusable) const {
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableFlashBackup::RequirePrevious")
+    RequirePlace(Q5_SITE());
+    const std::filesystem::path folder = file_.parent_path();
+    const std::string where = std::string(NoCopy) + " in " + folder.u8string() + ": ";
+    // A folder that Save would refuse is refused in its words.
+    std::error_code error;
+    if (std::filesystem::exists(folder, error)) {
+        const std::string untrusted = StateFolder::UntrustedFolder(folder);
+        if (!untrusted.empty())
+            throw ResourceException(where + folder.u8string() + untrusted + ".", Q5_HERE());
+    }
+    if (!Exists())
+        throw ResourceException(where + unusable + " and " + file_.u8string() + " does not exist.",
+                                Q5_HERE());
+    try {
+        Load();
+    } catch (const std::exception& e) {
+        throw ResourceException(where + unusable + " and its copy " + file_.u8string() +
+                                    " was not used: " + e.what(),
+                                Q5_HERE());
     }
     Q5_CATCH()
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 #include "Flash/q5TableFlashData.h"
+#include "Utilities/Exceptions/Guard.h"
 
 #include <filesystem>
 #include <string>
@@ -35,8 +36,20 @@ public:
     /// group or others ("Can't read the copy of the configuration block FILE: PATH is not the
     /// user's own."); EEPromException when it fails its checks.
     q5TableFlashData Load() const;
+    /// Before a write to a table whose own block is none to keep (`unusable` says why, as a
+    /// clause: "the table's block does not load (WHY)", "the table's block is unusable (WHY)"):
+    /// the copy kept before is what repairs the write if it is cut short, so it must be there
+    /// and load. ResourceException otherwise, and nothing may be written: Save's texts when
+    /// there is no serial number or no state folder, or the folder is not the user's alone;
+    /// else "Can't keep a copy of the configuration block in FOLDER: " `unusable` " and FILE
+    /// does not exist." or "... and its copy FILE was not used: " and Load's failure.
+    void RequirePrevious(const std::string& unusable) const;
 
 private:
+    /// ResourceException for the operation at `site` when there is no place for a copy: no
+    /// serial number, no state folder.
+    void RequirePlace(const Utilities::Exceptions::Site& site) const;
+
     std::string serialNumber_;
     std::filesystem::path file_;
 };

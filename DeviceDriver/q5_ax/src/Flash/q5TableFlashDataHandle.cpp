@@ -87,33 +87,34 @@ q5TableFlashData q5TableFlashDataHandle::LoadFromFlash() {
     Q5_CATCH()
 }
 
-void q5TableFlashDataHandle::KeepCurrentBlock(const q5TableFlashBackup& backup,
-                                              const q5TableFlashData& next) {
+void q5TableFlashDataHandle::KeepCurrentBlock(const q5TableFlashBackup& backup) {
     Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableFlashDataHandle::KeepCurrentBlock")
     SmartPointer<q5TableFlashData> current = cache_;
+    // Why the table's block is none to keep: missing, damaged or not read at all, or one the
+    // controller cannot start with.
+    std::string unusable;
     try {
         if (current.IsNull())
             current = SmartPointer<q5TableFlashData>(new q5TableFlashData(LoadFromFlash()));
-        q5TableFlashBlockCheck::ControllerSettings(*current);
-    } catch (const FirmwareException&) {
-        current = nullptr;
-    } catch (const EEPromException&) {
-        // A block that is missing or damaged already is no copy to keep.
-        current = nullptr;
+    } catch (const FirmwareException& e) {
+        unusable = std::string("the table's block does not load (") + e.what() + ")";
+    } catch (const EEPromException& e) {
+        unusable = std::string("the table's block does not load (") + e.what() + ")";
     }
-    if (!current.IsNull()) {
+    if (unusable.empty()) {
+        try {
+            q5TableFlashBlockCheck::ControllerSettings(*current);
+        } catch (const EEPromException& e) {
+            unusable = std::string("the table's block is unusable (") + e.what() + ")";
+        }
+    }
+    if (unusable.empty()) {
         backup.Save(*current);
         return;
     }
-    try {
-        // The copy kept before stays: it is what repairs this write if it is cut short.
-        backup.Load();
-        return;
-    } catch (const std::exception&) {
-    }
-    // Nothing on the host to go back to, and nothing sound in the table: the block about to
-    // be written, checked like every copy, is the one a cut write is repaired from.
-    backup.Save(next);
+    // The copy kept before stays: it is what repairs this write if it is cut short. Without
+    // one, nothing on the host could, and the write is refused.
+    backup.RequirePrevious(unusable);
     Q5_CATCH()
 }
 
@@ -155,7 +156,7 @@ void q5TableFlashDataHandle::WriteToFlash(q5TableFlashData& data) {
     // sound block left: a write cut short is repaired from it at the next opening, even by
     // another process.
     const q5TableFlashBackup backup(connection_->GetSerialNumber());
-    KeepCurrentBlock(backup, data);
+    KeepCurrentBlock(backup);
 
     // From here on the flash may change, so the next read must go to the table.
     cache_ = nullptr;

@@ -34,9 +34,10 @@ public:
     /// Writes `data` as the new block; sets its version, writer value and checksum. Empties the
     /// cache. A sound block is on the host before the flash changes, or nothing is written: the
     /// table's current block when it loads and the controller can start with it; else the copy
-    /// kept before, when there is a usable one; else `data` itself, the only sound block there
-    /// is. The copy becomes the new block only once it has been read back from the table as it
-    /// was written; a read-back that fails or differs fails the write.
+    /// kept before, when there is a usable one (which is how a repair writes it back); else the
+    /// write is refused with a ResourceException (q5TableFlashBackup::RequirePrevious). The copy
+    /// becomes the new block only once it has been read back from the table as it was written;
+    /// a read-back that fails or differs fails the write.
     void WriteToFlash(q5TableFlashData& data);
     /// WhiteBaseException unless 36 values, each a finite number greater than zero.
     static void CheckWhiteData(const std::vector<float>& values);
@@ -44,8 +45,8 @@ public:
     void SynchronizeWhitebases(const std::vector<float>& values);
 
 private:
-    /// Sees to a sound block on the host before `next` is written (WriteToFlash).
-    void KeepCurrentBlock(const q5TableFlashBackup& backup, const q5TableFlashData& next);
+    /// Sees to a sound block on the host before a write (WriteToFlash), or refuses it.
+    void KeepCurrentBlock(const q5TableFlashBackup& backup);
 
     Utilities::Tools::SmartPointer<q5TableFlashData> cache_;
     Utilities::Tools::SmartPointer<Communication::q5TableComManager> connection_;
