@@ -22,7 +22,8 @@ public:
     static void Create(const std::filesystem::path& folder);
     /// Why `folder` may hold what somebody else wrote: " is not a folder", " is not the
     /// user's own", " is writable by group or others" (to follow its path in a message);
-    /// empty when it is the user's alone. On Windows the user's profile guards it: empty.
+    /// empty when it is the user's alone. On Windows the user's profile guards it: empty
+    /// unless it is not a folder.
     static std::string UntrustedFolder(const std::filesystem::path& folder);
     /// The same for a file in the folder, which must be a regular file itself, not a link:
     /// " is not a regular file", " is not the user's own", " is writable by group or

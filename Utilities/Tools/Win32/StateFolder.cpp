@@ -26,8 +26,10 @@ void StateFolder::Create(const std::filesystem::path& folder) {
         throw std::system_error(error, "cannot make '" + folder.u8string() + "'");
 }
 
-std::string StateFolder::UntrustedFolder(const std::filesystem::path&) {
-    return {};
+// Only the kind is left to check.
+std::string StateFolder::UntrustedFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    return std::filesystem::is_directory(folder, error) ? std::string() : " is not a folder";
 }
 
 std::string StateFolder::UntrustedFile(const std::filesystem::path&) {
