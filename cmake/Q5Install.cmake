@@ -1,13 +1,15 @@
 # SPDX-License-Identifier: MIT
 # Installation for host developers and users: the public header, the libraries, q5t with
-# its man page and bash completion, pkg-config files, a CMake package
-# (find_package(q5table) -> q5table::q5table, q5table::q5table_sim, q5table::q5sim) and the
-# udev rule that gives the logged-in user access to the table. The folders are
-# cmake/Q5InstallDirs.cmake's.
+# its man page and bash completion, the chart library (libq5chart with q5chart.h), pkg-config
+# files, a CMake package (find_package(q5table) -> q5table::q5table, q5table::q5chart,
+# q5table::q5table_sim, q5table::q5sim) and the udev rule that gives the logged-in user access
+# to the table. The folders are cmake/Q5InstallDirs.cmake's.
 #
 # Every file belongs to one component, which cmake/Q5Package.cmake makes one package of:
-#   runtime  the product libraries (libq5table.so.1 / q5table.dll) and the udev rule
-#   dev      their headers, link libraries, pkg-config files and the CMake package
+#   runtime  the driver (libq5table.so.1 / q5table.dll) and the udev rule
+#   chart    the chart library (libq5chart.so.1 / q5chart.dll)
+#   dev      headers, link libraries, pkg-config files and CMake package of the driver and
+#            the chart library
 #   tools    q5t, its man page and completion
 #   sim      the simulated-table build, the simulator and its headers, pkg-config file and
 #            CMake targets
@@ -16,11 +18,11 @@
 # licenses\).
 include(CMakePackageConfigHelpers)
 
-# The libraries a host links, each a target of that name with its header include/<name>.h
-# and its pkg-config file from cmake/install/<name>.pc.in: the shared library goes to the
-# runtime component (the package libq5table1), the rest to dev (libq5table-dev), its target
-# into the CMake package as q5table::<name>. A new library is one more name here.
-set(Q5T_PRODUCTS q5table)
+# The libraries a host links, as name:component, each a target of that name with its header
+# include/<name>.h and its pkg-config file from cmake/install/<name>.pc.in: the shared library
+# goes to its component (its own package, lib<name>1), the rest to dev (libq5table-dev), its
+# target into the CMake package as q5table::<name>. A new library is one more entry here.
+set(Q5T_PRODUCTS q5table:runtime q5chart:chart)
 
 set(Q5T_UDEV_RULES_DIR "lib/udev/rules.d" CACHE STRING
     "Where the udev rule is installed (relative to the installation prefix, or absolute)")
@@ -28,13 +30,16 @@ set(Q5T_USB_SERIALS "" CACHE STRING
     "Serial numbers of the converters the udev rule gives access to (comma-separated; empty: all)")
 
 set(Q5T_INSTALLED_PRODUCTS)
-foreach(product IN LISTS Q5T_PRODUCTS)
+foreach(entry IN LISTS Q5T_PRODUCTS)
+    string(REGEX REPLACE ":.*" "" product "${entry}")
+    string(REGEX REPLACE ".*:" "" component "${entry}")
     install(FILES ${CMAKE_SOURCE_DIR}/include/${product}.h
             DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev)
     if(TARGET ${product})
         install(TARGETS ${product} EXPORT q5tableTargets
-            LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev
-            RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
+            LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ${component}
+                    NAMELINK_COMPONENT dev
+            RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${component}
             ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
             INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
         list(APPEND Q5T_INSTALLED_PRODUCTS ${product})
@@ -131,7 +136,8 @@ install(FILES ${CMAKE_BINARY_DIR}/install/q5tableConfig.cmake
               ${CMAKE_BINARY_DIR}/install/q5tableConfigVersion.cmake
         DESTINATION ${Q5T_INSTALL_CMAKEDIR} COMPONENT dev)
 
-# pkg-config: q5table for the product, q5table-sim for the simulated table. The files find
+# pkg-config: q5table for the product, q5chart for the chart library, q5table-sim for the
+# simulated table. The files find
 # the prefix from where they lie, so that `cmake --install --prefix` elsewhere still works;
 # the Debian packages' files say /usr.
 if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR Q5T_DEBIAN_PACKAGES)
@@ -141,7 +147,7 @@ else()
     set(Q5T_PC_PREFIX "\${pcfiledir}/${up}")
 endif()
 set(pc_files)
-foreach(product IN LISTS Q5T_PRODUCTS)
+foreach(product IN LISTS Q5T_INSTALLED_PRODUCTS)
     list(APPEND pc_files ${product}:dev)
 endforeach()
 foreach(pc ${pc_files} q5table-sim:sim)

@@ -1,16 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include "FailureHints.h"
 
+#include "Charts/Reading/TableTravel.h"
+#include "Charts/Table/HostLibrary.h"
 #include "FailureText.h"
-#include "HostLibrary.h"
 #include "HostSystem.h"
 #include "OptionCatalogue.h"
 #include "SimulatorControl.h"
-#include "TableTravel.h"
 
 #include <cstdio>
 
 namespace Varneth::Tools::q5t {
+
+using Charts::TableTravel;
 
 namespace {
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "WhiteBaseCommands.h"
 
+#include "Charts/Model/MeasuredPatch.h"
 #include "HostError.h"
-#include "MeasuredPatch.h"
 #include "Numbers.h"
 #include "WhiteBaseFile.h"
 
@@ -11,6 +11,9 @@
 #include <sstream>
 
 namespace Varneth::Tools::q5t {
+
+using Charts::FirstWavelength;
+using Charts::WavelengthStep;
 
 namespace {
 

@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include "WhiteBaseFile.h"
 
+#include "Charts/Model/MeasuredPatch.h"
 #include "HostError.h"
-#include "MeasuredPatch.h"
 #include "Numbers.h"
 
 #include <fstream>
 #include <sstream>
 
 namespace Varneth::Tools::q5t {
+
+using Charts::FirstWavelength;
+using Charts::SpectralBands;
+using Charts::WavelengthStep;
 
 std::vector<double> WhiteBaseFile::Read(const std::string& path) {
     std::ifstream file(path);

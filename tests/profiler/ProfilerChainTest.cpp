@@ -5,7 +5,7 @@
 // and profcheck says how well it fits the measurements. The profile must also predict the
 // simulated printer's colour for device values that were not on the chart. And spec2cie,
 // computing CIELAB from the measurement file's spectra, must find the file's own colours.
-#include "It8Document.h"
+#include "Charts/Files/It8Document.h"
 #include "Subprocess.h"
 #include "q5sim.h"
 
@@ -77,7 +77,7 @@ protected:
     TemporaryFolder folder_;
 };
 
-cmsCIELab LabOf(const Varneth::Tools::q5t::It8Document& file, int set) {
+cmsCIELab LabOf(const Varneth::Charts::It8Document& file, int set) {
     return cmsCIELab{file.Number(set, file.FieldIndex("LAB_L")),
                      file.Number(set, file.FieldIndex("LAB_A")),
                      file.Number(set, file.FieldIndex("LAB_B"))};
@@ -158,7 +158,7 @@ TEST_P(ProfilerChain, TheFilesColoursAreWhatItsSpectraGive) {
     const Space& space = GetParam();
     ReadChart(space, 120);
     Step({"spec2cie", "chart.ti3", "converted.ti3"});
-    using Varneth::Tools::q5t::It8Document;
+    using Varneth::Charts::It8Document;
     const It8Document file = It8Document::Load(folder_.File("chart.ti3"));
     const It8Document converted = It8Document::Load(folder_.File("converted.ti3"));
     ASSERT_EQ(converted.SetCount(), file.SetCount());

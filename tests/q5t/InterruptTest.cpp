@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // SIGINT and SIGTERM end q5t after the running call, with the exit codes shells report.
 #include "ChartFixtures.h"
-#include "LayoutFile.h"
+#include "Charts/Files/LayoutFile.h"
 #include "Q5tFixture.h"
 
 #include <chrono>
@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <thread>
 
-using namespace Varneth::Tools::q5t;
+using namespace Varneth::Charts;
 
 TEST_F(Q5tFixture, SignalEndsAWaitingCommandWithTheShellsExitCode) {
     const std::string layout = folder_.File("small.cgats");

@@ -3,14 +3,14 @@
 // library's is answered by the library, every instrument key is passed on, and what it
 // says can be read or set can be.
 #include "OptionCatalogue.h"
-#include "HostLibrary.h"
+#include "Charts/Table/HostLibrary.h"
 #include "Q5tFixture.h"
 #include "q5sim.h"
 
 #include <map>
 #include <set>
 
-using Varneth::Tools::q5t::HostLibrary;
+using Varneth::Charts::HostLibrary;
 using Varneth::Tools::q5t::OptionCatalogue;
 using Access = OptionCatalogue::Access;
 

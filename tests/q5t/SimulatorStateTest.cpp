@@ -2,7 +2,7 @@
 // The simulated table kept from one q5t process to the next (Q5SIM_STATE), as a real table
 // keeps its state while it stays powered.
 #include "ChartFixtures.h"
-#include "LayoutFile.h"
+#include "Charts/Files/LayoutFile.h"
 #include "Subprocess.h"
 
 #include <gmock/gmock.h>
@@ -131,7 +131,7 @@ TEST_F(SimulatorState, StateThatCannotBeReadIsReportedAndLeftAlone) {
 // does: a second process finds it claimed, is told by whom, and changes nothing.
 TEST_F(SimulatorState, ASecondProcessFindsTheTableHeldByTheFirst) {
     const std::string layout = folder_.File("small.cgats");
-    Varneth::Tools::q5t::LayoutFile::Write(layout, SmallLayout());
+    Varneth::Charts::LayoutFile::Write(layout, SmallLayout());
     {
         // Its input is at its end: teach holds the table and waits for the button.
         StartedProcess teach({std::string(Q5T_BIN_DIR) + "/q5t", "teach", "--layout", layout,

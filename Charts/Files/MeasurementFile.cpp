@@ -1,0 +1,342 @@
+// SPDX-License-Identifier: MIT
+#include "Charts/Files/MeasurementFile.h"
+
+#include "Charts/ChartError.h"
+#include "Charts/Files/It8Document.h"
+#include "Charts/Model/NumberText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+namespace Varneth::Charts {
+
+namespace {
+
+const char* const XyzFields[3] = {"XYZ_X", "XYZ_Y", "XYZ_Z"};
+const char* const LabFields[3] = {"LAB_L", "LAB_A", "LAB_B"};
+
+std::string SpectralField(int band) {
+    return "SPEC_" + std::to_string(FirstWavelength + band * WavelengthStep);
+}
+
+std::string Quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+constexpr const char* ByStrip = "INSTRUMENTATION_BY_STRIP";
+
+// The strips that `measured` holds whole with what each was read with, in runs: "A-B: ...;
+// C: ...". Empty when one instrument on one table read them all.
+std::string InstrumentationByStrip(const MeasurementConditions& conditions,
+                                   const std::vector<bool>& complete) {
+    std::vector<std::string> read(complete.size());
+    std::vector<std::string> distinct;
+    for (std::size_t strip = 0; strip < complete.size(); ++strip) {
+        if (!complete[strip]) {
+            continue;
+        }
+        read[strip] = strip < conditions.stripInstrumentation.size() &&
+                              !conditions.stripInstrumentation[strip].empty()
+                          ? conditions.stripInstrumentation[strip]
+                          : conditions.Instrumentation();
+        if (!read[strip].empty() &&
+            std::find(distinct.begin(), distinct.end(), read[strip]) == distinct.end()) {
+            distinct.push_back(read[strip]);
+        }
+    }
+    if (distinct.size() < 2) {
+        return "";
+    }
+    std::string text;
+    for (std::size_t first = 0; first < read.size(); ++first) {
+        if (read[first].empty()) {
+            continue;
+        }
+        std::size_t last = first;
+        while (last + 1 < read.size() && read[last + 1] == read[first]) {
+            ++last;
+        }
+        text += (text.empty() ? "" : "; ") + ChartLayout::StripName(static_cast<int>(first)) +
+                (last > first ? "-" + ChartLayout::StripName(static_cast<int>(last)) : "") + ": " +
+                read[first];
+        first = last;
+    }
+    return text;
+}
+
+// The strip named `name` ("A", "AB"), or -1 when the layout has none of that name.
+int StripNamed(const ChartLayout& layout, const std::string& name) {
+    int strip = 0, index = 0;
+    if (!ChartLayout::ParseLocation(name + "1", strip, index) || strip >= layout.Strips()) {
+        return -1;
+    }
+    return strip;
+}
+
+// INSTRUMENTATION_BY_STRIP back into one entry per strip; false when it is not of that form.
+bool ParseByStrip(const ChartLayout& layout, const std::string& text,
+                  std::vector<std::string>& strips) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find("; ", at), text.size());
+        const std::string run = text.substr(at, end - at);
+        at = end + 2;
+        const std::size_t colon = run.find(": ");
+        if (colon == std::string::npos || colon + 2 >= run.size()) {
+            return false;
+        }
+        const std::string names = run.substr(0, colon);
+        const std::size_t dash = names.find('-');
+        const int first = StripNamed(layout, names.substr(0, dash));
+        const int last =
+            dash == std::string::npos ? first : StripNamed(layout, names.substr(dash + 1));
+        if (first < 0 || last < first) {
+            return false;
+        }
+        for (int strip = first; strip <= last; ++strip) {
+            strips[static_cast<std::size_t>(strip)] = run.substr(colon + 2);
+        }
+    }
+    return true;
+}
+
+// What no reading can give: the limits of MeasurementFile::Plausible, by the field's prefix.
+struct Limits {
+    const char* prefix;
+    double low;
+    double high;
+};
+// Reflective samples stay below 100 % but for fluorescence, which reaches well past it;
+// noise takes the darkest a little below 0.
+const Limits PlausibleLimits[] = {
+    {"LAB_L", -1.0, 200.0}, {"LAB_A", -300.0, 300.0}, {"LAB_B", -300.0, 300.0},
+    {"XYZ_", -1.0, 400.0},  {"SPEC_", -10.0, 400.0},
+};
+
+} // namespace
+
+std::string MeasurementConditions::Instrumentation() const {
+    return instrumentSerial.empty() ? std::string()
+                                    : "instrument " + instrumentSerial + " on table " + tableSerial;
+}
+
+bool MeasurementFile::Plausible(const std::string& field, double value) {
+    if (!std::isfinite(value)) {
+        return false;
+    }
+    for (const Limits& limits : PlausibleLimits) {
+        if (field.rfind(limits.prefix, 0) == 0) {
+            return value >= limits.low && value <= limits.high;
+        }
+    }
+    return true;
+}
+
+std::vector<bool> MeasurementFile::CompleteStrips(const ChartLayout& layout,
+                                                  const ChartMeasurements& measured) {
+    std::vector<bool> complete(static_cast<std::size_t>(layout.Strips()), true);
+    for (const ChartPatch& patch : layout.Patches()) {
+        if (!patch.spacer && measured.count(patch.id) == 0) {
+            complete[patch.strip] = false;
+        }
+    }
+    return complete;
+}
+
+void MeasurementFile::Write(const std::string& path, const ChartLayout& layout,
+                            const MeasurementConditions& conditions,
+                            const ChartMeasurements& measured) {
+    It8Document document(SheetType);
+    document.SetKeyword("DESCRIPTOR", conditions.layout.empty()
+                                          ? std::string("Chart read on the table")
+                                          : "Chart " + conditions.layout + " read on the table");
+    document.SetKeyword("ORIGINATOR", "q5t read-chart");
+    document.SetKeyword("CREATED", FormatIsoTime(std::time(nullptr)));
+    document.SetKeyword("DEVICE_CLASS", "OUTPUT");
+    document.SetKeyword("COLOR_REP", layout.Space().colorRep + "_XYZ");
+    if (!conditions.layout.empty()) {
+        document.SetKeyword("LAYOUT", conditions.layout);
+    }
+    if (!layout.Target().empty()) {
+        document.SetKeyword("TARGET", layout.Target());
+    }
+    const std::vector<bool> complete = CompleteStrips(layout, measured);
+    int read = 0;
+    for (bool strip : complete) {
+        read += strip ? 1 : 0;
+    }
+    document.SetKeyword("STRIPS_READ",
+                        std::to_string(read) + " of " + std::to_string(layout.Strips()));
+    document.SetKeyword("MEASUREMENT_SOURCE", "Illumination=D50 ObserverAngle=2");
+    document.SetKeyword("ILLUMINANT", "D50");
+    document.SetKeyword("OBSERVER", "2 degrees (CIE 1931)");
+    if (!conditions.instrumentSerial.empty()) {
+        document.SetKeyword("INSTRUMENTATION", conditions.Instrumentation());
+        document.SetKeyword("INSTRUMENT_SERIAL", conditions.instrumentSerial);
+        document.SetKeyword("TABLE_SERIAL", conditions.tableSerial);
+    }
+    const std::string byStrip = InstrumentationByStrip(conditions, complete);
+    if (!byStrip.empty()) {
+        document.SetKeyword(ByStrip, byStrip);
+    }
+    document.SetKeyword("CALIBRATED", conditions.calibrated ? "yes" : "no");
+    if (conditions.calibrated) {
+        document.SetKeyword("CALIBRATION_TIME", conditions.calibrationTime);
+    }
+    if (!conditions.whiteBaseTime.empty()) {
+        document.SetKeyword("WHITE_BASE_TRANSFER_TIME", conditions.whiteBaseTime);
+    }
+    document.SetKeyword("SPECTRAL_BANDS", std::to_string(SpectralBands));
+    document.SetKeyword("SPECTRAL_START_NM", FormatFixed(FirstWavelength, 6));
+    document.SetKeyword("SPECTRAL_END_NM",
+                        FormatFixed(FirstWavelength + (SpectralBands - 1) * WavelengthStep, 6));
+    // The spectra are in per cent: 100 is a perfect reflector.
+    document.SetKeyword("SPECTRAL_NORM", FormatFixed(100.0, 6));
+
+    std::vector<std::string> fields = {"SAMPLE_ID", "SAMPLE_LOC"};
+    fields.insert(fields.end(), layout.Space().fields.begin(), layout.Space().fields.end());
+    fields.insert(fields.end(), std::begin(XyzFields), std::end(XyzFields));
+    fields.insert(fields.end(), std::begin(LabFields), std::end(LabFields));
+    for (int band = 0; band < SpectralBands; ++band) {
+        fields.push_back(SpectralField(band));
+    }
+    std::vector<const ChartPatch*> sets;
+    for (const ChartPatch& patch : layout.Patches()) {
+        if (!patch.spacer && measured.count(patch.id) != 0) {
+            sets.push_back(&patch);
+        }
+    }
+    document.SetTable(fields, static_cast<int>(sets.size()));
+    for (std::size_t set = 0; set < sets.size(); ++set) {
+        const ChartPatch& patch = *sets[set];
+        const PatchMeasurement& measurement = measured.at(patch.id);
+        const int row = static_cast<int>(set);
+        int field = 0;
+        // Profilers take these as text only in quotes.
+        document.SetValue(row, field++, Quoted(patch.id));
+        document.SetValue(row, field++, Quoted(patch.Location()));
+        for (double value : patch.device) {
+            document.SetValue(row, field++, FormatFixed(value, 5));
+        }
+        for (double value : measurement.xyz) {
+            document.SetValue(row, field++, FormatFixed(value, 4));
+        }
+        for (double value : measurement.lab) {
+            document.SetValue(row, field++, FormatFixed(value, 4));
+        }
+        for (double value : measurement.spectrum) {
+            document.SetValue(row, field++, FormatFixed(value * 100.0, 4));
+        }
+    }
+    document.Save(path);
+}
+
+ChartMeasurements MeasurementFile::Read(const std::string& path, const ChartLayout& layout,
+                                        MeasurementConditions& conditions) {
+    const It8Document document = It8Document::Load(path);
+    const auto refuse = [&path](const std::string& why) {
+        throw ChartError(ChartError::Kind::BadFile, "'" + path + "' " + why);
+    };
+    if (document.SheetType() != SheetType) {
+        refuse("is not a measurement file of q5t read-chart (its CGATS type is '" +
+               document.SheetType() + "')");
+    }
+    conditions.calibrated = document.Keyword("CALIBRATED").value_or("no") == "yes";
+    conditions.calibrationTime = document.Keyword("CALIBRATION_TIME").value_or("");
+    const int idField = document.FieldIndex("SAMPLE_ID");
+    const int locationField = document.FieldIndex("SAMPLE_LOC");
+    int labFields[3], xyzFields[3];
+    for (int i = 0; i < 3; ++i) {
+        labFields[i] = document.FieldIndex(LabFields[i]);
+        xyzFields[i] = document.FieldIndex(XyzFields[i]);
+    }
+    int spectralFields[SpectralBands];
+    for (int band = 0; band < SpectralBands; ++band) {
+        spectralFields[band] = document.FieldIndex(SpectralField(band));
+    }
+    if (idField < 0 || locationField < 0 || *std::min_element(labFields, labFields + 3) < 0 ||
+        *std::min_element(xyzFields, xyzFields + 3) < 0) {
+        refuse("lacks SAMPLE_ID, SAMPLE_LOC, XYZ_X/Y/Z or LAB_L/A/B");
+    }
+    std::vector<int> deviceFields;
+    for (const std::string& name : layout.Space().fields) {
+        deviceFields.push_back(document.FieldIndex(name));
+    }
+
+    std::map<std::string, const ChartPatch*> byId;
+    for (const ChartPatch& patch : layout.Patches()) {
+        if (!patch.spacer) {
+            byId[patch.id] = &patch;
+        }
+    }
+    ChartMeasurements measured;
+    for (int set = 0; set < document.SetCount(); ++set) {
+        const std::string id = document.Value(set, idField);
+        const auto found = byId.find(id);
+        const std::string location = document.Value(set, locationField);
+        if (found == byId.end()) {
+            refuse("was not read from this layout: the layout has no patch " + id);
+        }
+        const ChartPatch& patch = *found->second;
+        if (location != patch.Location()) {
+            refuse("was not read from this layout: patch " + id + " lies at " + location +
+                   " there and at " + patch.Location() + " in the layout");
+        }
+        for (std::size_t c = 0; c < deviceFields.size(); ++c) {
+            if (deviceFields[c] < 0 ||
+                std::fabs(document.Number(set, deviceFields[c]) - patch.device[c]) > 1e-4) {
+                refuse("was not read from this layout: the device values of patch " + id +
+                       " differ");
+            }
+        }
+        // A value no reading can have would go back into the file with every strip resumed.
+        const auto number = [&](int field, const std::string& name) {
+            const double value = document.Number(set, field);
+            if (!Plausible(name, value)) {
+                refuse("holds " + name + " " + document.Value(set, field) + " for patch " + id +
+                       ", which no reading gives");
+            }
+            return value;
+        };
+        PatchMeasurement measurement;
+        for (int i = 0; i < 3; ++i) {
+            measurement.lab[i] = number(labFields[i], LabFields[i]);
+            measurement.xyz[i] = number(xyzFields[i], XyzFields[i]);
+        }
+        for (int band = 0; band < SpectralBands; ++band) {
+            if (spectralFields[band] < 0) {
+                refuse("lacks " + SpectralField(band));
+            }
+            measurement.spectrum[band] = number(spectralFields[band], SpectralField(band)) / 100.0;
+        }
+        if (!measured.emplace(id, measurement).second) {
+            refuse("holds patch " + id + " twice");
+        }
+    }
+
+    // What each strip was read with: by strip where the file says so, else the file's one
+    // instrument and table for every strip it holds.
+    conditions.stripInstrumentation.assign(static_cast<std::size_t>(layout.Strips()), "");
+    if (const std::optional<std::string> byStrip = document.Keyword(ByStrip)) {
+        if (!ParseByStrip(layout, *byStrip, conditions.stripInstrumentation)) {
+            refuse(std::string("has an ") + ByStrip +
+                   " that is not of the form 'A-B: instrument "
+                   "S on table T; C: ...': '" +
+                   *byStrip + "'");
+        }
+    } else {
+        MeasurementConditions file;
+        file.instrumentSerial = document.Keyword("INSTRUMENT_SERIAL").value_or("");
+        file.tableSerial = document.Keyword("TABLE_SERIAL").value_or("");
+        const std::vector<bool> complete = CompleteStrips(layout, measured);
+        for (std::size_t strip = 0; strip < complete.size(); ++strip) {
+            if (complete[strip]) {
+                conditions.stripInstrumentation[strip] = file.Instrumentation();
+            }
+        }
+    }
+    return measured;
+}
+
+} // namespace Varneth::Charts
