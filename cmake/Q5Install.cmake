@@ -8,7 +8,8 @@
 # Every file belongs to one component, which cmake/Q5Package.cmake makes one package of:
 #   runtime  the driver (libq5table.so.1 / q5table.dll) and the udev rule
 #   chart    the chart library (libq5chart.so.1 / q5chart.dll)
-#   dev      the libraries' headers, link libraries, pkg-config files and the CMake package
+#   dev      headers, link libraries, pkg-config files and CMake package of the driver and
+#            the chart library
 #   tools    q5t, its man page and completion
 #   sim      the simulated-table build, the simulator and its headers, pkg-config file and
 #            CMake targets
@@ -17,11 +18,10 @@
 # licenses\).
 include(CMakePackageConfigHelpers)
 
-# The libraries a host links, each NAME:COMPONENT: a target of that name with its header
-# include/<name>.h and its pkg-config file from cmake/install/<name>.pc.in; the shared library
-# goes to COMPONENT (runtime: the package libq5table1, chart: libq5chart1), the rest to dev
-# (libq5table-dev), its target into the CMake package as q5table::<name>. A new library is
-# one more entry here.
+# The libraries a host links, as name:component, each a target of that name with its header
+# include/<name>.h and its pkg-config file from cmake/install/<name>.pc.in: the shared library
+# goes to its component (its own package, lib<name>1), the rest to dev (libq5table-dev), its
+# target into the CMake package as q5table::<name>. A new library is one more entry here.
 set(Q5T_PRODUCTS q5table:runtime q5chart:chart)
 
 set(Q5T_UDEV_RULES_DIR "lib/udev/rules.d" CACHE STRING
@@ -147,8 +147,7 @@ else()
     set(Q5T_PC_PREFIX "\${pcfiledir}/${up}")
 endif()
 set(pc_files)
-foreach(entry IN LISTS Q5T_PRODUCTS)
-    string(REGEX REPLACE ":.*" "" product "${entry}")
+foreach(product IN LISTS Q5T_INSTALLED_PRODUCTS)
     list(APPEND pc_files ${product}:dev)
 endforeach()
 foreach(pc ${pc_files} q5table-sim:sim)

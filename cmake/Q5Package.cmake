@@ -73,20 +73,8 @@ foreach(file postinst prerm)
     configure_file(${CMAKE_SOURCE_DIR}/cmake/install/debian/python3-q5table/${file}.in
                    ${control}/python3-q5table/${file} @ONLY)
 endforeach()
-# Hosts built against 1.x need at least the version they were built with, of each library of
-# the runtime package (the chart library's package has its own, chart/shlibs.in).
-set(shlibs "")
-foreach(entry IN LISTS Q5T_PRODUCTS)
-    string(REGEX REPLACE ":.*" "" product "${entry}")
-    if(entry STREQUAL "${product}:runtime" AND TARGET ${product})
-        get_target_property(soversion ${product} SOVERSION)
-        string(APPEND shlibs "lib${product} ${soversion} libq5table${PROJECT_VERSION_MAJOR} "
-                             "(>= ${PROJECT_VERSION})\n")
-    endif()
-endforeach()
-file(WRITE ${control}/shlibs "${shlibs}")
-# The chart library's package: its own shlibs and maintainer scripts, the same trigger.
-foreach(file postinst postrm shlibs)
+# The chart library's package: the same ldconfig trigger, and maintainer scripts of its own.
+foreach(file postinst postrm)
     configure_file(${CMAKE_SOURCE_DIR}/cmake/install/debian/chart/${file}.in
                    ${control}/chart/${file} @ONLY)
 endforeach()
@@ -96,6 +84,17 @@ configure_file(${CMAKE_SOURCE_DIR}/cmake/install/debian/chart/lintian-overrides.
                ${control}/chart/lintian-overrides @ONLY)
 install(FILES ${control}/chart/lintian-overrides RENAME libq5chart${PROJECT_VERSION_MAJOR}
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides COMPONENT chart)
+# Hosts built against 1.x need at least the version they were built with, of each library;
+# each library's package (its component's folder) carries its own shlibs file.
+foreach(entry IN LISTS Q5T_PRODUCTS)
+    string(REGEX REPLACE ":.*" "" product "${entry}")
+    string(REGEX REPLACE ".*:" "" component "${entry}")
+    if(product IN_LIST Q5T_INSTALLED_PRODUCTS)
+        get_target_property(soversion ${product} SOVERSION)
+        file(WRITE ${control}/${component}/shlibs
+             "lib${product} ${soversion} lib${product}${PROJECT_VERSION_MAJOR} (>= ${PROJECT_VERSION})\n")
+    endif()
+endforeach()
 string(TIMESTAMP Q5T_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file(${CMAKE_SOURCE_DIR}/cmake/install/debian/changelog.in ${control}/changelog @ONLY)
 execute_process(COMMAND gzip -9nf ${control}/changelog COMMAND_ERROR_IS_FATAL ANY)
@@ -112,7 +111,7 @@ endforeach()
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libq5table${PROJECT_VERSION_MAJOR})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
-    ${control}/postinst ${control}/postrm ${control}/triggers ${control}/shlibs)
+    ${control}/postinst ${control}/postrm ${control}/triggers ${control}/runtime/shlibs)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SUGGESTS "q5table-tools")
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "driver library of a motorised spectrophotometer scanning table
 The q5table library drives a motorised scanning table over its USB-serial

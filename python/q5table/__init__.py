@@ -44,8 +44,8 @@ from .errors import (
     WhiteBaseError,
 )
 from . import cgats, chart
-from .samples import WAVELENGTHS, Lab, Position, Sample, delta_e, patch_name, row_name
-from .table import UNITS, ChartRow, Table
+from .samples import SPECTRAL_VALUES, WAVELENGTHS, Lab, Position, Sample, delta_e, patch_name, row_name
+from .table import UNITS, ChartRow, Table, Unit
 
 # The project's version (project() in CMakeLists.txt): the build refuses to make the wheel
 # when the two differ.
@@ -74,9 +74,11 @@ __all__ = [
     "Q5ChartError",
     "Q5Error",
     "ReadingError",
+    "SPECTRAL_VALUES",
     "Sample",
     "Table",
     "UNITS",
+    "Unit",
     "WAVELENGTHS",
     "WhiteBaseError",
     "cgats",

@@ -3,7 +3,9 @@
 // makes the target, q5t lays it out, the simulated table holds the printed chart turned by a
 // degree with the instrument's noise on, q5t teaches and reads it, colprof builds the profile
 // and profcheck says how well it fits the measurements. The profile must also predict the
-// simulated printer's colour for device values that were not on the chart.
+// simulated printer's colour for device values that were not on the chart. And spec2cie,
+// computing CIELAB from the measurement file's spectra, must find the file's own colours.
+#include "Charts/Files/It8Document.h"
 #include "Subprocess.h"
 #include "q5sim.h"
 
@@ -19,7 +21,7 @@
 
 namespace {
 
-const char* const Tools[] = {"targen", "colprof", "profcheck"};
+const char* const Tools[] = {"targen", "colprof", "profcheck", "spec2cie"};
 
 // The tool's path on PATH; "" when it is not there.
 std::string Find(const std::string& tool) {
@@ -59,8 +61,27 @@ protected:
         return result.out + result.err;
     }
 
+    // A target of `patches` made by targen, laid out by q5t, printed and laid on the simulated
+    // table turned by a degree, with the instrument's noise on, taught and read into
+    // chart.ti3; what read-chart said.
+    std::string ReadChart(const Space& space, int patches) {
+        Step({"targen", "-v0", std::string("-d") + space.targenDevice,
+              "-f" + std::to_string(patches), "target"});
+        Step({"q5t", "layout", "target.ti1", "--out", "chart"});
+        Step({"q5t", "--sim-chart", "chart.cgats", "--sim-placement", "40,30,1", "--sim-noise",
+              "0.03,7", "teach", "--layout", "chart.cgats", "--from-simulator"});
+        return Step(
+            {"q5t", "read-chart", "--layout", "chart.cgats", "--placement", "chart.placement"});
+    }
+
     TemporaryFolder folder_;
 };
+
+cmsCIELab LabOf(const Varneth::Charts::It8Document& file, int set) {
+    return cmsCIELab{file.Number(set, file.FieldIndex("LAB_L")),
+                     file.Number(set, file.FieldIndex("LAB_A")),
+                     file.Number(set, file.FieldIndex("LAB_B"))};
+}
 
 // CIELAB (D50) the simulated printer prints device values (0 to 100) as, measured.
 cmsCIELab PrintedLab(const Space& space, const std::vector<double>& device) {
@@ -74,19 +95,14 @@ cmsCIELab PrintedLab(const Space& space, const std::vector<double>& device) {
 
 TEST_P(ProfilerChain, ReadChartMakesAProfileThatFitsAndPredicts) {
     const Space& space = GetParam();
-    Step({"targen", "-v0", std::string("-d") + space.targenDevice, "-f300", "target"});
-    Step({"q5t", "layout", "target.ti1", "--out", "chart"});
-    Step({"q5t", "--sim-chart", "chart.cgats", "--sim-placement", "40,30,1", "--sim-noise",
-          "0.03,7", "teach", "--layout", "chart.cgats", "--from-simulator"});
-    const std::string read =
-        Step({"q5t", "read-chart", "--layout", "chart.cgats", "--placement", "chart.placement"});
+    const std::string read = ReadChart(space, 300);
     EXPECT_NE(read.find("read 300 patches in 12 strips: wrote chart.ti3"), std::string::npos)
         << read;
     Step({"colprof", "-qm", "-D", "q5t chart", "chart"});
     const std::string check = Step({"profcheck", "-k", "chart.ti3", "chart.icc"});
 
     // The profile's fit to the measurements: noise of 0.03 dE and a smooth printer leave
-    // about 0.2 dE00 on average here.
+    // about 0.05 dE00 on average here for RGB, 0.2 for CMYK.
     std::smatch found;
     ASSERT_TRUE(std::regex_search(check, found, std::regex("avg\\. = ([0-9.]+)"))) << check;
     const double fit = std::stod(found[1]);
@@ -129,9 +145,39 @@ TEST_P(ProfilerChain, ReadChartMakesAProfileThatFitsAndPredicts) {
     cmsCloseProfile(profile);
     std::cout << space.name << ": off the chart mean dE00 " << sum / count << ", worst " << worst
               << "\n";
-    // About 0.3 and 0.4 on average here, the worst near 1.
+    // About 0.1 (RGB) and 0.4 (CMYK) on average here, the worst near 1 (CMYK).
     EXPECT_LT(sum / count, 1.0);
     EXPECT_LT(worst, 3.0);
+}
+
+// The instrument computes its colours from its spectra with the standard weighting tables
+// (D50, 1931 2 degree observer), as a real one does: a profiler that computes them from the
+// file's spectra (spec2cie, with the same illuminant and observer by default) finds the
+// file's own CIELAB to a few thousandths, within 0.05 dE00 for every patch.
+TEST_P(ProfilerChain, TheFilesColoursAreWhatItsSpectraGive) {
+    const Space& space = GetParam();
+    ReadChart(space, 120);
+    Step({"spec2cie", "chart.ti3", "converted.ti3"});
+    using Varneth::Charts::It8Document;
+    const It8Document file = It8Document::Load(folder_.File("chart.ti3"));
+    const It8Document converted = It8Document::Load(folder_.File("converted.ti3"));
+    ASSERT_EQ(converted.SetCount(), file.SetCount());
+    ASSERT_GT(file.SetCount(), 100);
+    const int id = file.FieldIndex("SAMPLE_ID");
+    double sum = 0.0, worst = 0.0;
+    for (int set = 0; set < file.SetCount(); ++set) {
+        ASSERT_EQ(converted.Value(set, converted.FieldIndex("SAMPLE_ID")), file.Value(set, id));
+        const cmsCIELab own = LabOf(file, set);
+        const cmsCIELab computed = LabOf(converted, set);
+        const double dE = cmsCIE2000DeltaE(&own, &computed, 1, 1, 1);
+        EXPECT_LT(dE, 0.05) << "patch " << file.Value(set, id) << ": file " << own.L << " " << own.a
+                            << " " << own.b << ", spec2cie " << computed.L << " " << computed.a
+                            << " " << computed.b;
+        sum += dE;
+        worst = std::max(worst, dE);
+    }
+    std::cout << space.name << ": the file's CIELAB against spec2cie's, mean dE00 "
+              << sum / file.SetCount() << ", worst " << worst << "\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Spaces, ProfilerChain,

@@ -4,13 +4,15 @@
 // table of the table's properties: option key, type, default, and whether the value is
 // read from the controller on every access. The properties, the key translation and the
 // option code read it; nothing else writes an id as a number.
+#include "q5table.h"
+
 #include <cstddef>
 #include <cstdint>
 
 namespace Varneth::DeviceDriver::Q5T::Ids {
 
 /// Values of a spectrum: 380 to 730 nm in 10 nm steps (spectra, white bases, corrections).
-constexpr size_t SpectralValues = 36;
+constexpr size_t SpectralValues = Q5_SPECTRAL_VALUES;
 
 // --- the configuration block in the table's flash (q5TableFlashData) ----------------------
 constexpr uint16_t BlockSize = 1;
