@@ -181,9 +181,10 @@ targets q5table::q5table_sim and q5table::q5sim.")
 set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-q5table)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_ARCHITECTURE all)
-# It loads libq5table.so.1 through ctypes, by its 22 exports, which every 1.x library has.
+# It loads libq5table.so.1 through ctypes, by its 22 exports, which every 1.x library has, and
+# libq5chart.so.1 (q5table.chart) by the functions of q5chart.h it calls.
 set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
-    "python3:any (>= 3.8), libq5table${PROJECT_VERSION_MAJOR} (>= ${PROJECT_VERSION})")
+    "python3:any (>= 3.8), libq5table${PROJECT_VERSION_MAJOR} (>= ${PROJECT_VERSION}), libq5chart${PROJECT_VERSION_MAJOR} (>= ${PROJECT_VERSION})")
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "q5table-sim, python3-numpy")
 set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA
     ${control}/python3-q5table/postinst ${control}/python3-q5table/prerm)
@@ -192,9 +193,10 @@ The Python package q5table drives the motorised scanning table and the
 spectrophotometer in its head through the q5table library (ctypes, nothing
 compiled): it homes and moves the head, calibrates, measures and scans rows of
 patches into samples with their CIELAB values and spectra, and writes them to
-CGATS files as q5t does.
+CGATS files as q5t does; through the chart library it lays charts out, teaches
+where the printed sheet lies and reads it into measurement files.
 .
-It finds the library of libq5table1; with q5table-sim installed it drives the
-simulated table too (Q5TABLE_LIBRARY names its build).")
+It finds the libraries of libq5table1 and libq5chart1; with q5table-sim
+installed it drives the simulated table too (Q5TABLE_LIBRARY names its build).")
 
 include(CPack)

@@ -16,22 +16,34 @@ The library is found by the path given to :class:`Table`, else by the environmen
 ``Q5TABLE_LIBRARY``, else where the installation put it (the installation prefix the package
 lies in, then the system's library search), else beside the package. A bare file name goes
 to the system's library search, never to the current folder.
+
+:mod:`q5table.chart` lays charts out, teaches where a printed one lies and reads it into a
+measurement file, through the chart library over the table's driver.
 """
 
 from .errors import (
     CalibrationError,
     ChartError,
+    ChartErrorCode,
+    ChartFileError,
+    ChartInterrupted,
+    ChartSettingError,
+    ChartTableError,
     CommunicationError,
     ErrorCode,
     LibraryError,
     LibraryLoadError,
+    MeasurementFileError,
     NotConnectedError,
     ParameterError,
+    PlacementError,
     PositionError,
+    Q5ChartError,
     Q5Error,
+    ReadingError,
     WhiteBaseError,
 )
-from . import cgats
+from . import cgats, chart
 from .samples import SPECTRAL_VALUES, WAVELENGTHS, Lab, Position, Sample, delta_e, patch_name, row_name
 from .table import UNITS, ChartRow, Table, Unit
 
@@ -42,17 +54,26 @@ __version__ = "1.1.0"
 __all__ = [
     "CalibrationError",
     "ChartError",
+    "ChartErrorCode",
+    "ChartFileError",
+    "ChartInterrupted",
     "ChartRow",
+    "ChartSettingError",
+    "ChartTableError",
     "CommunicationError",
     "ErrorCode",
     "Lab",
     "LibraryError",
     "LibraryLoadError",
+    "MeasurementFileError",
     "NotConnectedError",
     "ParameterError",
+    "PlacementError",
     "Position",
     "PositionError",
+    "Q5ChartError",
     "Q5Error",
+    "ReadingError",
     "SPECTRAL_VALUES",
     "Sample",
     "Table",
@@ -61,6 +82,7 @@ __all__ = [
     "WAVELENGTHS",
     "WhiteBaseError",
     "cgats",
+    "chart",
     "delta_e",
     "patch_name",
     "row_name",

@@ -108,13 +108,16 @@ import os, q5table
 from q5table import _library
 print("package", os.path.dirname(q5table.__file__), q5table.__version__)
 print("library", _library.load().path)
+print("chart", q5table.chart.library().path)
 PY
-(cd "$work" && run env -u PYTHONPATH -u Q5TABLE_LIBRARY /usr/bin/python3 where.py)
+(cd "$work" && run env -u PYTHONPATH -u Q5TABLE_LIBRARY -u Q5CHART_LIBRARY /usr/bin/python3 where.py)
 version=$(dpkg-query -W -f='${Version}' python3-q5table)
 grep -qx "package /usr/lib/python3/dist-packages/q5table ${version%-*}" "$work/output" ||
     { cat "$work/output"; fail "python3 imports another q5table package"; }
 grep -qx "library /usr/lib/$multiarch/libq5table.so.1" "$work/output" ||
     { cat "$work/output"; fail "the Python package did not find libq5table1's library"; }
+grep -qx "chart /usr/lib/$multiarch/libq5chart.so.1" "$work/output" ||
+    { cat "$work/output"; fail "the Python package did not find libq5chart1's library"; }
 # The simulated table through the simulated build of q5table-sim: the chart read and compared.
 (cd "$work" && run env -u PYTHONPATH Q5TABLE_LIBRARY="$simdir/libq5table_sim.so.1" \
     /usr/bin/python3 -m q5table demo)
