@@ -5,6 +5,7 @@
 #include "HostError.h"
 #include "HostLibrary.h"
 #include "SimulatorControl.h"
+#include "q5table.h"
 
 #include <cstdlib>
 
@@ -20,8 +21,8 @@ constexpr int MostTables = 127;
 // open carries the system's reason as the cause.
 bool NoSuchDevice(const CallError& error) {
     const std::string message = FailureText::FirstLine(error.LastError());
-    return (message == "Unable to open device" || message == "Unable to create device list" ||
-            message == "No device connected.") &&
+    return (message == Q5_MESSAGE_UNABLE_TO_OPEN_DEVICE || message == Q5_MESSAGE_NO_DEVICE_LIST ||
+            message == Q5_MESSAGE_NO_DEVICE_CONNECTED) &&
            error.Extended().find("caused by:") == std::string::npos;
 }
 

@@ -4,15 +4,25 @@
 #include "FailureText.h"
 #include "HostLibrary.h"
 #include "HostSystem.h"
-#include "OptionCatalogue.h"
+#include "LibraryOptions.h"
 #include "SimulatorControl.h"
 #include "TableTravel.h"
+#include "q5table.h"
 
 #include <cstdio>
 
 namespace Varneth::Tools::q5t {
 
 namespace {
+
+// The driver could not load the instrument SDK, or found it lacking functions: its named
+// messages for that, with its code where the call returns one.
+bool InstrumentSdkUnavailable(const CallError& error) {
+    const std::string message = FailureText::FirstLine(error.LastError());
+    const bool loading = message.rfind(Q5_MESSAGE_CANNOT_LOAD, 0) == 0 ||
+                         message == Q5_MESSAGE_INCOMPLETE_INSTRUMENT_SDK;
+    return loading && (error.Code() == Q5_ERROR_LIBRARY || error.Code() == CallError::NoCode);
+}
 
 std::string Ids() {
     char text[16];
@@ -24,24 +34,28 @@ std::string Ids() {
 } // namespace
 
 std::vector<std::string> FailureHints::For(const CallError& error, Unit unit) {
-    const std::string message = FailureText::Message(error.LastError());
     std::vector<std::string> hints;
-    if (error.InstrumentSdkUnavailable()) {
+    if (InstrumentSdkUnavailable(error)) {
         hints.push_back(HostSystem::InstrumentSdkSearch());
     }
-    if (message == "Position out of range.") {
+    if (error.Code() == Q5_ERROR_ILLEGAL_POSITION) {
         try {
             hints.push_back("the table reaches " + TableTravel::Read(session_).Text(unit));
         } catch (const CallError&) {
             // Without its configuration block the table cannot say how far it reaches.
         }
-    } else if (message == "Unable to open device" && !SimulatorControl::IsAvailable(library_)) {
+    } else if (FailureText::FirstLine(error.LastError()) == Q5_MESSAGE_UNABLE_TO_OPEN_DEVICE &&
+               !SimulatorControl::IsAvailable(library_)) {
         hints = OpeningHints();
     }
     if (!error.OptionKey().empty()) {
-        const std::string close = OptionCatalogue::Suggest(error.OptionKey());
-        if (!close.empty()) {
-            hints.push_back("did you mean " + close + "? (q5t option list shows the keys)");
+        try {
+            const std::string close = LibraryOptions::Read(session_).Suggest(error.OptionKey());
+            if (!close.empty()) {
+                hints.push_back("did you mean " + close + "? (q5t option list shows the keys)");
+            }
+        } catch (const CallError&) {
+            // A library that cannot list its keys has none to suggest.
         }
     }
     return hints;

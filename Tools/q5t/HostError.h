@@ -47,15 +47,6 @@ public:
     /// The option key of a failed Q5_GetOption or Q5_SetOption; empty for other calls.
     const std::string& OptionKey() const { return optionKey_; }
     void SetOptionKey(const std::string& key) { optionKey_ = key; }
-    /// Whether the call failed because the driver could not load the instrument SDK (or
-    /// found it lacking functions): the driver's loading failure, by its class and text.
-    bool InstrumentSdkUnavailable() const {
-        const std::string libraryClass = "\nQ5LibraryException\n";
-        const bool loading = lastError_.rfind("Can't load ", 0) == 0 ||
-                             lastError_ == "Invalid q5SDK function pointer.";
-        return loading && extended_.size() >= lastError_.size() &&
-               extended_.compare(lastError_.size(), libraryClass.size(), libraryClass) == 0;
-    }
 
 private:
     std::string function_;

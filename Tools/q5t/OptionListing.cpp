@@ -2,7 +2,7 @@
 #include "OptionListing.h"
 
 #include "Json.h"
-#include "OptionCatalogue.h"
+#include "LibraryOptions.h"
 
 namespace Varneth::Tools::q5t {
 
@@ -10,22 +10,21 @@ TableCommands::Action OptionListing::Prepare(const CommandLine& line) {
     const bool json = line.WantsJson();
     return [json](CommandContext& context) {
         std::ostream& out = context.console.out;
-        using Access = OptionCatalogue::Access;
         Json list = Json::Array();
-        for (const OptionCatalogue::Key& key : OptionCatalogue::Keys()) {
+        const LibraryOptions options = LibraryOptions::Read(context.session);
+        for (const LibraryOptions::Key& key : options.Keys()) {
             if (json) {
                 Json entry = Json::Object();
                 entry.Set("key", Json::String(key.key))
                     .Set("owner", Json::String(key.owner))
-                    .Set("readable", Json::Bool(key.access != Access::Set))
-                    .Set("settable", Json::Bool(key.access != Access::Get))
+                    .Set("readable", Json::Bool(key.readable))
+                    .Set("settable", Json::Bool(key.settable))
                     .Set("value", Json::String(key.form))
                     .Set("meaning", Json::String(key.meaning));
                 list.Append(std::move(entry));
             } else {
-                out << key.key << " (" << key.owner << "; "
-                    << OptionCatalogue::AccessText(key.access) << "): " << key.form << "\n    "
-                    << key.meaning << "\n";
+                out << key.key << " (" << key.owner << "; " << LibraryOptions::AccessText(key)
+                    << "): " << key.form << "\n    " << key.meaning << "\n";
             }
         }
         if (json) {

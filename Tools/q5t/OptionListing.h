@@ -4,8 +4,8 @@
 
 namespace Varneth::Tools::q5t {
 
-/// q5t option list: every key of OptionCatalogue, with its owner, whether it can be read
-/// and set, the form of its value and what it is.
+/// q5t option list: every key the library lists (LibraryOptions), with its owner, whether
+/// it can be read and set, the form of its value and what it is.
 class OptionListing {
 public:
     static TableCommands::Action Prepare(const CommandLine& line);

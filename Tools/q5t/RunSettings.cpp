@@ -3,8 +3,8 @@
 
 #include "DeviceList.h"
 #include "HostError.h"
+#include "LibraryOptions.h"
 #include "Numbers.h"
-#include "OptionCatalogue.h"
 #include "SimulatorControl.h"
 
 namespace Varneth::Tools::q5t {
@@ -53,8 +53,16 @@ void RunSettings::ResetWorld(HostLibrary& library) const {
 }
 
 void RunSettings::Apply(HostLibrary& library, TableSession& session, bool chooseTable) const {
-    const auto before = [](const std::pair<std::string, std::string>& option) {
-        const OptionCatalogue::Key* key = OptionCatalogue::Find(option.first);
+    LibraryOptions keys;
+    if (!options_.empty()) {
+        try {
+            keys = LibraryOptions::Read(session);
+        } catch (const CallError&) {
+            // The first setting then fails for the same reason, and says so itself.
+        }
+    }
+    const auto before = [&keys](const std::pair<std::string, std::string>& option) {
+        const LibraryOptions::Key* key = keys.Find(option.first);
         return key != nullptr && key->beforeTable;
     };
     for (const auto& option : options_) {
