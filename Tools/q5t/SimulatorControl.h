@@ -2,6 +2,7 @@
 #pragma once
 #include "ChartLayout.h"
 #include "HostLibrary.h"
+#include "Simulator/q5sim.h"
 #include "TableSession.h"
 
 #include <array>
@@ -58,24 +59,25 @@ public:
     void SetInstrumentNoise(double repeatability, uint64_t seed);
 
 private:
-    void (*setRealTime_)(int) = nullptr;
-    int (*resetTables_)(int) = nullptr;
-    int (*tableCount_)() = nullptr;
-    int (*chartRows_)(int) = nullptr;
-    int (*chartColumns_)(int) = nullptr;
-    int (*patchCentre_)(int, int, int, double*, double*) = nullptr;
-    int (*patchLab_)(int, int, int, float*) = nullptr;
-    int (*printerSpace_)(const char*) = nullptr;
-    int (*printChart_)(int, int, double, double, double, double, int, const double*, int,
-                       const double*) = nullptr;
-    int (*placeChart_)(int, double, double, double, double) = nullptr;
-    const char* (*chartError_)() = nullptr;
-    int (*chartOnTable_)(int) = nullptr;
-    int (*chartToTable_)(int, double, double, double*, double*) = nullptr;
-    int (*printedPatchCount_)(int) = nullptr;
-    int (*printedPatch_)(int, int, double*, double*, double*) = nullptr;
-    int (*instrumentInHead_)(int) = nullptr;
-    int (*setNoise_)(int, double, uint64_t) = nullptr;
+    // The simulator's own declarations give the types: a changed function does not compile
+    // here instead of being called with the wrong arguments.
+    decltype(&::q5sim_set_real_time) setRealTime_ = nullptr;
+    decltype(&::q5sim_reset_tables) resetTables_ = nullptr;
+    decltype(&::q5sim_table_count) tableCount_ = nullptr;
+    decltype(&::q5sim_chart_rows) chartRows_ = nullptr;
+    decltype(&::q5sim_chart_columns) chartColumns_ = nullptr;
+    decltype(&::q5sim_chart_patch_centre) patchCentre_ = nullptr;
+    decltype(&::q5sim_chart_patch_lab) patchLab_ = nullptr;
+    decltype(&::q5sim_printer_space) printerSpace_ = nullptr;
+    decltype(&::q5sim_print_chart) printChart_ = nullptr;
+    decltype(&::q5sim_place_chart) placeChart_ = nullptr;
+    decltype(&::q5sim_chart_error) chartError_ = nullptr;
+    decltype(&::q5sim_printed_chart_on_table) chartOnTable_ = nullptr;
+    decltype(&::q5sim_chart_to_table) chartToTable_ = nullptr;
+    decltype(&::q5sim_printed_patch_count) printedPatchCount_ = nullptr;
+    decltype(&::q5sim_printed_patch) printedPatch_ = nullptr;
+    decltype(&::q5sim_instrument_in_head) instrumentInHead_ = nullptr;
+    decltype(&::q5sim_instruments_set_noise) setNoise_ = nullptr;
 };
 
 } // namespace Varneth::Tools::q5t
