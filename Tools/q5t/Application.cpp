@@ -124,31 +124,42 @@ int Application::Run(const std::vector<std::string>& args) {
         simulated.Apply(library);
         TableSession session(library);
         CommandContext context{library, session, console, line};
+        const auto stop = [&](const Interrupted& interrupted) {
+            // The library's teardown at once: the hold released, the foil off.
+            library.SetOption("Reset", "All");
+            console.err << "q5t: " << interrupted.what() << "\n";
+            return interrupted.GetExitCode();
+        };
         try {
             settings.Apply(library, session, description->choosesTable);
             action(context);
             InterruptSignals::ThrowIfInterrupted();
         } catch (const Interrupted& interrupted) {
-            // The library's teardown at once: the hold released, the foil off.
-            library.SetOption("Reset", "All");
-            console.err << "q5t: " << interrupted.what() << "\n";
-            return interrupted.GetExitCode();
+            return stop(interrupted);
         } catch (const CallError& error) {
             ReportFailure(error, context);
             TellOfFlashRepair(library, console.err);
             return error.GetExitCode();
-        } catch (const HostError&) {
+        } catch (const std::exception&) {
+            // A wait that the interrupt cut short (a question, a file that is a FIFO) fails
+            // as a read that came to nothing: what stopped it was the interrupt.
+            if (InterruptSignals::Received() != InterruptSignals::Kind::None) {
+                return stop(Interrupted(InterruptSignals::Received()));
+            }
             TellOfFlashRepair(library, console.err);
             throw;
         }
         TellOfFlashRepair(library, console.err);
         return ExitSuccess;
-    } catch (const HostError& error) {
-        console.err << "q5t: " << error.what() << "\n";
-        return error.GetExitCode();
     } catch (const std::exception& error) {
+        if (InterruptSignals::Received() != InterruptSignals::Kind::None) {
+            const Interrupted interrupted(InterruptSignals::Received());
+            console.err << "q5t: " << interrupted.what() << "\n";
+            return interrupted.GetExitCode();
+        }
+        const auto* host = dynamic_cast<const HostError*>(&error);
         console.err << "q5t: " << error.what() << "\n";
-        return ExitHostFailure;
+        return host != nullptr ? host->GetExitCode() : ExitHostFailure;
     }
 }
 

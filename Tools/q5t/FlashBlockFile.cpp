@@ -2,6 +2,7 @@
 #include "FlashBlockFile.h"
 
 #include "HostError.h"
+#include "ReadFile.h"
 
 #include <cctype>
 #include <filesystem>
@@ -57,14 +58,8 @@ std::string FlashBlockFile::Problem(const Bytes& bytes) {
 }
 
 FlashBlockFile::Bytes FlashBlockFile::Read(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        throw HostError("cannot read '" + path + "'", ExitHostFailure);
-    }
-    Bytes bytes(LargestBlock + 1);
-    file.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(file.gcount()));
-    return bytes;
+    const std::string bytes = ReadFile(path, LargestBlock + 1);
+    return Bytes(bytes.begin(), bytes.end());
 }
 
 void FlashBlockFile::Write(const std::string& path, const Bytes& bytes) {

@@ -3,6 +3,7 @@
 
 #include "FlashBlockFile.h"
 #include "HostError.h"
+#include "InterruptSignals.h"
 
 #include <filesystem>
 #include <istream>
@@ -43,6 +44,8 @@ bool Confirmed(CommandContext& context) {
     context.console.out << "Write it into the table's flash memory? [y/N] " << std::flush;
     std::string answer;
     if (context.console.in == nullptr || !std::getline(*context.console.in, answer)) {
+        // An interrupt ends the wait for the answer: that is no answer, but a stop.
+        InterruptSignals::ThrowIfInterrupted();
         context.console.out << "\n";
         return false;
     }

@@ -11,8 +11,10 @@ namespace Varneth::Tools::q5t {
 /// one arrives ends as usual, and q5t stops at its next check (ThrowIfInterrupted), so that
 /// the library's teardown can release the hold and switch the foil off and what was read
 /// is kept. While an object of this class lives the interrupts are caught; its destruction
-/// gives the signals back to what handled them before. One implementation of the catching
-/// per operating system (Posix/, Win32/).
+/// gives the signals back to what handled them before. An interrupt also ends a wait for
+/// input (a read from a terminal, a pipe or a FIFO) of the thread that made the object, so
+/// that q5t never waits on past one. One implementation of the catching per operating
+/// system (Posix/, Win32/).
 class InterruptSignals {
 public:
     enum class Kind { None, Interrupt, Terminate };
@@ -27,6 +29,10 @@ public:
     static Kind Received();
     /// Throws Interrupted when an interrupt was noted.
     static void ThrowIfInterrupted();
+    /// Does what the system does when an interrupt of `kind` (not None) comes while an
+    /// object of this class lives: notes it and ends the wait for input that the thread which
+    /// made the object may be blocked in. For tests of the platform halves.
+    static void Deliver(Kind kind);
 
 private:
     struct Saved;

@@ -4,6 +4,7 @@
 #include "HostError.h"
 #include "MeasuredPatch.h"
 #include "Numbers.h"
+#include "ReadFile.h"
 
 #include <fstream>
 #include <sstream>
@@ -11,10 +12,7 @@
 namespace Varneth::Tools::q5t {
 
 std::vector<double> WhiteBaseFile::Read(const std::string& path) {
-    std::ifstream file(path);
-    if (!file) {
-        throw HostError("cannot read '" + path + "'", ExitHostFailure);
-    }
+    std::istringstream file(ReadFile(path, std::string::npos));
     std::vector<double> values;
     std::string line;
     while (std::getline(file, line)) {
