@@ -4,6 +4,7 @@
 #include "HostError.h"
 #include "MeasuredPatch.h"
 #include "Numbers.h"
+#include "ReplaceFile.h"
 #include "WhiteBaseFile.h"
 
 #include <ctime>
@@ -100,9 +101,11 @@ const TableCommands::Description& WhiteBaseCommands::SyncDescription() {
         "plausibly reflect (per cent values are refused). The stored and the new white base\n"
         "are shown side by side, and the stored one is saved first, in the same form, so\n"
         "that it can be put back with sync-white.\n"
-        "  --force             store values outside 0.3 to 1.2 all the same\n"
+        "  --force             store values outside 0.3 to 1.2 all the same, and replace\n"
+        "                      the --backup FILE when it exists\n"
         "  --backup FILE       where to save the stored white base (default: beside FILE,\n"
-        "                      as NAME.previous.txt, never over an earlier one)\n"
+        "                      as NAME.previous.txt, never over an earlier one); never FILE\n"
+        "                      itself\n"
         "  --no-backup         do not save it\n"};
     return description;
 }
@@ -126,6 +129,17 @@ TableCommands::Action WhiteBaseCommands::PrepareSync(const CommandLine& line) {
     const bool backup = !line.Has("no-backup");
     const std::string backupPath = line.Value("backup", "");
     return [path, force, backup, backupPath](CommandContext& context) {
+        // The backup is never the white base being stored, and takes the place of no file
+        // unless told to; both are known before the table is touched.
+        if (backup && !backupPath.empty()) {
+            RefuseToOverwrite(backupPath, "backup", path, "white base", "--backup FILE");
+            std::error_code error;
+            if (!force &&
+                std::filesystem::exists(std::filesystem::symlink_status(backupPath, error))) {
+                throw HostError("'" + backupPath + "' exists already (--force replaces it)",
+                                ExitHostFailure);
+            }
+        }
         // The file is read and checked before the table is touched: a bad file changes
         // nothing.
         const std::vector<double> values = WhiteBaseFile::Read(path);
