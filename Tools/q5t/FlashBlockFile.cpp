@@ -3,10 +3,9 @@
 
 #include "HostError.h"
 #include "ReadFile.h"
+#include "ReplaceFile.h"
 
 #include <cctype>
-#include <filesystem>
-#include <fstream>
 
 namespace Varneth::Tools::q5t {
 
@@ -63,23 +62,8 @@ FlashBlockFile::Bytes FlashBlockFile::Read(const std::string& path) {
 }
 
 void FlashBlockFile::Write(const std::string& path, const Bytes& bytes) {
-    const std::string aside = path + ".part";
-    {
-        std::ofstream file(aside, std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        file.close();
-        if (!file) {
-            std::error_code error;
-            std::filesystem::remove(aside, error);
-            throw HostError("cannot write '" + path + "'", ExitHostFailure);
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(aside, path, error);
-    if (error) {
-        std::filesystem::remove(aside, error);
-        throw HostError("cannot write '" + path + "'", ExitHostFailure);
-    }
+    WriteWholeFile(path,
+                   std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::string FlashBlockFile::ToHex(const Bytes& bytes) {

@@ -20,8 +20,9 @@ public:
     /// The file's bytes (no more than a block can hold, and one byte more to tell a file
     /// that is too long). Throws HostError (ExitHostFailure) when it cannot be read.
     static Bytes Read(const std::string& path);
-    /// Writes the bytes aside and renames them into place, so that `path` is never half
-    /// written. Throws HostError (ExitHostFailure) when it cannot.
+    /// Writes the bytes whole (WriteWholeFile), so that `path` is never half written and
+    /// nothing planted beside it is followed. Throws HostError (ExitHostFailure) when it
+    /// cannot.
     static void Write(const std::string& path, const Bytes& bytes);
     /// The block as the library's option "Q5TFlashBlock" holds it: two hex digits a byte.
     static std::string ToHex(const Bytes& bytes);

@@ -2,15 +2,16 @@
 #include "ReplaceFile.h"
 
 #include "HostError.h"
+#include "Utilities/Files/ReplacementFile.h"
 
-#include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 namespace Varneth::Tools::q5t {
 
 namespace {
+
+using Utilities::Files::ReplacementFile;
 
 void CreateFolderOf(const std::filesystem::path& target) {
     std::error_code error;
@@ -24,29 +25,36 @@ void CreateFolderOf(const std::filesystem::path& target) {
     }
 }
 
-std::string Aside(const std::string& path) {
-    return path + ".part";
+// The file replaced with what `fill` writes into it; the system's failures as q5t's.
+void Replace(const std::string& path, const std::function<void(ReplacementFile&)>& fill) {
+    CreateFolderOf(std::filesystem::path(path));
+    try {
+        ReplacementFile file(path);
+        fill(file);
+        file.Commit();
+    } catch (const std::system_error& error) {
+        throw HostError(error.what(), ExitHostFailure);
+    }
 }
 
 } // namespace
 
 void ReplaceFile(const std::string& path, const std::function<void(const std::string&)>& write) {
-    namespace fs = std::filesystem;
-    const fs::path target(path);
-    std::error_code error;
-    CreateFolderOf(target);
-    const std::string aside = Aside(path);
+    // The writer opens the new file again by its name: it is q5t's own, made exclusively
+    // under a name no one else knows, and the ReplacementFile's handle syncs what the
+    // writer put into it.
+    Replace(path, [&](ReplacementFile& file) { write(file.Path().string()); });
+}
+
+void ReplaceFile(const std::string& path, std::string_view bytes) {
+    Replace(path, [&](ReplacementFile& file) { file.Write(bytes); });
+}
+
+void WriteWholeFile(const std::string& path, std::string_view bytes) {
     try {
-        write(aside);
-    } catch (...) {
-        fs::remove(aside, error);
-        throw;
-    }
-    fs::rename(aside, target, error);
-    if (error) {
-        std::error_code ignored;
-        fs::remove(aside, ignored);
-        throw HostError("cannot replace '" + path + "': " + error.message(), ExitHostFailure);
+        ReplacementFile::Replace(path, bytes);
+    } catch (const std::system_error&) {
+        throw HostError("cannot write '" + path + "'", ExitHostFailure);
     }
 }
 
@@ -71,18 +79,13 @@ void CheckReplaceable(const std::string& path) {
     if (fs::is_directory(path, error)) {
         throw HostError("cannot write '" + path + "': it is a folder", ExitHostFailure);
     }
-    const std::string aside = Aside(path);
-    errno = 0;
-    std::ofstream file(aside, std::ios::out | std::ios::binary);
-    const int why = errno;
-    if (!file.is_open()) {
-        throw HostError("cannot write '" + path + "': " +
-                            (why != 0 ? std::generic_category().message(why)
-                                      : std::string("it cannot be created")),
+    try {
+        // Made and, uncommitted, removed again: the target stays as it is.
+        const ReplacementFile probe(path);
+    } catch (const std::system_error& failure) {
+        throw HostError("cannot write '" + path + "': " + failure.code().message(),
                         ExitHostFailure);
     }
-    file.close();
-    fs::remove(aside, error);
 }
 
 } // namespace Varneth::Tools::q5t

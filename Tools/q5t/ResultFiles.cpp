@@ -14,7 +14,7 @@ void ResultFiles::CheckWritable() const {
 void ResultFiles::Write(const CgatsHeader& header,
                         const std::vector<MeasuredPatch>& patches) const {
     ReplaceFile(cgats, [&](const std::string& path) { CgatsFile::Write(path, header, patches); });
-    ReplaceFile(png, [&](const std::string& path) { SwatchPicture::Write(path, patches); });
+    ReplaceFile(png, SwatchPicture::Encode(patches));
 }
 
 } // namespace Varneth::Tools::q5t

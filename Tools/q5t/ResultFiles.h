@@ -13,8 +13,9 @@ struct ResultFiles {
     std::string cgats;
     std::string png;
 
-    /// Writes both (aside, then renamed over the old ones: ReplaceFile), creating their
-    /// folders. Throws HostError (ExitHostFailure) when a folder or a file cannot be written.
+    /// Writes both whole (ReplaceFile: a new file beside each, renamed over the old one),
+    /// creating their folders. Throws HostError (ExitHostFailure) when a folder or a file cannot be
+    /// written.
     void Write(const CgatsHeader& header, const std::vector<MeasuredPatch>& patches) const;
 
     /// Creates the folders and makes sure both files can be written there (CheckReplaceable),

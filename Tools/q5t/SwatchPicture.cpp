@@ -10,7 +10,7 @@
 
 namespace Varneth::Tools::q5t {
 
-void SwatchPicture::Write(const std::string& path, const std::vector<MeasuredPatch>& patches) {
+std::string SwatchPicture::Encode(const std::vector<MeasuredPatch>& patches) {
     int rows = 0;
     int columns = 0;
     for (const MeasuredPatch& patch : patches) {
@@ -41,13 +41,22 @@ void SwatchPicture::Write(const std::string& path, const std::vector<MeasuredPat
     image.width = static_cast<png_uint_32>(width);
     image.height = static_cast<png_uint_32>(height);
     image.format = PNG_FORMAT_RGB;
-    const bool ok =
-        png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr) != 0;
+    // Sized first, then written: libpng says how much room the file takes.
+    png_alloc_size_t size = 0;
+    std::string bytes;
+    bool ok = png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr) != 0;
+    if (ok) {
+        bytes.resize(size);
+        ok = png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels.data(), 0, nullptr) !=
+             0;
+        bytes.resize(size);
+    }
     const std::string why = image.message;
     png_image_free(&image);
     if (!ok) {
-        throw HostError("cannot write the picture '" + path + "': " + why, ExitHostFailure);
+        throw HostError("cannot make the picture: " + why, ExitHostFailure);
     }
+    return bytes;
 }
 
 } // namespace Varneth::Tools::q5t

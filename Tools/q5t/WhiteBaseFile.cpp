@@ -5,8 +5,8 @@
 #include "MeasuredPatch.h"
 #include "Numbers.h"
 #include "ReadFile.h"
+#include "ReplaceFile.h"
 
-#include <fstream>
 #include <sstream>
 
 namespace Varneth::Tools::q5t {
@@ -75,12 +75,7 @@ std::string WhiteBaseFile::Format(const std::vector<std::string>& values,
 
 void WhiteBaseFile::Write(const std::string& path, const std::vector<std::string>& values,
                           const std::vector<std::string>& comments) {
-    std::ofstream file(path, std::ios::trunc);
-    file << Format(values, comments);
-    file.close();
-    if (!file) {
-        throw HostError("cannot write '" + path + "'", ExitHostFailure);
-    }
+    WriteWholeFile(path, Format(values, comments));
 }
 
 } // namespace Varneth::Tools::q5t

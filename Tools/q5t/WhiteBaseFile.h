@@ -28,7 +28,8 @@ public:
     /// wavelength as a comment. `values` are written as they are given.
     static std::string Format(const std::vector<std::string>& values,
                               const std::vector<std::string>& comments);
-    /// Writes Format's text to `path`. Throws HostError (ExitHostFailure) when it cannot.
+    /// Writes Format's text to `path`, whole (WriteWholeFile). Throws HostError
+    /// (ExitHostFailure) when it cannot.
     static void Write(const std::string& path, const std::vector<std::string>& values,
                       const std::vector<std::string>& comments);
 };
