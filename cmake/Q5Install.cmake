@@ -6,29 +6,40 @@
 # cmake/Q5InstallDirs.cmake's.
 #
 # Every file belongs to one component, which cmake/Q5Package.cmake makes one package of:
-#   runtime  the driver (libq5table.so.1 / q5table.dll) and the udev rule
-#   dev      header, link library, pkg-config file and CMake package of the driver
+#   runtime  the product libraries (libq5table.so.1 / q5table.dll) and the udev rule
+#   dev      their headers, link libraries, pkg-config files and the CMake package
 #   tools    q5t, its man page and completion
 #   sim      the simulated-table build, the simulator and its headers, pkg-config file and
 #            CMake targets
-# On Windows the installation is the kit's layout (bin\, sim\, lib\, include\, examples\).
+#   python   the Python package as Debian's interpreter finds it (Debian packages only)
+# On Windows the installation is the kit's layout (bin\, sim\, lib\, include\, examples\,
+# licenses\).
 include(CMakePackageConfigHelpers)
+
+# The libraries a host links, each a target of that name with its header include/<name>.h
+# and its pkg-config file from cmake/install/<name>.pc.in: the shared library goes to the
+# runtime component (the package libq5table1), the rest to dev (libq5table-dev), its target
+# into the CMake package as q5table::<name>. A new library is one more name here.
+set(Q5T_PRODUCTS q5table)
 
 set(Q5T_UDEV_RULES_DIR "lib/udev/rules.d" CACHE STRING
     "Where the udev rule is installed (relative to the installation prefix, or absolute)")
 set(Q5T_USB_SERIALS "" CACHE STRING
     "Serial numbers of the converters the udev rule gives access to (comma-separated; empty: all)")
 
-install(FILES ${CMAKE_SOURCE_DIR}/include/q5table.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
-        COMPONENT dev)
-
-if(TARGET q5table)
-    install(TARGETS q5table EXPORT q5tableTargets
-        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev
-        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
-        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
-        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-endif()
+set(Q5T_INSTALLED_PRODUCTS)
+foreach(product IN LISTS Q5T_PRODUCTS)
+    install(FILES ${CMAKE_SOURCE_DIR}/include/${product}.h
+            DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev)
+    if(TARGET ${product})
+        install(TARGETS ${product} EXPORT q5tableTargets
+            LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev
+            RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
+            ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
+            INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+        list(APPEND Q5T_INSTALLED_PRODUCTS ${product})
+    endif()
+endforeach()
 # The simulated build's link libraries: the kit has none (Windows hosts load it by path).
 set(sim_archive ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT sim)
 if(WIN32)
@@ -53,6 +64,13 @@ endif()
 if(TARGET q5t)
     install(TARGETS q5t RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
 endif()
+# The Python package as the wheel lays it out, in the folder of Debian's own interpreter
+# (the package python3-q5table; its licence is in its copyright file, as Debian wants it);
+# elsewhere the wheel is how it is installed.
+if(Q5T_DEBIAN_PACKAGES AND TARGET python-wheel)
+    install(DIRECTORY ${Q5T_PYTHON_TREE}/ DESTINATION lib/python3/dist-packages
+            COMPONENT python PATTERN licenses EXCLUDE)
+endif()
 
 if(WIN32)
     # The kit: the import library for MSVC beside MinGW's, the example, a few lines on it.
@@ -64,6 +82,29 @@ if(WIN32)
     configure_file(${CMAKE_SOURCE_DIR}/cmake/install/README-windows.txt.in
                    ${CMAKE_BINARY_DIR}/install/README.txt @ONLY NEWLINE_STYLE CRLF)
     install(FILES ${CMAKE_BINARY_DIR}/install/README.txt DESTINATION . COMPONENT dev)
+    # The licences: q5table's own, and those of what the kit's programs link in: the MinGW-w64
+    # runtime and winpthreads (every .exe and .dll; its Debian copyright file, which holds the
+    # texts), and Little CMS, libpng, zlib and libtiff (q5t.exe), as the sources that
+    # tools/build-windows-deps.sh built them from state them.
+    install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt COMPONENT runtime)
+    set(Q5T_MINGW_COPYRIGHT /usr/share/doc/mingw-w64-i686-dev/copyright CACHE FILEPATH
+        "Copyright file of the MinGW-w64 runtime that every program of the kit links in")
+    if(NOT EXISTS ${Q5T_MINGW_COPYRIGHT})
+        message(FATAL_ERROR "Q5T_MINGW_COPYRIGHT: no ${Q5T_MINGW_COPYRIGHT} (package "
+                            "mingw-w64-i686-dev); the kit must carry the runtime's licence")
+    endif()
+    install(FILES ${Q5T_MINGW_COPYRIGHT} DESTINATION licenses RENAME mingw-w64.txt
+            COMPONENT runtime)
+    if(TARGET q5t)
+        foreach(library lcms2 libpng libtiff zlib)
+            set(text ${Q5T_WINDOWS_DEPS}/share/licenses/${library}.txt)
+            if(NOT EXISTS ${text})
+                message(FATAL_ERROR "No ${text}: q5t.exe links ${library} in, and the kit must "
+                                    "carry its licence (tools/build-windows-deps.sh copies it)")
+            endif()
+            install(FILES ${text} DESTINATION licenses COMPONENT tools)
+        endforeach()
+    endif()
     return()
 endif()
 
@@ -73,7 +114,7 @@ install(FILES ${Q5T_SIM_HEADERS} DESTINATION ${Q5T_INSTALL_SIM_INCLUDEDIR} COMPO
 
 # The CMake package: the driver's targets with the development files, the simulated build's
 # in a file of their own, which the package includes when it is installed.
-if(TARGET q5table)
+if(Q5T_INSTALLED_PRODUCTS)
     install(EXPORT q5tableTargets NAMESPACE q5table:: DESTINATION ${Q5T_INSTALL_CMAKEDIR}
             COMPONENT dev)
 endif()
@@ -99,7 +140,11 @@ else()
     file(RELATIVE_PATH up "${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig" "${CMAKE_INSTALL_PREFIX}")
     set(Q5T_PC_PREFIX "\${pcfiledir}/${up}")
 endif()
-foreach(pc q5table:dev q5table-sim:sim)
+set(pc_files)
+foreach(product IN LISTS Q5T_PRODUCTS)
+    list(APPEND pc_files ${product}:dev)
+endforeach()
+foreach(pc ${pc_files} q5table-sim:sim)
     string(REGEX REPLACE ":.*" "" name "${pc}")
     string(REGEX REPLACE ".*:" "" component "${pc}")
     configure_file(${CMAKE_SOURCE_DIR}/cmake/install/${name}.pc.in

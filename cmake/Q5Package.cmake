@@ -6,8 +6,11 @@
 #   libq5table-dev  dev      header, link library, pkg-config file, CMake package
 #   q5table-tools   tools    q5t, its man page and completion
 #   q5table-sim     sim      the simulated-table build with the simulator and its headers
+#   python3-q5table python   the Python package for Debian's interpreter (architecture all)
 #
-# The Windows kit is one zip of the whole installation, q5table-<version>-win32.zip.
+# None of them links a library of another project statically: each carries the one copyright
+# file of the project (MIT, made from LICENSE). The Windows kit is one zip of the whole
+# installation, q5table-<version>-win32.zip, with the licences of what its programs link in.
 set(CPACK_PACKAGE_NAME q5table)
 set(CPACK_PACKAGE_VENDOR "q5table maintainers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -29,7 +32,7 @@ endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL runtime dev tools sim)
+set(CPACK_COMPONENTS_ALL runtime dev tools sim python)
 set(CPACK_STRIP_FILES TRUE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${Q5T_PACKAGE_MAINTAINER}")
@@ -47,16 +50,42 @@ if(NOT CMAKE_INSTALL_PREFIX STREQUAL "/usr")
                         "(-DCMAKE_INSTALL_PREFIX=/usr), not ${CMAKE_INSTALL_PREFIX}")
 endif()
 
+# The copyright file in Debian's machine-readable form, from LICENSE: its holders, and its
+# text after the copyright line, indented (one space; "." for an empty line).
+file(READ ${CMAKE_SOURCE_DIR}/LICENSE licence)
+if(NOT licence MATCHES "\nCopyright \\(c\\) ([^\n]+)\n\n(.*[^\n])\n*$")
+    message(FATAL_ERROR "LICENSE: no 'Copyright (c) ...' line followed by the licence's text")
+endif()
+# Debian's copyright notice carries a year, which LICENSE does not: the project's first.
+set(Q5T_COPYRIGHT_HOLDERS "2026 ${CMAKE_MATCH_1}")
+string(REPLACE "\n\n" "\n.\n" text "${CMAKE_MATCH_2}")
+string(REPLACE "\n" "\n " text "${text}")
+set(Q5T_LICENCE_TEXT " ${text}")
+
 # The maintainer scripts, and what every Debian package carries in /usr/share/doc.
 set(control ${CMAKE_BINARY_DIR}/debian)
-foreach(file postinst postrm triggers shlibs copyright)
+foreach(file postinst postrm triggers copyright)
     configure_file(${CMAKE_SOURCE_DIR}/cmake/install/debian/${file}.in ${control}/${file} @ONLY)
 endforeach()
+set(Q5T_PYTHON_PACKAGE_DIR ${CMAKE_INSTALL_PREFIX}/lib/python3/dist-packages/q5table)
+foreach(file postinst prerm)
+    configure_file(${CMAKE_SOURCE_DIR}/cmake/install/debian/python3-q5table/${file}.in
+                   ${control}/python3-q5table/${file} @ONLY)
+endforeach()
+# Hosts built against 1.x need at least the version they were built with, of each library of
+# the runtime package.
+set(shlibs "")
+foreach(product IN LISTS Q5T_INSTALLED_PRODUCTS)
+    get_target_property(soversion ${product} SOVERSION)
+    string(APPEND shlibs "lib${product} ${soversion} libq5table${PROJECT_VERSION_MAJOR} "
+                         "(>= ${PROJECT_VERSION})\n")
+endforeach()
+file(WRITE ${control}/shlibs "${shlibs}")
 string(TIMESTAMP Q5T_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file(${CMAKE_SOURCE_DIR}/cmake/install/debian/changelog.in ${control}/changelog @ONLY)
 execute_process(COMMAND gzip -9nf ${control}/changelog COMMAND_ERROR_IS_FATAL ANY)
 foreach(package runtime:libq5table${PROJECT_VERSION_MAJOR} dev:libq5table-dev
-                tools:q5table-tools sim:q5table-sim)
+                tools:q5table-tools sim:q5table-sim python:python3-q5table)
     string(REGEX REPLACE ":.*" "" component "${package}")
     string(REGEX REPLACE ".*:" "" name "${package}")
     install(FILES ${control}/copyright DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${name}
@@ -67,7 +96,6 @@ endforeach()
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libq5table${PROJECT_VERSION_MAJOR})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
-# Hosts built against 1.x need at least the version they were built with.
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
     ${control}/postinst ${control}/postrm ${control}/triggers ${control}/shlibs)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SUGGESTS "q5table-tools")
@@ -118,5 +146,24 @@ The libraries lie in a folder of their own, so that the simulated instrument
 SDK is never found where the real one is looked for. The package holds the
 simulator's C API (q5sim.h), the pkg-config file q5table-sim.pc and the CMake
 targets q5table::q5table_sim and q5table::q5sim.")
+
+set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-q5table)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_ARCHITECTURE all)
+# It loads libq5table.so.1 through ctypes, by its 22 exports, which every 1.x library has.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+    "python3:any (>= 3.8), libq5table${PROJECT_VERSION_MAJOR} (>= ${PROJECT_VERSION})")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "q5table-sim, python3-numpy")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA
+    ${control}/python3-q5table/postinst ${control}/python3-q5table/prerm)
+set(CPACK_DEBIAN_PYTHON_DESCRIPTION "Python package of the q5table scanning-table driver
+The Python package q5table drives the motorised scanning table and the
+spectrophotometer in its head through the q5table library (ctypes, nothing
+compiled): it homes and moves the head, calibrates, measures and scans rows of
+patches into samples with their CIELAB values and spectra, and writes them to
+CGATS files as q5t does.
+.
+It finds the library of libq5table1; with q5table-sim installed it drives the
+simulated table too (Q5TABLE_LIBRARY names its build).")
 
 include(CPack)

@@ -7,7 +7,9 @@
 #   tools/build-windows-deps.sh FOLDER
 #
 # FOLDER (a folder of the Windows build, build-windows/deps) ends up holding:
-#   FOLDER/i686-w64-mingw32/   the installed libraries (include/, lib/, lib/pkgconfig/)
+#   FOLDER/i686-w64-mingw32/   the installed libraries (include/, lib/, lib/pkgconfig/) and
+#                              their licence texts (share/licenses/<library>.txt), which
+#                              the Windows kit ships beside q5t.exe
 #   FOLDER/sources/            the unpacked source packages and their builds
 #   FOLDER/apt/                the deb-src lists and the package indices they were fetched with
 # A finished build is kept: run again, the script only checks its stamp and returns. Remove
@@ -27,8 +29,33 @@ prefix="$folder/$triplet"
 stamp="$prefix/.q5table-deps"
 # Source package, and the library it gives.
 packages=(zlib libpng1.6 lcms2 tiff)
+# Each one's licence: the file of its sources, the name the kit gives it.
+declare -A licence_file=([zlib]=LICENSE [libpng1.6]=LICENSE [lcms2]=COPYING [tiff]=LICENSE.md)
+declare -A licence_name=([zlib]=zlib [libpng1.6]=libpng [lcms2]=lcms2 [tiff]=libtiff)
+sources="$folder/sources"
+
+source_dir() {
+    find "$sources" -mindepth 1 -maxdepth 1 -type d -name "$1-*" | sort -V | tail -1
+}
+
+# The licence texts beside the libraries; a build finished before they were copied gets them
+# from its sources, which it keeps.
+copy_licences() {
+    mkdir -p "$prefix/share/licenses"
+    local package dir
+    for package in "${packages[@]}"; do
+        dir=$(source_dir "$package")
+        if [ -z "$dir" ] || [ ! -f "$dir/${licence_file[$package]}" ]; then
+            echo "$0: no ${licence_file[$package]} in the sources of $package; remove $folder" \
+                 "to build anew" >&2
+            exit 1
+        fi
+        cp "$dir/${licence_file[$package]}" "$prefix/share/licenses/${licence_name[$package]}.txt"
+    done
+}
 
 if [ -f "$stamp" ]; then
+    [ -d "$prefix/share/licenses" ] || copy_licences
     exit 0
 fi
 
@@ -83,7 +110,6 @@ if [ -n "$release_entry" ] && [ "$(wc -l < "$apt_dir/all/sources.list")" -gt 1 ]
     mkdir -p "$apt_dir/release"
     echo "$release_entry" > "$apt_dir/release/sources.list"
 fi
-sources="$folder/sources"
 mkdir -p "$sources"
 for package in "${packages[@]}"; do
     if [ ! -f "$sources/$package.fetched" ]; then
@@ -130,10 +156,6 @@ export CFLAGS="-O2" CPPFLAGS="-I$prefix/include" LDFLAGS="-L$prefix/lib"
 export PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig"
 mkdir -p "$prefix/include" "$prefix/lib/pkgconfig"
 configure=(--host=$triplet --prefix="$prefix" --disable-shared --enable-static)
-
-source_dir() {
-    find "$sources" -mindepth 1 -maxdepth 1 -type d -name "$1-*" | sort -V | tail -1
-}
 
 build_zlib() {
     CHOST=$triplet ./configure --static --prefix="$prefix"
@@ -193,6 +215,7 @@ for package in "${packages[@]}"; do
     touch "$prefix/.built-$package"
 done
 
+copy_licences
 printf '%s\n' "${versions[@]}" > "$stamp"
 echo "Built for $triplet in $prefix:"
 sed 's/^/  /' "$stamp"

@@ -14,7 +14,8 @@ A thin layer over the q5table C library, loaded with ctypes; nothing is compiled
 
 The library is found by the path given to :class:`Table`, else by the environment variable
 ``Q5TABLE_LIBRARY``, else where the installation put it (the installation prefix the package
-lies in, then the system's library search), else beside the package.
+lies in, then the system's library search), else beside the package. A bare file name goes
+to the system's library search, never to the current folder.
 """
 
 from .errors import (
@@ -34,6 +35,8 @@ from . import cgats
 from .samples import WAVELENGTHS, Lab, Position, Sample, delta_e, patch_name, row_name
 from .table import UNITS, ChartRow, Table
 
+# The project's version (project() in CMakeLists.txt): the build refuses to make the wheel
+# when the two differ.
 __version__ = "1.1.0"
 
 __all__ = [

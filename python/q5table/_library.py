@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: MIT
-"""Finding, loading and calling the q5table library through ctypes.
+"""Loading and calling the q5table library through ctypes (found as :mod:`._finder` says).
 
 One :class:`Binding` exists per loaded library file and lives as long as the process: the
 library's state is process-wide, a library loaded by ctypes is never unloaded, and the C
@@ -9,22 +9,18 @@ callbacks registered with it must stay alive for as long as the library may call
 from __future__ import annotations
 
 import ctypes
-import ctypes.util
 import logging
 import os
-import re
 import sys
-import sysconfig
 import threading
-from typing import Any, Callable, Dict, List, NamedTuple, Optional, Sequence, Tuple, Union
+from typing import Any, Callable, Dict, Optional, Sequence, Tuple, Union
 
-from .errors import LibraryLoadError
+from . import _finder
+from ._finder import LibrarySpec, PathLike
 
 ENVIRONMENT_VARIABLE = "Q5TABLE_LIBRARY"
 
 _log = logging.getLogger("q5table")
-
-PathLike = Union[str, "os.PathLike[str]"]
 
 ErrorHandler = Callable[[str, int, str], Any]
 """An error handler: called with the failing function's name, the code and the message."""
@@ -67,17 +63,14 @@ _PROTOTYPES: Dict[str, Tuple[Any, Sequence[Any]]] = {
 
 EXPORTS: Tuple[str, ...] = tuple(_PROTOTYPES)
 
-
-def library_names() -> List[str]:
-    """File names of the library on this platform, the product first, then the build for
-    the simulated table; on Linux the run-time name (the SONAME) before the development
-    link, which only the development files install."""
-    if sys.platform.startswith("win") or sys.platform == "cygwin":
-        return ["q5table.dll", "q5table_sim.dll"]
-    if sys.platform == "darwin":
-        return ["libq5table.1.dylib", "libq5table.dylib", "libq5table_sim.1.dylib",
-                "libq5table_sim.dylib"]
-    return ["libq5table.so.1", "libq5table.so", "libq5table_sim.so.1", "libq5table_sim.so"]
+DRIVER = LibrarySpec(
+    title="q5table",
+    variable=ENVIRONMENT_VARIABLE,
+    stems=("q5table", "q5table_sim"),
+    soversion="1",
+    exports=EXPORTS,
+)
+"""The driver: the product, or the build for the simulated table."""
 
 
 def instrument_sdk_hint() -> str:
@@ -92,102 +85,6 @@ def instrument_sdk_hint() -> str:
         "q5table library and in the system's library folders: put it beside the library or "
         "name its folder in LD_LIBRARY_PATH"
     )
-
-
-# <prefix>/lib/pythonX.Y/site-packages (a venv, --prefix, /usr/local on Debian with
-# dist-packages, /usr with lib/python3/dist-packages), or <prefix>/Lib/site-packages.
-_SITE_FOLDER = re.compile(
-    r"^(?P<prefix>.*?)[\\/](?:lib(?:32|64)?[\\/]python3(?:\.\d+)?|Lib)[\\/]"
-    r"(?:site|dist)-packages$"
-)
-
-
-def install_prefix(package_dir: Optional[str] = None) -> Optional[str]:
-    """The installation prefix the package lies in, from the folder that holds it; None
-    when it is not installed (a source tree on PYTHONPATH)."""
-    if package_dir is None:
-        package_dir = os.path.dirname(os.path.abspath(__file__))
-    match = _SITE_FOLDER.match(os.path.dirname(os.path.abspath(package_dir)))
-    return match.group("prefix") or os.sep if match else None
-
-
-def prefix_library_folders(prefix: str) -> List[str]:
-    """Where an installation into `prefix` puts the library, as CMake's GNUInstallDirs lays
-    it out: lib/<multiarch>, lib64 or lib (bin on Windows); the simulated-table build in
-    q5table/sim below it."""
-    if sys.platform.startswith("win") or sys.platform == "cygwin":
-        folders = [os.path.join(prefix, "bin")]
-    else:
-        libdirs = ["lib64", "lib"]
-        multiarch = sysconfig.get_config_var("MULTIARCH")
-        if multiarch:
-            libdirs.insert(0, os.path.join("lib", multiarch))
-        folders = [os.path.join(prefix, d) for d in libdirs]
-    return folders + [os.path.join(f, "q5table", "sim") for f in folders]
-
-
-class Candidate(NamedTuple):
-    """One place to load the library from: a path, or a name the system's search found
-    (empty when it found none)."""
-
-    where: str
-    by_name: bool = False
-
-
-def candidates(library: Optional[PathLike] = None) -> Tuple[str, List[Candidate]]:
-    """Where to look for the library, in order, and how the list was chosen.
-
-    An explicit `library` is the only candidate; otherwise the environment variable
-    Q5TABLE_LIBRARY, when set, is the only one; otherwise, in this order: the library
-    folders of the installation prefix the package lies in (:func:`install_prefix`), the
-    system's library search (``ctypes.util.find_library("q5table")``), and each name of
-    :func:`library_names` inside the package's folder, then beside that folder.
-    """
-    if library is not None:
-        return "at the path given", [Candidate(os.fspath(library))]
-    from_env = os.environ.get(ENVIRONMENT_VARIABLE)
-    if from_env:
-        return "at %s" % ENVIRONMENT_VARIABLE, [Candidate(from_env)]
-    package_dir = os.path.dirname(os.path.abspath(__file__))
-    found: List[Candidate] = []
-    prefix = install_prefix(package_dir)
-    if prefix is not None:
-        for folder in prefix_library_folders(prefix):
-            found += [Candidate(os.path.join(folder, n)) for n in library_names()]
-    # An empty name stands for a search that found nothing, so that the list says so.
-    found.append(Candidate(ctypes.util.find_library("q5table") or "", by_name=True))
-    for folder in (package_dir, os.path.dirname(package_dir)):
-        found += [Candidate(os.path.join(folder, n)) for n in library_names()]
-    how = (
-        "where the installation put it, in the system's library search and beside the package"
-        " (pass a path or set %s to load another)" % ENVIRONMENT_VARIABLE
-    )
-    return how, found
-
-
-def _loaded_path(dll: ctypes.CDLL, fallback: str) -> str:
-    """The file the system loaded for a library found by name (dladdr of one of its
-    functions); `fallback` where the system cannot tell."""
-
-    class _DlInfo(ctypes.Structure):
-        _fields_ = [
-            ("dli_fname", ctypes.c_char_p),
-            ("dli_fbase", ctypes.c_void_p),
-            ("dli_sname", ctypes.c_char_p),
-            ("dli_saddr", ctypes.c_void_p),
-        ]
-
-    try:
-        dladdr = ctypes.CDLL(None).dladdr
-    except (AttributeError, OSError, TypeError):
-        return fallback
-    dladdr.argtypes = [ctypes.c_void_p, ctypes.POINTER(_DlInfo)]
-    dladdr.restype = ctypes.c_int
-    info = _DlInfo()
-    address = ctypes.cast(dll.Q5_GetOption, ctypes.c_void_p).value
-    if dladdr(address, ctypes.byref(info)) == 0 or not info.dli_fname:
-        return fallback
-    return os.path.abspath(os.fsdecode(info.dli_fname))
 
 
 def encode_text(text: Union[str, bytes], what: str) -> bytes:
@@ -349,44 +246,17 @@ _bindings_lock = threading.Lock()
 
 
 def load(library: Optional[PathLike] = None) -> Binding:
-    """The binding of the library found as :func:`candidates` says.
+    """The binding of the library found as :func:`._finder.candidates` says.
 
     Raises:
         LibraryLoadError: no candidate could be loaded, or the file loaded lacks some of the
             22 exports; the message lists every place tried with its reason.
     """
-    how, found = candidates(library)
-    tried: List[Tuple[str, str]] = []
-    for candidate in found:
-        if candidate.by_name:
-            label = "the system's library search for q5table"
-            if not candidate.where:
-                tried.append((label, "not found"))
-                continue
-        else:
-            label = os.path.abspath(candidate.where)
-            if not os.path.exists(label):
-                tried.append((label, "no such file"))
-                continue
-        with _bindings_lock:
-            if not candidate.by_name:
-                binding = _bindings.get(os.path.realpath(label))
-                if binding is not None:
-                    return binding
-            try:
-                dll = ctypes.CDLL(candidate.where if candidate.by_name else label)
-            except OSError as exc:
-                tried.append((label, str(exc)))
-                continue
-            missing = [name for name in EXPORTS if not hasattr(dll, name)]
-            if missing:
-                tried.append((label, "not a q5table library: lacks " + ", ".join(missing)))
-                continue
-            path = _loaded_path(dll, candidate.where) if candidate.by_name else label
-            key = os.path.realpath(path)
-            binding = _bindings.get(key)
-            if binding is None:
-                binding = Binding(path, dll)
-                _bindings[key] = binding
-            return binding
-    raise LibraryLoadError("cannot load the q5table library, looked %s; tried:" % how, tried)
+    with _bindings_lock:
+        path, dll = _finder.find(DRIVER, library)
+        key = os.path.realpath(path)
+        binding = _bindings.get(key)
+        if binding is None:
+            binding = Binding(path, dll)
+            _bindings[key] = binding
+        return binding

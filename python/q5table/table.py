@@ -65,8 +65,11 @@ class Table:
     for that code. Calls from several threads take turns.
 
     Args:
-        library: path of the library to load; by default the environment variable
-            ``Q5TABLE_LIBRARY``, else the library beside the package.
+        library: the library to load: a path (a relative one from the current folder), or a
+            bare file name for the system's library search; by default the environment
+            variable ``Q5TABLE_LIBRARY`` (read the same way, a relative path from the folder
+            current at import), else where the installation put it, the system's search and
+            beside the package.
     """
 
     def __init__(self, library: Optional[PathLike] = None) -> None:

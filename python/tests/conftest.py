@@ -3,6 +3,8 @@
 tree's library folder), a fresh simulated world and library state for every test."""
 
 import os
+import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -14,6 +16,7 @@ from q5table import Table
 from q5table.simulator import Simulator
 
 PACKAGE_ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+SOURCE_ROOT = os.path.dirname(PACKAGE_ROOT)
 
 
 def _lib_dir():
@@ -75,3 +78,42 @@ def run_python(code, env=None, cwd=None):
         text=True,
         timeout=120,
     )
+
+
+def readme_python_blocks():
+    """The ```python blocks of the package's README, in order."""
+    with open(os.path.join(PACKAGE_ROOT, "README.md"), encoding="utf-8") as readme:
+        return re.findall(r"```python\n(.*?)```", readme.read(), re.S)
+
+
+def interpreters():
+    """Each Python 3 interpreter found, as (version, name, executable): the running one,
+    python3 and python3.N on the PATH, and those listed in Q5T_PYTHONS (paths separated by
+    the path separator), each once, oldest first."""
+    names = [sys.executable, "python3"] + ["python3.%d" % minor for minor in range(8, 20)]
+    names += [p for p in os.environ.get("Q5T_PYTHONS", "").split(os.pathsep) if p]
+    found = {}
+    for name in names:
+        path = shutil.which(name)
+        if not path:
+            continue
+        probe = subprocess.run(
+            [path, "-c", "import sys, venv; print('%d.%d' % sys.version_info[:2], sys.executable)"],
+            capture_output=True,
+            text=True,
+        )
+        if probe.returncode != 0:
+            continue
+        version, executable = probe.stdout.split(None, 1)
+        real = os.path.realpath(executable.strip())
+        found.setdefault(real, (version, path, real))
+    return sorted(found.values(), key=lambda item: tuple(int(p) for p in item[0].split(".")))
+
+
+def build_setting(name):
+    """A value CTest passes from the build (Q5T_WHEEL, Q5T_VERSION, ...); without it the
+    test is skipped."""
+    value = os.environ.get(name)
+    if not value:
+        pytest.skip("%s is not set: run through CTest" % name)
+    return value

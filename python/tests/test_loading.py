@@ -147,3 +147,63 @@ def test_a_build_without_a_usable_instrument_sdk_fails_to_open_with_code_104(
     reason = "Can't load library 'libostrel.so': " if instrument_sdk is None else "Invalid q5SDK"
     assert "instrument SDK (" + reason in out
     assert "libostrel.so is looked for along LD_LIBRARY_PATH, beside the q5table library" in out
+
+
+@pytest.mark.parametrize(
+    "how, name, on_search_path, loaded",
+    [
+        # A bare name is the system's search, never a file of the current folder.
+        ("env", "libq5table_sim.so.1", False, None),
+        ("arg", "libq5table_sim.so.1", False, None),
+        ("env", "libq5table_sim.so.1", True, "search"),
+        # With a folder, even "." the path is taken as it is.
+        ("env", "./libq5table_sim.so.1", False, "current"),
+        ("arg", "./libq5table_sim.so.1", True, "current"),
+    ],
+)
+def test_a_bare_name_goes_to_the_system_search_and_a_path_is_taken_as_it_is(
+    lib_dir, tmp_path, how, name, on_search_path, loaded
+):
+    # A build of the simulated table in the current folder, and another in lib_dir.
+    current = tmp_path / "current"
+    _copy_build(lib_dir, str(current))
+    env = {"LD_LIBRARY_PATH": lib_dir if on_search_path else ""}
+    if how == "env":
+        out = _run(env=dict(env, Q5TABLE_LIBRARY=name), cwd=str(current))
+    else:
+        out = _run(arg=repr(name), env=env, cwd=str(current))
+    if loaded is None:
+        assert "LOADERROR" in out and "TRIED 1" in out, out
+        assert "the system's library search for libq5table_sim.so.1: " in out
+        assert "names no folder, so the system's library search looks for it; write " \
+               "./libq5table_sim.so.1 for a file in the current folder" in out
+    elif loaded == "search":
+        assert "LOADED " + os.path.join(lib_dir, "libq5table_sim.so.1") in out, out
+    else:
+        assert "LOADED " + str(current / "libq5table_sim.so.1") in out, out
+
+
+def test_a_relative_path_in_the_environment_is_taken_from_the_folder_of_the_import(
+    lib_dir, tmp_path
+):
+    _copy_build(lib_dir, str(tmp_path / "start" / "sim"))
+    (tmp_path / "elsewhere").mkdir()
+    code = """
+    import os, q5table
+    os.chdir(%r)
+    for attempt in ("sim/libq5table_sim.so.1", "sim/libq5table_sim.so.9"):
+        os.environ["Q5TABLE_LIBRARY"] = attempt
+        try:
+            with q5table.Table() as table:
+                print("LOADED", table.library_path)
+        except q5table.LibraryLoadError as exc:
+            print(exc)
+    """ % str(tmp_path / "elsewhere")
+    result = run_python(code, cwd=str(tmp_path / "start"))
+    assert result.returncode == 0, result.stderr
+    start = tmp_path / "start"
+    assert "LOADED %s\n" % (start / "sim" / "libq5table_sim.so.1") in result.stdout
+    # The error names the path it made and where from.
+    assert ("  %s: no such file (Q5TABLE_LIBRARY is the relative path sim/libq5table_sim.so.9, "
+            "taken from %s, the folder current when the package was imported)"
+            % (start / "sim" / "libq5table_sim.so.9", start)) in result.stdout

@@ -1,21 +1,13 @@
 # SPDX-License-Identifier: MIT
 """The README's examples run as written on the simulated table."""
 
-import os
-import re
-
-from conftest import PACKAGE_ROOT, run_python
-
-
-def _python_blocks():
-    with open(os.path.join(PACKAGE_ROOT, "README.md"), encoding="utf-8") as readme:
-        return re.findall(r"```python\n(.*?)```", readme.read(), re.S)
+from conftest import readme_python_blocks, run_python
 
 
 def test_the_first_example_reads_a_row_of_the_default_chart_and_writes_it(
     sim_library, world, tmp_path
 ):
-    first, files = _python_blocks()[:2]
+    first, files = readme_python_blocks()[:2]
     world.reset()
     result = run_python(first + files.replace("chart)", "[samples])"),
                         env={"Q5TABLE_LIBRARY": sim_library}, cwd=str(tmp_path))

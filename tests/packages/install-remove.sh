@@ -2,9 +2,10 @@
 # SPDX-License-Identifier: MIT
 # install-remove.sh SOURCE FOLDER: builds the Debian packages (make package) into FOLDER,
 # installs them with apt-get as a user would, so that their dependencies resolve, runs the
-# installed q5t on the installed simulated table, builds the example host against the
-# installed development files through pkg-config and through CMake, removes the packages
-# and checks that nothing of theirs is left.
+# installed q5t and the installed Python package with Debian's interpreter on the installed
+# simulated table, builds the example host against the installed development files through
+# pkg-config and through CMake, removes the packages and checks that nothing of theirs is
+# left.
 #
 # It changes the machine: it runs only as root, and only where CI=true or
 # Q5T_INSTALL_PACKAGES=1 says the machine may be changed; otherwise it exits 77 (skipped).
@@ -13,7 +14,7 @@ set -euo pipefail
 [ $# -eq 2 ] || { echo "usage: $0 SOURCE FOLDER" >&2; exit 2; }
 source_dir=$(cd "$1" && pwd)
 folder=$2
-packages=(libq5table1 libq5table-dev q5table-tools q5table-sim)
+packages=(libq5table1 libq5table-dev q5table-tools q5table-sim python3-q5table)
 
 if [ "$(id -u)" -ne 0 ] || { [ "${CI:-}" != true ] && [ "${Q5T_INSTALL_PACKAGES:-}" != 1 ]; }; then
     echo "skipped: installs packages into /usr; run as root with Q5T_INSTALL_PACKAGES=1"
@@ -93,6 +94,28 @@ done
     fail "demo/chart.png is no PNG"
 grep -q '^END_DATA' "$work/demo/chart.cgats" || fail "demo/chart.cgats is no CGATS file"
 zcat /usr/share/man/man1/q5t.1.gz | grep -q '^\.TH Q5T' || fail "q5t's man page"
+
+echo "== the installed Python package with Debian's interpreter"
+# As a user starts it: nothing of the source tree on its path, no library named.
+cat > "$work/where.py" <<'PY'
+import os, q5table
+from q5table import _library
+print("package", os.path.dirname(q5table.__file__), q5table.__version__)
+print("library", _library.load().path)
+PY
+(cd "$work" && run env -u PYTHONPATH -u Q5TABLE_LIBRARY /usr/bin/python3 where.py)
+version=$(dpkg-query -W -f='${Version}' python3-q5table)
+grep -qx "package /usr/lib/python3/dist-packages/q5table ${version%-*}" "$work/output" ||
+    { cat "$work/output"; fail "python3 imports another q5table package"; }
+grep -qx "library /usr/lib/$multiarch/libq5table.so.1" "$work/output" ||
+    { cat "$work/output"; fail "the Python package did not find libq5table1's library"; }
+# The simulated table through the simulated build of q5table-sim: the chart read and compared.
+(cd "$work" && run env -u PYTHONPATH Q5TABLE_LIBRARY="$simdir/libq5table_sim.so.1" \
+    /usr/bin/python3 -m q5table demo)
+grep -q "^library      $simdir/libq5table_sim.so.1\$" "$work/output" ||
+    { cat "$work/output"; fail "python3 -m q5table demo loaded another library"; }
+grep -Eq '^read [0-9]+ patches in [0-9]+ rows; .*: all match$' "$work/output" ||
+    { cat "$work/output"; fail "python3 -m q5table demo"; }
 
 echo "== the example host against the installed development files"
 # The simulated chart's first row, from the simulator's installed C API.

@@ -28,6 +28,21 @@ std::string Lower(std::string text) {
     return text;
 }
 
+// The libraries linked into the kit's programs, whose licences the kit carries in licenses\:
+// the file, the library as README.txt names it, a line of the licence's own text.
+struct Licence {
+    const char* file;
+    const char* library;
+    const char* text;
+};
+const Licence Licences[] = {
+    {"mingw-w64.txt", "the MinGW-w64 runtime and winpthreads", "mingw-w64-libraries/winpthreads"},
+    {"lcms2.txt", "Little CMS", "Marti Maria Saguer"},
+    {"libpng.txt", "libpng", "PNG Reference Library License"},
+    {"zlib.txt", "zlib", "Jean-loup Gailly and Mark Adler"},
+    {"libtiff.txt", "libtiff", "Sam Leffler"},
+};
+
 // The DLLs every 32-bit Windows has, which the kit's files may import.
 const std::set<std::string> SystemDlls = {"kernel32.dll", "msvcrt.dll",   "setupapi.dll",
                                           "winusb.dll",   "advapi32.dll", "user32.dll"};
@@ -106,11 +121,36 @@ TEST_F(WindowsKitTest, HoldsTheKitsFilesAndNoOthers) {
         }
     }
     // The simulated instrument SDK only in sim\, never beside the driver in bin\.
-    const std::set<std::string> expected = {
-        "README.txt",        "bin/q5table.dll",       "bin/q5t.exe",          "sim/q5table_sim.dll",
-        "sim/q5sim.dll",     "sim/ostrel.dll",        "lib/libq5table.dll.a", "lib/q5table.lib",
-        "include/q5table.h", "examples/measure_row.c"};
+    std::set<std::string> expected = {"README.txt",           "bin/q5table.dll",
+                                      "bin/q5t.exe",          "sim/q5table_sim.dll",
+                                      "sim/q5sim.dll",        "sim/ostrel.dll",
+                                      "lib/libq5table.dll.a", "lib/q5table.lib",
+                                      "include/q5table.h",    "examples/measure_row.c",
+                                      "LICENSE.txt"};
+    for (const auto& licence : Licences) {
+        expected.insert(std::string("licenses/") + licence.file);
+    }
     EXPECT_EQ(files, expected);
+}
+
+// What the kit's programs link in, each licence with a line of its own text; the kit's
+// README.txt lists each.
+TEST_F(WindowsKitTest, CarriesTheLicencesOfWhatItsProgramsLinkIn) {
+    const std::string readme = ReadText(root_ + "/README.txt");
+    const std::string own = ReadText(root_ + "/LICENSE.txt");
+    EXPECT_EQ(own.rfind("MIT License\n", 0), 0u) << own;
+    EXPECT_NE(own.find("Copyright (c) the q5table authors"), std::string::npos) << own;
+    EXPECT_NE(readme.find("LICENSE.txt          q5table's licence"), std::string::npos) << readme;
+    for (const auto& licence : Licences) {
+        SCOPED_TRACE(licence.file);
+        EXPECT_NE(ReadText(root_ + "/licenses/" + licence.file).find(licence.text),
+                  std::string::npos);
+        // Its line of README.txt names the library.
+        const std::size_t at = readme.find(std::string(" ") + licence.file + " ");
+        ASSERT_NE(at, std::string::npos) << readme;
+        const std::string line = readme.substr(at, readme.find('\n', at) - at);
+        EXPECT_NE(line.find(licence.library), std::string::npos) << line;
+    }
 }
 
 TEST_F(WindowsKitTest, ImportsOnlySystemDllsAndTheKitsOwnBesideThem) {
