@@ -5,8 +5,8 @@
 // the instrument's scan delay at every strip, the exchanges with the controller and the
 // instrument between the scans, and the travel from one strip to the next is motion too.
 #include "Application.h"
-#include "ChartPlanner.h"
-#include "LayoutFile.h"
+#include "Charts/Files/LayoutFile.h"
+#include "Charts/Planning/ChartPlanner.h"
 #include "q5sim.h"
 
 #include <cstdio>
@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 
+using namespace Varneth::Charts;
 using namespace Varneth::Tools::q5t;
 
 namespace {

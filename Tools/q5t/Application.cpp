@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "Application.h"
 
+#include "Charts/Table/HostLibrary.h"
 #include "CommandLine.h"
 #include "FailureHints.h"
 #include "FailureText.h"
 #include "HostError.h"
-#include "HostLibrary.h"
 #include "InterruptSignals.h"
 #include "Json.h"
 #include "RunSettings.h"

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "DemoTour.h"
 
-#include "ChartReader.h"
-#include "Colour.h"
+#include "ChartFailure.h"
+#include "ChartProgress.h"
+#include "Charts/Model/Colour.h"
+#include "Charts/Reading/ChartReader.h"
 #include "HostError.h"
 #include "Numbers.h"
 #include "ResultFiles.h"
 #include "SimulatorControl.h"
-#include "SrgbConverter.h"
 
 #include <filesystem>
 
@@ -59,17 +60,20 @@ void DemoTour::Run() {
                         "chart lies in its place",
                         ExitUsage);
     }
-    std::vector<ChartRow> chart;
+    std::vector<Charts::ChartRow> chart;
     for (int row = 0; row < rows; ++row) {
         const auto first = simulator.PatchCentre(row, 0);
         const auto last = simulator.PatchCentre(row, columns - 1);
-        chart.push_back(ChartRow{Point{first[0], first[1]}, Point{last[0], last[1]}, columns});
+        chart.push_back(
+            Charts::ChartRow{Point{first[0], first[1]}, Point{last[0], last[1]}, columns});
     }
     out << Step("chart") << CountOf(static_cast<std::size_t>(rows), "row", "rows") << " of "
         << CountOf(static_cast<std::size_t>(columns), "patch", "patches") << "\n";
 
     session_.SetOption("Q5TEnableElectrostaticFoil", "yes");
-    const std::vector<MeasuredPatch> patches = ChartReader(session_, progress).Read(chart);
+    ChartProgress listener(progress, console_.err);
+    const std::vector<MeasuredPatch> patches =
+        WithChartFailures([&] { return Charts::ChartReader(session_, listener).Read(chart); });
     session_.SetOption("Q5TEnableElectrostaticFoil", "no");
     out << Step("read") << CountOf(patches.size(), "patch", "patches") << "\n";
 
@@ -85,7 +89,8 @@ void DemoTour::Run() {
     std::string worst = "-";
     int mismatches = 0;
     for (const MeasuredPatch& patch : patches) {
-        const double difference = DeltaE76(patch.lab, simulator.PatchLab(patch.row, patch.column));
+        const double difference =
+            Charts::DeltaE76(patch.lab, simulator.PatchLab(patch.row, patch.column));
         if (difference > largest || worst == "-") {
             largest = difference;
             worst = patch.name;

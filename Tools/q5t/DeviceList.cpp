@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "DeviceList.h"
 
+#include "Charts/Table/HostLibrary.h"
 #include "FailureText.h"
 #include "HostError.h"
-#include "HostLibrary.h"
 #include "SimulatorControl.h"
 #include "q5table.h"
 

@@ -1,17 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "FailureHints.h"
 
+#include "Charts/Reading/TableTravel.h"
+#include "Charts/Table/HostLibrary.h"
 #include "FailureText.h"
-#include "HostLibrary.h"
 #include "HostSystem.h"
 #include "LibraryOptions.h"
 #include "SimulatorControl.h"
-#include "TableTravel.h"
 #include "q5table.h"
 
 #include <cstdio>
 
 namespace Varneth::Tools::q5t {
+
+using Charts::TableTravel;
 
 namespace {
 

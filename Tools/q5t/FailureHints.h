@@ -9,8 +9,6 @@
 
 namespace Varneth::Tools::q5t {
 
-class HostLibrary;
-
 /// What a user can do about a failed call, told after the library's message: the table's
 /// travel after a position out of range, why a real table cannot be opened.
 class FailureHints {

@@ -3,7 +3,7 @@
 
 #include "HostError.h"
 #include "ReadFile.h"
-#include "ReplaceFile.h"
+#include "WriteWholeFile.h"
 
 #include <cctype>
 

@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "InfoCommand.h"
 
+#include "Charts/Reading/TableTravel.h"
 #include "HostError.h"
 #include "Json.h"
 #include "Numbers.h"
-#include "TableTravel.h"
 
 #include <cstdlib>
 
 namespace Varneth::Tools::q5t {
+
+using Charts::TableTravel;
 
 namespace {
 

@@ -1,17 +1,23 @@
 // SPDX-License-Identifier: MIT
 #include "LayoutCommand.h"
 
-#include "ChartPicture.h"
-#include "ChartPlanner.h"
+#include "ChartFailure.h"
+#include "Charts/Files/LayoutFile.h"
+#include "Charts/Files/ReplaceFile.h"
+#include "Charts/Files/TargetFile.h"
+#include "Charts/Pictures/ChartPicture.h"
+#include "Charts/Planning/ChartPlanner.h"
 #include "HostError.h"
 #include "InterruptSignals.h"
-#include "LayoutFile.h"
 #include "Numbers.h"
-#include "ReplaceFile.h"
 
 #include <filesystem>
 
 namespace Varneth::Tools::q5t {
+
+using Charts::ChartGeometry;
+using Charts::ChartPicture;
+using Charts::ChartPlanner;
 
 namespace {
 
@@ -83,7 +89,8 @@ TableCommands::OfflineAction LayoutCommand::Prepare(const CommandLine& line) {
     settings.target = line.Positionals()[0];
     const std::filesystem::path target(settings.target);
     settings.name = line.Value("out", (target.parent_path() / target.stem()).string());
-    settings.plan.paper = PaperSize::Parse(line.Value("paper", "A4"));
+    settings.plan.paper =
+        WithChartFailures([&] { return Charts::PaperSize::Parse(line.Value("paper", "A4")); });
     if (line.Has("patch")) {
         ParsePatch(line.Value("patch", ""), settings.plan);
     }
@@ -105,9 +112,11 @@ TableCommands::OfflineAction LayoutCommand::Prepare(const CommandLine& line) {
     }
 
     return [settings](Console& console) {
-        const Target target = TargetFile::Read(settings.target);
         ChartPlanner::Report report;
-        const ChartLayout layout = ChartPlanner::Plan(target, settings.plan, report);
+        const ChartLayout layout = WithChartFailures([&] {
+            return ChartPlanner::Plan(Charts::TargetFile::Read(settings.target), settings.plan,
+                                      report);
+        });
         const std::string layoutPath = settings.name + ".cgats";
         const std::string picturePath = settings.name + ChartPicture::Extension(layout.Space());
         RefuseToOverwrite(layoutPath, "layout", settings.target, "target", "NAME with --out");
@@ -115,9 +124,14 @@ TableCommands::OfflineAction LayoutCommand::Prepare(const CommandLine& line) {
         ChartPicture::Settings picture = settings.picture;
         picture.label = Label(layout, FormatIsoTime(std::time(nullptr)).substr(0, 10));
         InterruptSignals::ThrowIfInterrupted();
-        ReplaceFile(layoutPath, [&](const std::string& path) { LayoutFile::Write(path, layout); });
-        ReplaceFile(picturePath,
-                    [&](const std::string& path) { ChartPicture::Write(path, layout, picture); });
+        WithChartFailures([&] {
+            Charts::ReplaceFile(layoutPath, [&](const std::string& path) {
+                Charts::LayoutFile::Write(path, layout);
+            });
+            Charts::ReplaceFile(picturePath, [&](const std::string& path) {
+                ChartPicture::Write(path, layout, picture);
+            });
+        });
 
         const ChartGeometry& g = layout.Geometry();
         std::ostream& out = console.Note();

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-#include "ChartLayout.h"
+#include "Charts/Model/ChartLayout.h"
 #include "TableCommands.h"
 
 #include <string>
 
 namespace Varneth::Tools::q5t {
+
+using Charts::ChartLayout;
 
 /// q5t layout TARGET: lays a target's patches out on a sheet and writes the layout file
 /// and the printable picture beside it. Needs no table.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "MeasureCommand.h"
 
-#include "Colour.h"
+#include "Charts/Model/Colour.h"
 #include "HostError.h"
 #include "Json.h"
 #include "Numbers.h"
@@ -12,6 +12,10 @@
 #include <optional>
 
 namespace Varneth::Tools::q5t {
+
+using Charts::DeltaE76;
+using Charts::LabFromXyz;
+using Charts::XyzFromLab;
 
 namespace {
 

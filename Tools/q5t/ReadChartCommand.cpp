@@ -1,17 +1,108 @@
 // SPDX-License-Identifier: MIT
 #include "ReadChartCommand.h"
 
-#include "ChartReader.h"
+#include "ChartFailure.h"
+#include "ChartProgress.h"
+#include "Charts/Files/LayoutFile.h"
+#include "Charts/Files/PlacementFile.h"
+#include "Charts/Reading/ChartReader.h"
+#include "Charts/Reading/LayoutChartReader.h"
 #include "HostError.h"
-#include "LayoutChartReader.h"
 #include "Numbers.h"
 #include "ResultFiles.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace Varneth::Tools::q5t {
 
+using Charts::ChartLayout;
+using Charts::ChartPlacement;
+using Charts::LayoutChartReader;
+using Charts::StripCheck;
+
 namespace {
+
+// What read-chart --layout reads and writes, and how.
+struct LayoutRead {
+    std::string layoutPath;
+    std::string placementPath;                   ///< or
+    std::optional<std::array<Point, 3>> corners; ///< the teaching patches on the table
+    std::string reference;                       ///< expected colours instead of the layout's
+    /// Mean dE00 of a strip from its expected colours above which it is suspect. A target
+    /// generator's expected colours are its guess at the printer, often 10 to 20 off;
+    /// a strip read one patch off is further still, since neighbours differ clearly.
+    double checkLimit = 25.0;
+    LayoutChartReader::Settings reader;
+};
+
+// "A-C, E, G-H": strips by their letters, runs joined.
+std::string StripList(const std::vector<bool>& strips) {
+    std::string text;
+    for (std::size_t first = 0; first < strips.size(); ++first) {
+        if (!strips[first]) {
+            continue;
+        }
+        std::size_t last = first;
+        while (last + 1 < strips.size() && strips[last + 1]) {
+            ++last;
+        }
+        text += (text.empty() ? "" : ", ") + ChartLayout::StripName(static_cast<int>(first)) +
+                (last > first ? "-" + ChartLayout::StripName(static_cast<int>(last)) : "");
+        first = last;
+    }
+    return text;
+}
+
+void ReadLayout(CommandContext& context, const LayoutRead& read) {
+    const std::string& out = read.reader.out;
+    const ChartLayout layout =
+        WithChartFailures([&] { return Charts::LayoutFile::Read(read.layoutPath); });
+    const ChartPlacement placement = WithChartFailures([&] {
+        return read.corners ? ChartPlacement::FromTaught(layout, *read.corners)
+                            : Charts::PlacementFile::Read(read.placementPath, layout);
+    });
+    const StripCheck check = WithChartFailures([&] {
+        return StripCheck(read.reference.empty() ? StripCheck::FromLayout(layout)
+                                                 : StripCheck::FromReference(read.reference),
+                          read.checkLimit);
+    });
+    for (const auto& [input, what] :
+         {std::pair{read.layoutPath, "layout"}, std::pair{read.placementPath, "placement"},
+          std::pair{read.reference, "reference"}}) {
+        RefuseToOverwrite(out, "measurement file", input, what, "FILE with --out");
+    }
+    std::ostream& err = context.console.err;
+    Progress progress(err, context.console.terminal);
+    ChartProgress listener(progress, err);
+    LayoutChartReader::Result result;
+    try {
+        result = WithChartFailures([&] {
+            return LayoutChartReader(context.session, layout, placement, check, read.reader,
+                                     listener)
+                .Run();
+        });
+    } catch (const HostError&) {
+        progress.Clear();
+        const std::vector<bool> done = listener.Kept().value_or(std::vector<bool>());
+        const std::size_t kept =
+            static_cast<std::size_t>(std::count(done.begin(), done.end(), true));
+        if (kept > 0) {
+            err << "q5t: " << out << " holds strips " << StripList(done) << " (" << kept << " of "
+                << layout.Strips() << "): the same read-chart with --resume reads the rest\n";
+        }
+        throw;
+    }
+    if (result.nothingRead) {
+        context.console.Note() << "'" << out << "' already holds the whole chart ("
+                               << CountOf(result.patches, "patch", "patches")
+                               << "): nothing was read\n";
+        return;
+    }
+    context.console.Note() << "read " << CountOf(result.patches, "patch", "patches") << " in "
+                           << CountOf(static_cast<std::size_t>(result.strips), "strip", "strips")
+                           << (result.resumed ? " (resumed)" : "") << ": wrote " << out << "\n";
+}
 
 Point ParseCorner(const std::string& text) {
     const std::size_t comma = text.find(',');
@@ -26,10 +117,12 @@ TableCommands::Action PrepareLayoutForm(const CommandLine& line) {
     if (!line.Positionals().empty()) {
         throw HostError("read-chart takes --layout or rows of five numbers, not both", ExitUsage);
     }
-    LayoutChartReader::Settings settings;
+    LayoutRead settings;
     settings.layoutPath = line.Value("layout", "");
     const std::filesystem::path layout(settings.layoutPath);
-    settings.out = line.Value("out", (layout.parent_path() / layout.stem()).string() + ".ti3");
+    settings.reader.out =
+        line.Value("out", (layout.parent_path() / layout.stem()).string() + ".ti3");
+    settings.reader.layout = layout.filename().string();
     if (line.Has("placement") && line.Has("corners")) {
         throw HostError("read-chart takes where the chart lies once: --placement FILE or "
                         "--corners X1,Y1 X2,Y2 X3,Y3, not both",
@@ -46,10 +139,10 @@ TableCommands::Action PrepareLayoutForm(const CommandLine& line) {
         settings.corners = std::array<Point, 3>{ParseCorner(corners[0]), ParseCorner(corners[1]),
                                                 ParseCorner(corners[2])};
     }
-    settings.calibrate = !line.Has("no-calibrate");
-    settings.retries = ParseCount(line.Value("retries", "2"), "--retries", 0);
+    settings.reader.calibrate = !line.Has("no-calibrate");
+    settings.reader.retries = ParseCount(line.Value("retries", "2"), "--retries", 0);
     settings.reference = line.Value("reference", "");
-    settings.strict = line.Has("strict");
+    settings.reader.strict = line.Has("strict");
     if (line.Has("check-de")) {
         settings.checkLimit = ParseDecimal(line.Value("check-de", ""), "--check-de");
         if (settings.checkLimit < 0.0) {
@@ -58,9 +151,9 @@ TableCommands::Action PrepareLayoutForm(const CommandLine& line) {
                             ExitUsage);
         }
     }
-    settings.resume = line.Has("resume");
-    settings.force = line.Has("force");
-    if (settings.resume && settings.force) {
+    settings.reader.resume = line.Has("resume");
+    settings.reader.force = line.Has("force");
+    if (settings.reader.resume && settings.reader.force) {
         throw HostError("--resume and --force exclude each other", ExitUsage);
     }
     for (const char* option : {"calibrate", "unit", "cgats", "png"}) {
@@ -71,7 +164,7 @@ TableCommands::Action PrepareLayoutForm(const CommandLine& line) {
                             ExitUsage);
         }
     }
-    return [settings](CommandContext& context) { LayoutChartReader(context, settings).Run(); };
+    return [settings](CommandContext& context) { ReadLayout(context, settings); };
 }
 
 TableCommands::Action PrepareRowsForm(const CommandLine& line) {
@@ -81,9 +174,9 @@ TableCommands::Action PrepareRowsForm(const CommandLine& line) {
                         "N [X1 Y1 X2 Y2 N ...] (five numbers per row)",
                         ExitUsage);
     }
-    std::vector<ChartRow> rows;
+    std::vector<Charts::ChartRow> rows;
     for (std::size_t i = 0; i < args.size(); i += 5) {
-        ChartRow row;
+        Charts::ChartRow row;
         row.first = Point{ParseDecimal(args[i], "X"), ParseDecimal(args[i + 1], "Y")};
         row.last = Point{ParseDecimal(args[i + 2], "X"), ParseDecimal(args[i + 3], "Y")};
         row.patches = ParseCount(args[i + 4], "the number of patches of a row", 1);
@@ -107,10 +200,12 @@ TableCommands::Action PrepareRowsForm(const CommandLine& line) {
         header.descriptor = "q5t read-chart";
         header.instrumentation = session.Instrumentation();
         // After every row the files hold every row read so far.
-        const std::vector<MeasuredPatch> patches =
-            ChartReader(session, progress).Read(rows, [&](const auto& so) {
+        ChartProgress listener(progress, context.console.err);
+        const std::vector<MeasuredPatch> patches = WithChartFailures([&] {
+            return Charts::ChartReader(session, listener).Read(rows, [&](const auto& so) {
                 files.Write(header, so);
             });
+        });
         context.console.Note() << "wrote " << CountOf(patches.size(), "patch", "patches") << " to "
                                << files.cgats << " and " << files.png << "\n";
     };

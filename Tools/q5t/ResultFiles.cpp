@@ -1,20 +1,27 @@
 // SPDX-License-Identifier: MIT
 #include "ResultFiles.h"
 
-#include "ReplaceFile.h"
-#include "SwatchPicture.h"
+#include "ChartFailure.h"
+#include "Charts/Files/ReplaceFile.h"
+#include "Charts/Pictures/SwatchPicture.h"
 
 namespace Varneth::Tools::q5t {
 
 void ResultFiles::CheckWritable() const {
-    CheckReplaceable(cgats);
-    CheckReplaceable(png);
+    WithChartFailures([this] {
+        Charts::CheckReplaceable(cgats);
+        Charts::CheckReplaceable(png);
+    });
 }
 
 void ResultFiles::Write(const CgatsHeader& header,
-                        const std::vector<MeasuredPatch>& patches) const {
-    ReplaceFile(cgats, [&](const std::string& path) { CgatsFile::Write(path, header, patches); });
-    ReplaceFile(png, SwatchPicture::Encode(patches));
+                        const std::vector<Charts::MeasuredPatch>& patches) const {
+    WithChartFailures([&] {
+        Charts::ReplaceFile(cgats, [&](const std::string& path) {
+            Charts::CgatsFile::Write(path, header, patches);
+        });
+        Charts::ReplaceFile(png, Charts::SwatchPicture::Encode(patches));
+    });
 }
 
 } // namespace Varneth::Tools::q5t

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
+#include "Charts/Table/HostLibrary.h"
 #include "CommandLine.h"
-#include "HostLibrary.h"
 #include "TableSession.h"
 
 #include <string>

@@ -8,6 +8,9 @@
 
 namespace Varneth::Tools::q5t {
 
+using Charts::ChartGeometry;
+using Charts::ChartPatch;
+
 namespace {
 
 // The first table of the world: the one the library opens unless told otherwise.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-#include "ChartLayout.h"
-#include "HostLibrary.h"
+#include "Charts/Model/ChartLayout.h"
+#include "Charts/Table/HostLibrary.h"
 #include "Simulator/q5sim.h"
 #include "TableSession.h"
 
@@ -9,6 +9,9 @@
 #include <cstdint>
 
 namespace Varneth::Tools::q5t {
+
+using Charts::ChartLayout;
+using Charts::ChartPoint;
 
 /// The simulated world behind the simulated-table build, reached through the control
 /// functions that build carries (q5sim_world.h); the real-USB build has none of them.

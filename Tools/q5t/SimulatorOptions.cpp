@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "SimulatorOptions.h"
 
+#include "ChartFailure.h"
+#include "Charts/Files/LayoutFile.h"
 #include "HostError.h"
-#include "LayoutFile.h"
 #include "Numbers.h"
 #include "SimulatorControl.h"
 
@@ -67,7 +68,8 @@ SimulatorOptions SimulatorOptions::FromLine(const CommandLine& line) {
         options.noise_ = std::make_pair(repeatability, static_cast<uint64_t>(seed));
     }
     if (line.Has("sim-chart")) {
-        options.chart_ = LayoutFile::Read(line.Value("sim-chart", ""));
+        options.chart_ = WithChartFailures(
+            [&] { return Charts::LayoutFile::Read(line.Value("sim-chart", "")); });
         if (!options.placement_) {
             options.placement_ = std::array<double, 4>{DefaultX, DefaultY, 0.0, 1.0};
         }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-#include "ChartLayout.h"
+#include "Charts/Model/ChartLayout.h"
+#include "Charts/Table/HostLibrary.h"
 #include "CommandLine.h"
-#include "HostLibrary.h"
 
 #include <array>
 #include <cstdint>
@@ -11,6 +11,9 @@
 #include <utility>
 
 namespace Varneth::Tools::q5t {
+
+using Charts::ChartLayout;
+using Charts::HostLibrary;
 
 /// The options that shape the simulated table before a command runs:
 ///   --sim-chart LAYOUT                    the layout's chart, printed by the simulated

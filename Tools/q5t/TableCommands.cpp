@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "TableCommands.h"
 
-#include "CgatsFile.h"
+#include "Charts/Files/CgatsFile.h"
 #include "DemoTour.h"
 #include "DevicesCommand.h"
 #include "FlashCommands.h"

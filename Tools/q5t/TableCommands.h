@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
+#include "Charts/Table/HostLibrary.h"
 #include "CommandLine.h"
 #include "Console.h"
-#include "HostLibrary.h"
 #include "TableSession.h"
 
 #include <functional>

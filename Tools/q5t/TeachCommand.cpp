@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "TeachCommand.h"
 
-#include "ChartPlacement.h"
+#include "ChartFailure.h"
+#include "Charts/Files/LayoutFile.h"
+#include "Charts/Files/PlacementFile.h"
+#include "Charts/Files/ReplaceFile.h"
+#include "Charts/Model/ChartPlacement.h"
+#include "Charts/Reading/ChartTeacher.h"
 #include "HostError.h"
 #include "InterruptSignals.h"
-#include "LayoutFile.h"
 #include "Numbers.h"
-#include "PlacementFile.h"
-#include "ReplaceFile.h"
 #include "SimulatorControl.h"
 
 #include <chrono>
@@ -16,43 +18,52 @@
 
 namespace Varneth::Tools::q5t {
 
+using Charts::ChartPatch;
+using Charts::ChartPlacement;
+
 namespace {
-
-// How often the button is looked at while q5t waits for it.
-constexpr int PollMs = 100;
-
-const char* const Where[3] = {"the first patch of the first strip, beside the top-left mark",
-                              "the last patch of the first strip, beside the top-right mark",
-                              "the first patch of the last strip, beside the bottom-left mark"};
 
 std::string Mm(const Point& point) {
     return FormatFixed(point.x, 2) + " " + FormatFixed(point.y, 2) + " mm";
 }
 
-// Waits until the user presses the instrument's button (a press, not a button held from
-// before) or Enter.
-void WaitForPress(TableSession& session, LineInput& input) {
-    bool released = !session.KeyPressed();
-    bool inputOpen = true;
-    for (;;) {
-        if (inputOpen) {
-            const LineInput::Result result = input.Wait(PollMs);
-            if (result == LineInput::Result::Line) {
-                return;
-            }
-            inputOpen = result != LineInput::Result::Closed;
-        } else {
-            // Nothing can be typed any more: the button alone.
-            std::this_thread::sleep_for(std::chrono::milliseconds(PollMs));
+// The questions of teaching on q5t's console: the user answers with Enter (or the
+// instrument's button, which the teacher watches).
+class ConsoleQuestions : public Charts::TeachingQuestions {
+public:
+    ConsoleQuestions(std::ostream& out, LineInput& input) : out_(out), input_(input) {}
+
+    void Ask(int index, const ChartPatch& patch, const std::string& where) override {
+        if (index == 0) {
+            out_ << "Bring the head over the middle of each patch by hand, then press the "
+                    "instrument's button or Enter.\n";
         }
-        InterruptSignals::ThrowIfInterrupted();
-        const bool down = session.KeyPressed();
-        if (down && released) {
-            return;
-        }
-        released = released || !down;
+        out_ << patch.Location() << " (" << where << "): " << std::flush;
+        open_ = true;
     }
-}
+    bool Answered(int milliseconds) override {
+        if (!inputOpen_) {
+            // Nothing can be typed any more: the button alone.
+            std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+            return false;
+        }
+        const LineInput::Result result = input_.Wait(milliseconds);
+        inputOpen_ = result != LineInput::Result::Closed;
+        return result == LineInput::Result::Line;
+    }
+    void Taught(int, const ChartPatch&, const Point& at) override {
+        out_ << Mm(at) << "\n";
+        open_ = false;
+    }
+    /// Whether a question waits for its answer on the line.
+    bool Open() const { return open_; }
+
+private:
+    std::ostream& out_;
+    LineInput& input_;
+    bool inputOpen_ = true;
+    bool open_ = false;
+};
 
 std::array<Point, 3> TeachByHand(CommandContext& context, const ChartLayout& layout) {
     std::unique_ptr<LineInput> standard;
@@ -61,31 +72,17 @@ std::array<Point, 3> TeachByHand(CommandContext& context, const ChartLayout& lay
         standard = LineInput::Standard();
         input = standard.get();
     }
-    TableSession& session = context.session;
-    std::ostream& out = context.console.out;
-    // The head is moved by hand: the motors let go.
-    session.SetOption("Q5THoldPosition", "no");
-    out << "Bring the head over the middle of each patch by hand, then press the instrument's "
-           "button or Enter.\n";
-    const auto patches = layout.TeachingPatches();
-    std::array<Point, 3> taught{};
-    for (int i = 0; i < 3; ++i) {
-        if (i > 0 && patches[i] == patches[0]) {
-            taught[i] = taught[0];
-            continue;
+    ConsoleQuestions questions(context.console.out, *input);
+    try {
+        return WithChartFailures(
+            [&] { return Charts::ChartTeacher::Teach(context.session, layout, questions); });
+    } catch (...) {
+        // The question ends its line before q5t says why it stopped.
+        if (questions.Open()) {
+            context.console.out << "\n";
         }
-        out << patches[i]->Location() << " (" << Where[i] << "): " << std::flush;
-        try {
-            WaitForPress(session, *input);
-            taught[i] = session.Position();
-        } catch (...) {
-            // The question ends its line before q5t says why it stopped.
-            out << "\n";
-            throw;
-        }
-        out << Mm(taught[i]) << "\n";
+        throw;
     }
-    return taught;
 }
 
 // Where the simulated chart's teaching patches lie, as a user would have found them.
@@ -132,15 +129,19 @@ TableCommands::Action TeachCommand::Prepare(const CommandLine& line) {
         line.Value("out", (layoutFile.parent_path() / layoutFile.stem()).string() + ".placement");
     const bool fromSimulator = line.Has("from-simulator");
     return [layoutPath, out, fromSimulator](CommandContext& context) {
-        const ChartLayout layout = LayoutFile::Read(layoutPath);
+        const ChartLayout layout =
+            WithChartFailures([&] { return Charts::LayoutFile::Read(layoutPath); });
         RefuseToOverwrite(out, "placement", layoutPath, "layout", "PLACEMENT with --out");
         context.session.SetUnit(Unit::Millimetre);
         const std::array<Point, 3> taught =
             fromSimulator ? TeachFromSimulator(context, layout) : TeachByHand(context, layout);
-        const ChartPlacement placement = ChartPlacement::FromTaught(layout, taught);
+        const ChartPlacement placement =
+            WithChartFailures([&] { return ChartPlacement::FromTaught(layout, taught); });
         InterruptSignals::ThrowIfInterrupted();
-        ReplaceFile(out, [&](const std::string& path) {
-            PlacementFile::Write(path, placement, layout, layoutPath);
+        WithChartFailures([&] {
+            Charts::ReplaceFile(out, [&](const std::string& path) {
+                Charts::PlacementFile::Write(path, placement, layout, layoutPath);
+            });
         });
         std::ostream& stream = context.console.Note();
         stream << "placement: chart origin at " << Mm(placement.Origin()) << ", turned "

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "WhiteBaseCommands.h"
 
+#include "ChartFailure.h"
+#include "Charts/Model/MeasuredPatch.h"
 #include "HostError.h"
-#include "MeasuredPatch.h"
 #include "Numbers.h"
-#include "ReplaceFile.h"
 #include "WhiteBaseFile.h"
 
 #include <ctime>
@@ -12,6 +12,9 @@
 #include <sstream>
 
 namespace Varneth::Tools::q5t {
+
+using Charts::FirstWavelength;
+using Charts::WavelengthStep;
 
 namespace {
 

@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "WhiteBaseFile.h"
 
+#include "Charts/Model/MeasuredPatch.h"
 #include "HostError.h"
-#include "MeasuredPatch.h"
 #include "Numbers.h"
 #include "ReadFile.h"
-#include "ReplaceFile.h"
+#include "WriteWholeFile.h"
 
 #include <sstream>
 
 namespace Varneth::Tools::q5t {
+
+using Charts::FirstWavelength;
+using Charts::SpectralBands;
+using Charts::WavelengthStep;
 
 std::vector<double> WhiteBaseFile::Read(const std::string& path) {
     std::istringstream file(ReadFile(path, std::string::npos));

@@ -7,7 +7,7 @@
 // block or the new one, never neither: the library keeps the block on the host before it
 // writes, and writes it back at the next opening that finds the table's own block gone.
 #include "../support/TemporaryStateFolder.h"
-#include "HostLibrary.h"
+#include "Charts/Table/HostLibrary.h"
 #include "q5sim.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@
 
 namespace {
 
-using Varneth::Tools::q5t::HostLibrary;
+using Varneth::Charts::HostLibrary;
 
 enum class Cut { Refused, ProgramRefused, Unplugged };
 enum class Then { NextCall, ResetAll, NewProcess };

@@ -2,9 +2,9 @@
 // q5t teach and q5t read-chart --layout on the simulated table holding a printed chart.
 #include "Application.h"
 #include "ChartFixtures.h"
-#include "It8Document.h"
-#include "LayoutFile.h"
-#include "MeasurementFile.h"
+#include "Charts/Files/It8Document.h"
+#include "Charts/Files/LayoutFile.h"
+#include "Charts/Files/MeasurementFile.h"
 #include "Numbers.h"
 #include "Q5tFixture.h"
 #include "TableSession.h"
@@ -17,6 +17,7 @@
 #include <regex>
 #include <sstream>
 
+using namespace Varneth::Charts;
 using namespace Varneth::Tools::q5t;
 
 namespace {

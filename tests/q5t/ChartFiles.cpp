@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "ChartFiles.h"
 
-#include "SrgbConverter.h"
+#include "Charts/Pictures/SrgbConverter.h"
+#include "Charts/Pictures/SwatchPicture.h"
 #include "Subprocess.h"
-#include "SwatchPicture.h"
 #include "q5sim.h"
 
 #include <array>
@@ -13,8 +13,8 @@
 #include <png.h>
 #include <vector>
 
-using Varneth::Tools::q5t::SrgbConverter;
-using Varneth::Tools::q5t::SwatchPicture;
+using Varneth::Charts::SrgbConverter;
+using Varneth::Charts::SwatchPicture;
 
 namespace {
 

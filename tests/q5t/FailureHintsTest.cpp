@@ -3,8 +3,8 @@
 // names, the table's travel, a real table's device file that will not open, a result
 // folder that cannot be written.
 #include "FailureHints.h"
+#include "Charts/Table/HostLibrary.h"
 #include "FailureText.h"
-#include "HostLibrary.h"
 #include "HostSystem.h"
 #include "Q5tFixture.h"
 #include "TableSession.h"
@@ -15,10 +15,10 @@
 #include <fstream>
 #include <unistd.h>
 
+using Varneth::Charts::HostLibrary;
 using Varneth::Tools::q5t::CallError;
 using Varneth::Tools::q5t::FailureHints;
 using Varneth::Tools::q5t::FailureText;
-using Varneth::Tools::q5t::HostLibrary;
 using Varneth::Tools::q5t::TableSession;
 using Varneth::Tools::q5t::UsbPort;
 using Varneth::Tools::q5t::UsbPorts;

@@ -3,8 +3,8 @@
 // also while it waits for input: teach's prompt, flash restore's question, sync-white
 // reading a FIFO.
 #include "ChartFixtures.h"
+#include "Charts/Files/LayoutFile.h"
 #include "InterruptSignals.h"
-#include "LayoutFile.h"
 #include "Q5tFixture.h"
 
 #include <atomic>
@@ -19,7 +19,8 @@
 #include <thread>
 #include <unistd.h>
 
-using namespace Varneth::Tools::q5t;
+using namespace Varneth::Charts;
+using Varneth::Tools::q5t::InterruptSignals;
 
 namespace {
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // q5t layout: a target laid out on a sheet, the layout file and the picture read back.
 #include "LayoutCommand.h"
-#include "ChartLayout.h"
-#include "Colour.h"
-#include "LayoutFile.h"
+#include "Charts/Files/LayoutFile.h"
+#include "Charts/Model/ChartLayout.h"
+#include "Charts/Model/Colour.h"
 #include "Q5tFixture.h"
 #include "Raster.h"
 
@@ -13,6 +13,7 @@
 #include <sstream>
 #include <tiffio.h>
 
+using namespace Varneth::Charts;
 using namespace Varneth::Tools::q5t;
 
 namespace {

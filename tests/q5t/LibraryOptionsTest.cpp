@@ -3,11 +3,11 @@
 // list, where "did you mean" looks for a misspelt key (tests/acceptance/OptionListTest.cpp
 // checks the list against the library).
 #include "LibraryOptions.h"
-#include "HostLibrary.h"
+#include "Charts/Table/HostLibrary.h"
 #include "Q5tFixture.h"
 #include "TableSession.h"
 
-using Varneth::Tools::q5t::HostLibrary;
+using Varneth::Charts::HostLibrary;
 using Varneth::Tools::q5t::LibraryOptions;
 using Varneth::Tools::q5t::TableSession;
 

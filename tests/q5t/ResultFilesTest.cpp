@@ -3,13 +3,8 @@
 // the simulator laid on the table.
 #include "ChartFiles.h"
 #include "Q5tFixture.h"
-#include "SrgbConverter.h"
 
-#include <array>
-#include <cstdint>
 #include <regex>
-
-using Varneth::Tools::q5t::SrgbConverter;
 
 class ResultFilesTest : public Q5tFixture {
 protected:
@@ -58,19 +53,4 @@ TEST_F(ResultFilesTest, NumbersUseAPointWhateverTheLocale) {
     EXPECT_EQ(text.find(',', data), std::string::npos);
     EXPECT_TRUE(std::regex_search(text.substr(data), std::regex("\t-?[0-9]+\\.[0-9]{4}\t")));
     files.ExpectCgatsMatchesChart();
-}
-
-TEST(SrgbConverterTest, MatchesTheReferenceValues) {
-    struct Case {
-        std::array<double, 3> lab;
-        std::array<std::uint8_t, 3> rgb;
-    };
-    const Case cases[] = {{{50, 0, 0}, {119, 119, 119}},
-                          {{95, -2, 3}, {239, 242, 235}},
-                          {{100, 0, 0}, {255, 255, 255}},
-                          {{0, 0, 0}, {0, 0, 0}}};
-    const SrgbConverter converter;
-    for (const Case& c : cases) {
-        EXPECT_EQ(converter.ToSrgb(c.lab), c.rgb) << c.lab[0] << " " << c.lab[1] << " " << c.lab[2];
-    }
 }

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // q5t on the simulated table with a printed chart: --sim-chart, --sim-placement, --sim-noise,
 // and where the teaching patches lie for teach --from-simulator.
-#include "ChartLayout.h"
+#include "Charts/Files/LayoutFile.h"
+#include "Charts/Model/ChartLayout.h"
+#include "Charts/Table/HostLibrary.h"
 #include "HostError.h"
-#include "HostLibrary.h"
-#include "LayoutFile.h"
 #include "Numbers.h"
 #include "Q5tFixture.h"
 #include "SimulatorControl.h"
@@ -12,6 +12,7 @@
 
 #include <cmath>
 
+using namespace Varneth::Charts;
 using namespace Varneth::Tools::q5t;
 
 namespace {

@@ -3,8 +3,8 @@
 // over the system's libusb, against the umockdev device file of the simulated converter with
 // the simulated controller firmware behind it. The instrument SDK beside the product
 // measures in the same simulated world, which this process shares.
+#include "Charts/Table/HostLibrary.h"
 #include "Converter.h"
-#include "HostLibrary.h"
 #include "UmockdevConverter.h"
 #include "World.h"
 #include "q5sim.h"
@@ -19,7 +19,7 @@
 #include <vector>
 
 using q5test::UmockdevConverter;
-using Varneth::Tools::q5t::HostLibrary;
+using Varneth::Charts::HostLibrary;
 
 namespace {
 

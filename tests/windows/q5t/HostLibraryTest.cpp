@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The driver loaded by path from a folder of its own, as q5t.exe loads the kit's sim\.
-#include "HostLibrary.h"
-#include "HostError.h"
+#include "Charts/Table/HostLibrary.h"
+#include "Charts/ChartError.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 
 #include <string>
 
-using Varneth::Tools::q5t::HostError;
-using Varneth::Tools::q5t::HostLibrary;
+using Varneth::Charts::ChartError;
+using Varneth::Charts::HostLibrary;
 
 namespace {
 
@@ -77,9 +77,9 @@ TEST(HostLibraryWin32, TellsWhyALibraryCannotBeLoaded) {
         try {
             HostLibrary library(c.path);
             ADD_FAILURE() << c.path << " loaded";
-        } catch (const HostError& error) {
+        } catch (const ChartError& error) {
             EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u) << error.what();
-            EXPECT_EQ(error.GetExitCode(), Varneth::Tools::q5t::ExitHostFailure);
+            EXPECT_EQ(error.GetKind(), ChartError::Kind::Driver);
         }
     }
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // HostSystem's and ClassicNumbers' Win32 halves.
 #include "HostSystem.h"
-#include "ClassicNumbers.h"
+#include "Charts/Files/ClassicNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-using Varneth::Tools::q5t::ClassicNumbers;
+using Varneth::Charts::ClassicNumbers;
 using Varneth::Tools::q5t::HostSystem;
 
 TEST(HostSystemWin32, ExecutableFolder) {

@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+#include "Charts/Model/ChartLayout.h"
+#include "Charts/Model/Colour.h"
+#include "Charts/Model/MeasuredPatch.h"
+
+#include <map>
+#include <string>
+
+namespace Varneth::Charts {
+
+/// How and where a chart was measured, for the measurement file's keywords.
+struct MeasurementConditions {
+    std::string layout;           ///< the layout's file name
+    std::string instrumentSerial; ///< empty when unknown
+    std::string tableSerial;
+    bool calibrated = false;     ///< whether the instrument was calibrated for this read
+    std::string calibrationTime; ///< ISO 8601, when it did
+    std::string whiteBaseTime;   ///< ISO 8601: the table's last white-base transfer
+};
+
+/// The measurement of one patch: CIELAB and CIE XYZ (D50, 2 degrees; the perfect white's
+/// Y = 100) and the reflectance spectrum (380 to 730 nm, 0 to 1). XYZ is kept beside CIELAB
+/// so that a resumed read writes back exactly what the file held.
+struct PatchMeasurement {
+    Colour lab{};
+    Colour xyz{};
+    std::array<double, SpectralBands> spectrum{};
+};
+
+/// The measurements of a chart's patches so far, by SAMPLE_ID.
+using ChartMeasurements = std::map<std::string, PatchMeasurement>;
+
+/// Measurement files in the form profilers read (CTI3): DEVICE_CLASS "OUTPUT", COLOR_REP
+/// the target's device space followed by "_XYZ", and per patch of the target, in the
+/// target's order, its SAMPLE_ID and SAMPLE_LOC, the device fields, XYZ_X/Y/Z (D50, 2
+/// degrees, the perfect white's Y = 100), LAB_L/A/B and the spectrum SPEC_380 to SPEC_730
+/// in per cent (SPECTRAL_BANDS, SPECTRAL_START_NM, SPECTRAL_END_NM, SPECTRAL_NORM). The
+/// measurement conditions are keywords. Spacers are never written.
+class MeasurementFile {
+public:
+    static constexpr const char* SheetType = "CTI3";
+
+    /// Writes the measured patches of `layout` that `measured` holds. Throws ChartError
+    /// (Kind::CannotWrite) when the file cannot be written.
+    static void Write(const std::string& path, const ChartLayout& layout,
+                      const MeasurementConditions& conditions, const ChartMeasurements& measured);
+    /// Reads a measurement file of `layout` back (to resume a read), and what it says of
+    /// the calibration (`calibrated`, `calibrationTime`) into `conditions`. Throws ChartError
+    /// (Kind::BadFile) when it cannot be read or was not read from this layout.
+    static ChartMeasurements Read(const std::string& path, const ChartLayout& layout,
+                                  MeasurementConditions& conditions);
+
+    /// Strips of `layout` whose every patch `measured` holds.
+    static std::vector<bool> CompleteStrips(const ChartLayout& layout,
+                                            const ChartMeasurements& measured);
+};
+
+} // namespace Varneth::Charts

@@ -1,0 +1,172 @@
+// SPDX-License-Identifier: MIT
+#include "Charts/Planning/ChartPlanner.h"
+
+#include "Charts/ChartError.h"
+#include "Charts/Model/NumberText.h"
+#include "Charts/Planning/PatchOrdering.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+namespace Varneth::Charts {
+
+namespace {
+
+// Left of the patches: the margin, the column of marks, a gap, the strip letters and a
+// gap; right of them: a gap, the marks and the margin. Above: the margin and the label.
+constexpr double LeftRoom = ChartPlanner::Margin + ChartPlanner::MarkSize + 2.0 + 7.0 + 1.0;
+constexpr double RightRoom = 2.0 + ChartPlanner::MarkSize + ChartPlanner::Margin;
+constexpr double TopRoom = ChartPlanner::Margin + 5.0;
+constexpr double BottomRoom = ChartPlanner::Margin;
+
+std::string Mm(double value) {
+    return FormatFixed(value, 1);
+}
+
+// Device values a spacer can print as: the paper, full ink or light, and the primaries.
+std::vector<std::vector<double>> SpacerValues(const DeviceSpace& space) {
+    switch (space.kind) {
+    case DeviceSpace::Kind::Rgb:
+        return {{100, 100, 100}, {0, 0, 0},     {100, 0, 0},   {0, 100, 0}, {0, 0, 100},
+                {0, 100, 100},   {100, 0, 100}, {100, 100, 0}, {50, 50, 50}};
+    case DeviceSpace::Kind::Cmyk:
+        return {{0, 0, 0, 0},     {0, 0, 0, 100},   {100, 0, 0, 0},
+                {0, 100, 0, 0},   {0, 0, 100, 0},   {100, 100, 0, 0},
+                {0, 100, 100, 0}, {100, 0, 100, 0}, {0, 0, 0, 50}};
+    case DeviceSpace::Kind::GreyInk:
+    case DeviceSpace::Kind::GreyLevel:
+        return {{0}, {25}, {50}, {75}, {100}};
+    }
+    return {};
+}
+
+} // namespace
+
+PaperSize PaperSize::Parse(const std::string& text) {
+    struct Named {
+        const char* name;
+        double longSide;
+        double shortSide;
+    };
+    static const Named sizes[] = {{"A5", 210.0, 148.0},    {"A4", 297.0, 210.0},
+                                  {"A3", 420.0, 297.0},    {"letter", 279.4, 215.9},
+                                  {"legal", 355.6, 215.9}, {"tabloid", 431.8, 279.4}};
+    for (const Named& size : sizes) {
+        if (text == size.name) {
+            return PaperSize{size.name, size.longSide, size.shortSide};
+        }
+    }
+    const std::size_t x = text.find('x');
+    if (x != std::string::npos) {
+        const std::optional<double> width = ParseNumber(text.substr(0, x));
+        const std::optional<double> height = ParseNumber(text.substr(x + 1));
+        if (width && height && *width >= 20.0 && *height >= 20.0 && *width <= 2000.0 &&
+            *height <= 2000.0) {
+            return PaperSize{text, *width, *height};
+        }
+    }
+    throw ChartError(ChartError::Kind::Setting,
+                     "unknown paper '" + text +
+                         "' (A5, A4, A3, letter, legal, tabloid, or WxH in mm such as 300x200)");
+}
+
+ChartLayout ChartPlanner::Plan(const Target& target, const Settings& settings, Report& report) {
+    const PaperSize& paper = settings.paper;
+    const double w = settings.patchWidth;
+    const double h = settings.patchHeight;
+    const int stripPatches = static_cast<int>(std::floor((paper.width - LeftRoom - RightRoom) / w));
+    const int maxStrips = static_cast<int>(
+        std::floor((paper.height - TopRoom - BottomRoom + StripGap) / (h + StripGap)));
+    if (stripPatches < 1 || maxStrips < 1) {
+        throw ChartError(ChartError::Kind::Setting, "patches of " + Mm(w) + " x " + Mm(h) +
+                                                        " mm do not fit on " + paper.name + " (" +
+                                                        Mm(paper.width) + " x " + Mm(paper.height) +
+                                                        " mm) with its margins");
+    }
+
+    GenericDeviceColour generic;
+    report.fromExpected = std::all_of(target.patches.begin(), target.patches.end(),
+                                      [](const TargetPatch& p) { return p.expected.has_value(); });
+    std::vector<Colour> colours;
+    for (const TargetPatch& patch : target.patches) {
+        colours.push_back(report.fromExpected ? *patch.expected
+                                              : generic.Lab(target.space, patch.device));
+    }
+    const std::vector<std::vector<double>> spacerValues = SpacerValues(target.space);
+    std::vector<Colour> spacerColours;
+    for (const std::vector<double>& values : spacerValues) {
+        spacerColours.push_back(generic.Lab(target.space, values));
+    }
+    const PatchOrdering::Result order =
+        PatchOrdering::Order(colours, spacerColours, stripPatches, settings.minimumDifference);
+    report.smallestDifference = order.smallestDifference;
+
+    const int places = static_cast<int>(order.places.size());
+    const int strips = (places + stripPatches - 1) / stripPatches;
+    if (strips > maxStrips) {
+        const std::string what =
+            CountOf(target.patches.size(), "patch", "patches") +
+            (order.spacers > 0
+                 ? " and " + CountOf(static_cast<std::size_t>(order.spacers), "spacer", "spacers")
+                 : std::string());
+        const int room = maxStrips * stripPatches;
+        const std::string sheet =
+            CountOf(static_cast<std::size_t>(maxStrips), "strip", "strips") + " of " +
+            CountOf(static_cast<std::size_t>(stripPatches), "patch", "patches") + " of " + Mm(w) +
+            " x " + Mm(h) + " mm " + (room == 1 ? "holds " : "hold ") + std::to_string(room);
+        throw ChartError(ChartError::Kind::DoesNotFit,
+                         what + " do not fit on " + paper.name + ": " + sheet);
+    }
+
+    ChartGeometry g;
+    g.paperWidth = paper.width;
+    g.paperHeight = paper.height;
+    g.patchWidth = g.patchPitch = w;
+    g.patchHeight = h;
+    g.stripPitch = h + StripGap;
+    g.firstPatch = {LeftRoom + w / 2, TopRoom + h / 2};
+    g.strips = strips;
+    g.stripPatches = stripPatches;
+    g.markSize = MarkSize;
+    g.markLine = MarkLine;
+    const double markLeft = Margin + MarkSize / 2;
+    const int firstStripPatches = std::min(places, stripPatches);
+    g.marks = {ChartPoint{markLeft, g.firstPatch.y},
+               ChartPoint{g.firstPatch.x + (firstStripPatches - 1) * w + w / 2 + 2.0 + MarkSize / 2,
+                          g.firstPatch.y},
+               ChartPoint{markLeft, g.firstPatch.y + (strips - 1) * g.stripPitch}};
+
+    std::vector<ChartPatch> patches(target.patches.size());
+    std::vector<ChartPatch> spacers;
+    for (int place = 0; place < places; ++place) {
+        const PatchOrdering::Place& chosen = order.places[place];
+        ChartPatch patch;
+        patch.strip = place / stripPatches;
+        patch.index = place % stripPatches;
+        if (chosen.patch >= 0) {
+            const TargetPatch& source = target.patches[chosen.patch];
+            patch.id = source.id;
+            patch.device = source.device;
+            patch.expected = source.expected;
+            patches[chosen.patch] = patch;
+        } else {
+            patch.spacer = true;
+            patch.device = spacerValues[chosen.spacer];
+            spacers.push_back(patch);
+        }
+    }
+    // Spacer ids that no target id takes.
+    int number = 0;
+    for (ChartPatch& spacer : spacers) {
+        do {
+            spacer.id = "spacer" + std::to_string(++number);
+        } while (std::any_of(target.patches.begin(), target.patches.end(),
+                             [&spacer](const TargetPatch& p) { return p.id == spacer.id; }));
+        patches.push_back(spacer);
+    }
+    return ChartLayout(target.space, g, std::move(patches),
+                       std::filesystem::path(target.path).filename().string());
+}
+
+} // namespace Varneth::Charts

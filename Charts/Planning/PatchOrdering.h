@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+#include "Charts/Model/Colour.h"
+
+#include <vector>
+
+namespace Varneth::Charts {
+
+/// The order in which patches are printed. The instrument finds the patches of a strip
+/// where the measured colour changes, so every patch must differ clearly from the one
+/// before it in its strip, and, so that a scan a little off its line is still told apart,
+/// from the one above it in the strip before. The ordering fills the places strip by strip
+/// and puts in each the patch that fits there and is hardest to place (the one with the
+/// most other patches too close to it still waiting), and a spacer where no patch fits.
+class PatchOrdering {
+public:
+    struct Place {
+        int patch = -1;  ///< index into the patches, or -1 for a spacer
+        int spacer = -1; ///< for a spacer: index into the spacer colours
+    };
+    struct Result {
+        std::vector<Place> places; ///< in chart order: A1, A2, ..., B1, ...
+        int spacers = 0;
+        /// The smallest CIEDE2000 difference between neighbours in the result (a large
+        /// number when there are none).
+        double smallestDifference = 0.0;
+    };
+
+    /// `colours` holds each patch's CIELAB, `spacerColours` what the spacers can print
+    /// as; `stripPatches` places make a strip; neighbours should differ by `minimum`
+    /// (CIEDE2000).
+    static Result Order(const std::vector<Colour>& colours,
+                        const std::vector<Colour>& spacerColours, int stripPatches, double minimum);
+};
+
+} // namespace Varneth::Charts

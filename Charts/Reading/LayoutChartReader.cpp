@@ -1,0 +1,230 @@
+// SPDX-License-Identifier: MIT
+#include "Charts/Reading/LayoutChartReader.h"
+
+#include "Charts/ChartError.h"
+#include "Charts/Files/ReplaceFile.h"
+#include "Charts/Model/NumberText.h"
+#include "Charts/Reading/TableTravel.h"
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+
+namespace Varneth::Charts {
+
+namespace {
+
+int Count(const std::vector<bool>& strips) {
+    return static_cast<int>(std::count(strips.begin(), strips.end(), true));
+}
+
+std::string Mm(double value) {
+    return FormatFixed(value, 1);
+}
+
+ReadEvent Event(ReadEvent::Kind kind, std::string text, int strip = -1) {
+    ReadEvent event;
+    event.kind = kind;
+    event.strip = strip;
+    event.text = std::move(text);
+    return event;
+}
+
+} // namespace
+
+ChartMeasurements LayoutChartReader::Existing(MeasurementConditions& conditions) {
+    std::error_code error;
+    const std::string& out = settings_.out;
+    if (!std::filesystem::exists(out, error)) {
+        if (settings_.resume) {
+            listener_.Progress(
+                Event(ReadEvent::Kind::NothingToResume,
+                      "nothing to resume in '" + out + "': reading the whole chart"));
+        }
+        return {};
+    }
+    if (settings_.force) {
+        return {};
+    }
+    ChartMeasurements measured;
+    try {
+        measured = MeasurementFile::Read(out, layout_, conditions);
+    } catch (const ChartError& failure) {
+        throw ChartError(ChartError::Kind::OutputUnusable, failure.what());
+    }
+    const std::vector<bool> complete = MeasurementFile::CompleteStrips(layout_, measured);
+    if (Count(complete) == layout_.Strips() && !settings_.resume) {
+        throw ChartError(ChartError::Kind::OutputComplete,
+                         "'" + out + "' already holds the whole chart (" +
+                             CountOf(measured.size(), "patch", "patches") + ")");
+    }
+    if (!settings_.resume) {
+        throw ChartError(ChartError::Kind::OutputPartial,
+                         "'" + out + "' holds a part of the chart (" +
+                             CountOf(static_cast<std::size_t>(Count(complete)), "strip", "strips") +
+                             " of " + std::to_string(layout_.Strips()) + ")");
+    }
+    return measured;
+}
+
+void LayoutChartReader::CheckTravel() {
+    // A table that does not tell: the driver checks every move anyway.
+    const std::optional<TableTravel> travel = TableTravel::TryRead(session_);
+    if (!travel) {
+        return;
+    }
+    const double xMin = FromTableUnits(travel->xMin, Unit::Millimetre);
+    const double xMax = FromTableUnits(travel->xMax, Unit::Millimetre);
+    const double yMin = FromTableUnits(travel->yMin, Unit::Millimetre);
+    const double yMax = FromTableUnits(travel->yMax, Unit::Millimetre);
+    for (int strip = 0; strip < layout_.Strips(); ++strip) {
+        const ScanLine scan = layout_.StripScan(strip);
+        for (const ChartPoint& end : {scan.start, scan.end}) {
+            const Point at = placement_.ToTable(end);
+            if (at.x < xMin || at.x > xMax || at.y < yMin || at.y > yMax) {
+                throw ChartError(ChartError::Kind::Placement,
+                                 "strip " + ChartLayout::StripName(strip) +
+                                     " runs outside the table's travel (" +
+                                     travel->Text(Unit::Millimetre) + ") at " + Mm(at.x) + " " +
+                                     Mm(at.y) + " mm: lay the sheet further in and teach it again");
+            }
+        }
+    }
+}
+
+std::optional<std::string> LayoutChartReader::ReadStrip(int strip, ChartMeasurements& measured) {
+    const std::vector<const ChartPatch*> patches = layout_.Strip(strip);
+    const ScanLine scan = layout_.StripScan(strip);
+    const Point left = placement_.ToTable(scan.start);
+    const Point right = placement_.ToTable(scan.end);
+    // Every other strip from its far end: the head goes on from where the last one ended.
+    const bool backwards = strip % 2 == 1;
+    std::vector<MeasuredPatch> found =
+        session_.ScanRow(backwards ? right : left, backwards ? left : right, strip);
+    const std::string name = "strip " + ChartLayout::StripName(strip);
+    if (found.size() != patches.size()) {
+        return name + ": " + CountOf(found.size(), "patch", "patches") + " recognised, " +
+               std::to_string(patches.size()) + " expected";
+    }
+    if (backwards) {
+        std::reverse(found.begin(), found.end());
+    }
+    std::vector<Colour> colours;
+    for (const MeasuredPatch& patch : found) {
+        colours.push_back(patch.lab);
+    }
+    if (const std::optional<std::string> why = check_.Check(patches, colours)) {
+        if (settings_.strict) {
+            return name + ": " + *why;
+        }
+        listener_.Progress(Event(ReadEvent::Kind::Warning, name + ": " + *why, strip));
+    }
+    for (std::size_t i = 0; i < patches.size(); ++i) {
+        if (!patches[i]->spacer) {
+            PatchMeasurement& measurement = measured[patches[i]->id];
+            measurement.lab = found[i].lab;
+            measurement.xyz = XyzFromLab(found[i].lab);
+            measurement.spectrum = found[i].spectrum;
+        }
+    }
+    return std::nullopt;
+}
+
+LayoutChartReader::Result LayoutChartReader::Run() {
+    MeasurementConditions conditions;
+    ChartMeasurements measured = Existing(conditions);
+    std::vector<bool> done = MeasurementFile::CompleteStrips(layout_, measured);
+    Result result;
+    result.strips = layout_.Strips();
+    result.resumed = !measured.empty();
+    if (result.resumed && Count(done) == layout_.Strips()) {
+        // Resumed until done: nothing is left to read, the table and the file stay as they are.
+        result.patches = measured.size();
+        result.nothingRead = true;
+        return result;
+    }
+    conditions.layout = settings_.layout;
+
+    const std::string& out = settings_.out;
+    // Before the table moves: a measurement file that cannot be written would lose the read.
+    CheckReplaceable(out);
+    listener_.StripsKept(done);
+    session_.SetUnit(Unit::Millimetre);
+    CheckTravel();
+    conditions.instrumentSerial = session_.GetOption("Q5TQ5SerialNumber");
+    conditions.tableSerial = session_.GetOption("Q5TSerialNumber");
+    conditions.whiteBaseTime.clear();
+    // Seconds since 1970; -1 for a table whose white base was never transferred. A table
+    // that keeps no time: the file says nothing of it.
+    const std::optional<std::string> whiteBase =
+        session_.TryGetOption("Q5TLastWhiteBaseTransferTime");
+    const std::optional<double> seconds = whiteBase ? ParseNumber(*whiteBase) : std::nullopt;
+    if (seconds && *seconds >= 0.0) {
+        conditions.whiteBaseTime = FormatIsoTime(static_cast<std::time_t>(*seconds));
+    }
+    if (settings_.calibrate) {
+        listener_.Progress(
+            Event(ReadEvent::Kind::Calibrating, "calibrating on the white tile ..."));
+        session_.Calibrate();
+        listener_.Progress(Event(ReadEvent::Kind::Calibrated, "calibrated"));
+        const std::string now = FormatIsoTime(std::time(nullptr));
+        conditions.calibrationTime = conditions.calibrated && !conditions.calibrationTime.empty()
+                                         ? conditions.calibrationTime + ", " + now
+                                         : now;
+        conditions.calibrated = true;
+    }
+    // The foil holds the sheet flat while the head travels over it.
+    session_.SetOption("Q5TEnableElectrostaticFoil", "yes");
+    const int toRead = layout_.Strips() - Count(done);
+    int read = 0;
+    for (int strip = 0; strip < layout_.Strips(); ++strip) {
+        if (done[strip]) {
+            continue;
+        }
+        ++read;
+        std::optional<std::string> failure;
+        for (int attempt = 0; attempt <= settings_.retries; ++attempt) {
+            ReadEvent reading = Event(ReadEvent::Kind::Reading,
+                                      "reading strip " + ChartLayout::StripName(strip) + " (" +
+                                          std::to_string(read) + " of " + std::to_string(toRead) +
+                                          ")" + (attempt > 0 ? ", again" : ""),
+                                      strip);
+            reading.number = read;
+            reading.of = toRead;
+            reading.attempt = attempt;
+            listener_.Progress(reading);
+            failure = ReadStrip(strip, measured);
+            if (!failure) {
+                break;
+            }
+            ReadEvent failed =
+                Event(ReadEvent::Kind::StripFailed,
+                      *failure + (attempt < settings_.retries ? ": reading it again" : ""), strip);
+            failed.attempt = attempt;
+            listener_.Progress(failed);
+        }
+        if (failure) {
+            throw ChartError(ChartError::Kind::Reading,
+                             "the read stopped at " + *failure + " (" +
+                                 CountOf(static_cast<std::size_t>(settings_.retries) + 1, "attempt",
+                                         "attempts") +
+                                 ")");
+        }
+        ReplaceFile(out, [&](const std::string& path) {
+            MeasurementFile::Write(path, layout_, conditions, measured);
+        });
+        // Only what the file on disk holds counts as kept.
+        done[strip] = true;
+        listener_.StripsKept(done);
+    }
+    session_.SetOption("Q5TEnableElectrostaticFoil", "no");
+    ReadEvent finished =
+        Event(ReadEvent::Kind::Done,
+              "read " + CountOf(static_cast<std::size_t>(toRead), "strip", "strips"));
+    finished.of = toRead;
+    listener_.Progress(finished);
+    result.patches = measured.size();
+    return result;
+}
+
+} // namespace Varneth::Charts

@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+#include "Charts/Model/ChartLayout.h"
+#include "Charts/Model/Colour.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Varneth::Charts {
+
+/// Compares a strip as read with the colours its patches are expected to have, to catch a
+/// strip read shifted by a patch or a misplaced sheet before the read goes on. A strip is
+/// suspect when its mean CIEDE2000 from the expected colours exceeds the limit, or when the
+/// strip read one patch further on or back would fit clearly better.
+class StripCheck {
+public:
+    /// `expected` by SAMPLE_ID (from the layout or a reference file); `limit` in dE00.
+    StripCheck(std::map<std::string, Colour> expected, double limit)
+        : expected_(std::move(expected)), limit_(limit) {}
+
+    /// The expected colours of a layout's patches, where it has them.
+    static std::map<std::string, Colour> FromLayout(const ChartLayout& layout);
+    /// The colours of a reference file (CGATS with SAMPLE_ID and LAB_L/A/B or XYZ_X/Y/Z,
+    /// D50). Throws ChartError (Kind::BadFile) when it cannot be used.
+    static std::map<std::string, Colour> FromReference(const std::string& path);
+
+    bool HasExpectations() const { return !expected_.empty(); }
+    /// What is wrong with the strip read as `measured` (CIELAB, in the strip's order),
+    /// or nothing. `patches` are the strip's patches in order.
+    std::optional<std::string> Check(const std::vector<const ChartPatch*>& patches,
+                                     const std::vector<Colour>& measured) const;
+
+private:
+    std::map<std::string, Colour> expected_;
+    double limit_;
+};
+
+} // namespace Varneth::Charts

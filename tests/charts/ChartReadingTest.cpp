@@ -1,0 +1,242 @@
+// SPDX-License-Identifier: MIT
+// Reading a laid-out chart, the parts that need no table: the placement from three taught
+// points, the strip check and the measurement file.
+#include "ChartFixtures.h"
+#include "Charts/ChartError.h"
+#include "Charts/Files/It8Document.h"
+#include "Charts/Files/MeasurementFile.h"
+#include "Charts/Model/ChartPlacement.h"
+#include "Charts/Reading/StripCheck.h"
+#include "Subprocess.h"
+
+#include <cmath>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <regex>
+
+using namespace Varneth::Charts;
+
+namespace {
+
+constexpr double Pi = 3.14159265358979323846;
+
+// A sheet laid on the table: turned by `degrees`, its lengths scaled along and across the
+// strips, its origin at (x, y).
+struct Laid {
+    double x, y, degrees, along, across;
+
+    Point ToTable(const ChartPoint& p) const {
+        const double c = std::cos(degrees * Pi / 180.0), s = std::sin(degrees * Pi / 180.0);
+        const double u = p.x * along, v = p.y * across;
+        return Point{x + c * u - s * v, y + s * u + c * v};
+    }
+};
+
+std::array<Point, 3> TaughtPoints(const ChartLayout& layout, const Laid& laid) {
+    std::array<Point, 3> taught{};
+    const auto patches = layout.TeachingPatches();
+    for (int i = 0; i < 3; ++i) {
+        taught[i] = laid.ToTable(layout.Centre(*patches[i]));
+    }
+    return taught;
+}
+
+} // namespace
+
+TEST(ChartPlacementTest, FollowsTheSheetHoweverItLies) {
+    const ChartLayout layout = SmallLayout();
+    const Laid cases[] = {{0, 0, 0, 1, 1},
+                          {102.5, 37.25, 1.0, 1, 1},
+                          {250, 80, -3.5, 1.01, 0.99},
+                          {40, 300, 90, 1, 1},
+                          {300, 300, 180, 0.98, 1.02}};
+    for (const Laid& laid : cases) {
+        SCOPED_TRACE(std::to_string(laid.degrees) + " degrees");
+        const ChartPlacement placement =
+            ChartPlacement::FromTaught(layout, TaughtPoints(layout, laid));
+        for (const ChartPatch& patch : layout.Patches()) {
+            const Point expected = laid.ToTable(layout.Centre(patch));
+            const Point got = placement.ToTable(layout.Centre(patch));
+            EXPECT_NEAR(got.x, expected.x, 1e-9) << patch.Location();
+            EXPECT_NEAR(got.y, expected.y, 1e-9) << patch.Location();
+        }
+        EXPECT_NEAR(placement.Origin().x, laid.x, 1e-9);
+        EXPECT_NEAR(placement.Origin().y, laid.y, 1e-9);
+        EXPECT_NEAR(std::remainder(placement.RotationDegrees() - laid.degrees, 360.0), 0.0, 1e-9);
+        EXPECT_NEAR(placement.ScaleAlong(), laid.along, 1e-9);
+        EXPECT_NEAR(placement.ScaleAcross(), laid.across, 1e-9);
+    }
+}
+
+TEST(ChartPlacementTest, RefusesPointsThatDoNotFitTheLayoutNamingThePatches) {
+    const ChartLayout layout = SmallLayout(); // A1 (20, 15), A3 (40, 15), C1 (20, 38)
+    const Laid laid{100, 100, 2.0, 1, 1};
+    std::array<Point, 3> taught = TaughtPoints(layout, laid);
+    // Within a few per cent: a sheet printed a little scaled.
+    std::array<Point, 3> scaled = TaughtPoints(layout, Laid{100, 100, 2.0, 1.02, 1.02});
+    EXPECT_NO_THROW(ChartPlacement::FromTaught(layout, scaled));
+
+    // C1 taught one strip too high, at B1: 11.5 mm from A1 where the layout has 23.
+    std::array<Point, 3> wrong = taught;
+    wrong[2] = laid.ToTable(layout.Centre(1, 0));
+    try {
+        ChartPlacement::FromTaught(layout, wrong);
+        FAIL() << "taken";
+    } catch (const ChartError& error) {
+        EXPECT_EQ(error.GetKind(), ChartError::Kind::Placement);
+        EXPECT_EQ(std::string(error.what()),
+                  "the taught patches do not fit the layout: from A1 to C1 is 11.5 mm on the "
+                  "table but 23.0 mm on the chart; from A3 to C1 is 23.1 mm on the table but "
+                  "30.5 mm on the chart (more than 3 % off: a wrong patch taught?); teach A1, "
+                  "A3, C1 again");
+    }
+}
+
+TEST(StripCheckTest, WarnsOfAStripFarOffOrReadShifted) {
+    const ChartLayout layout = SmallLayout();
+    const std::vector<const ChartPatch*> strip = layout.Strip(1); // ids 5, 4, 3
+    const std::map<std::string, Colour> expected = {
+        {"5", {30, 0, 0}}, {"4", {60, 20, 0}}, {"3", {80, -20, 30}}};
+    const StripCheck check(expected, 10.0);
+    struct Case {
+        const char* what;
+        std::vector<Colour> measured;
+        const char* warning; // a part of it; null for none
+    };
+    const Case cases[] = {
+        {"as expected", {{30.5, 0, 0}, {60, 20.5, 0}, {80, -20, 29.5}}, nullptr},
+        {"a little off", {{33, 1, 0}, {57, 20, 2}, {82, -20, 28}}, nullptr},
+        {"far off", {{50, 40, 40}, {90, 0, 0}, {30, 30, -30}}, "(limit 10.0)"},
+        {"shifted by one", {{60, 20, 0}, {80, -20, 30}, {95, 0, 2}}, "shifted by one patch"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<std::string> warning = check.Check(strip, c.measured);
+        ASSERT_EQ(warning.has_value(), c.warning != nullptr) << warning.value_or("");
+        if (c.warning) {
+            EXPECT_NE(warning->find(c.warning), std::string::npos) << *warning;
+            EXPECT_EQ(warning->rfind("mean dE00 ", 0), 0u) << *warning;
+        }
+    }
+    // Nothing to compare with: never a warning.
+    EXPECT_FALSE(StripCheck({}, 10.0).Check(strip, cases[2].measured));
+}
+
+TEST(MeasurementFileTest, WritesWhatProfilersReadInTheTargetsOrder) {
+    TemporaryFolder folder;
+    const ChartLayout layout = SmallLayout();
+    ChartMeasurements measured;
+    // Strips C and A, in that order (ids 2, 1 and 7, 6; A1 is a spacer).
+    for (const char* id : {"2", "1", "7", "6"}) {
+        PatchMeasurement m;
+        const double n = std::stod(id);
+        m.lab = {10.0 * n, id[0] == '1' ? -0.00001 : n, -n};
+        m.xyz = XyzFromLab(m.lab);
+        for (int band = 0; band < SpectralBands; ++band) {
+            m.spectrum[band] = band == 0 && id[0] == '1' ? -1e-7 : 0.01 * n + 0.001 * band;
+        }
+        measured[id] = m;
+    }
+    MeasurementConditions conditions;
+    conditions.layout = "small.cgats";
+    conditions.instrumentSerial = "1234567";
+    conditions.tableSerial = "42";
+    conditions.calibrated = true;
+    conditions.calibrationTime = "2026-12-31T11:00:00Z";
+    conditions.whiteBaseTime = "2026-11-20T10:15:00Z";
+    const std::string path = folder.File("small.ti3");
+    MeasurementFile::Write(path, layout, conditions, measured);
+
+    const std::string text = ReadText(path);
+    EXPECT_EQ(text.rfind("CTI3", 0), 0u) << text;
+    for (const char* line :
+         {"DEVICE_CLASS\t\"OUTPUT\"", "COLOR_REP\t\"RGB_XYZ\"", "SPECTRAL_BANDS\t\"36\"",
+          "INSTRUMENT_SERIAL\t\"1234567\"", "CALIBRATION_TIME\t\"2026-12-31T11:00:00Z\"",
+          "WHITE_BASE_TRANSFER_TIME\t\"2026-11-20T10:15:00Z\"", "STRIPS_READ\t\"2 of 3\""}) {
+        EXPECT_NE(text.find(std::string("\n") + line + "\n"), std::string::npos) << line;
+    }
+    EXPECT_FALSE(std::regex_search(text, std::regex("\\s-0\\.0+\\s"))) << text;
+    EXPECT_EQ(text.find("spacer"), std::string::npos) << text;
+
+    // What a profiler sees: the target's order, its locations and device values.
+    const It8Document document = It8Document::Load(path);
+    const std::vector<std::string> fields = document.Fields();
+    const std::vector<std::string> head(fields.begin(), fields.begin() + 11);
+    EXPECT_EQ(head,
+              (std::vector<std::string>{"SAMPLE_ID", "SAMPLE_LOC", "RGB_R", "RGB_G", "RGB_B",
+                                        "XYZ_X", "XYZ_Y", "XYZ_Z", "LAB_L", "LAB_A", "LAB_B"}));
+    EXPECT_EQ(fields.size(), 11u + SpectralBands);
+    EXPECT_EQ(fields.back(), "SPEC_730");
+    ASSERT_EQ(document.SetCount(), 4);
+    const char* const order[4][2] = {{"1", "C2"}, {"2", "C1"}, {"6", "A3"}, {"7", "A2"}};
+    for (int set = 0; set < 4; ++set) {
+        EXPECT_EQ(document.Value(set, 0), order[set][0]);
+        EXPECT_EQ(document.Value(set, 1), order[set][1]);
+        const ChartPatch& patch = layout.At(order[set][1][0] - 'A', order[set][1][1] - '1');
+        EXPECT_DOUBLE_EQ(document.Number(set, 2), patch.device[0]);
+    }
+    // XYZ of the same colour (to its rounding), the perfect white's Y at 100; spectra in
+    // per cent.
+    const Colour xyz{document.Number(1, 5), document.Number(1, 6), document.Number(1, 7)};
+    const Colour lab = LabFromXyz(xyz);
+    EXPECT_NEAR(lab[0], 20.0, 2e-3);
+    EXPECT_NEAR(lab[1], 2.0, 2e-3);
+    EXPECT_NEAR(lab[2], -2.0, 2e-3);
+    EXPECT_NEAR(document.Number(1, 11), 2.0, 1e-9);
+
+    // Read back to resume: the same measurements and which strips are whole.
+    MeasurementConditions again;
+    const ChartMeasurements read = MeasurementFile::Read(path, layout, again);
+    ASSERT_EQ(read.size(), measured.size());
+    for (const auto& [id, m] : measured) {
+        SCOPED_TRACE(id);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(read.at(id).lab[i], m.lab[i], 1e-4);
+            EXPECT_NEAR(read.at(id).xyz[i], m.xyz[i], 1e-4);
+        }
+        EXPECT_NEAR(read.at(id).spectrum[20], m.spectrum[20], 1e-6);
+    }
+    EXPECT_TRUE(again.calibrated);
+    EXPECT_EQ(again.calibrationTime, "2026-12-31T11:00:00Z");
+    EXPECT_EQ(MeasurementFile::CompleteStrips(layout, read),
+              (std::vector<bool>{true, false, true}));
+}
+
+TEST(MeasurementFileTest, RefusesToResumeFromAnotherLayoutsFile) {
+    TemporaryFolder folder;
+    const ChartLayout layout = SmallLayout();
+    ChartMeasurements measured;
+    measured["1"] = PatchMeasurement{};
+    measured["2"] = PatchMeasurement{};
+    const std::string path = folder.File("small.ti3");
+    MeasurementFile::Write(path, layout, MeasurementConditions{}, measured);
+    const std::string text = ReadText(path);
+    struct Case {
+        const char* pattern;
+        const char* replacement;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"\"C2\"", "\"B2\"", "patch 1 lies at B2 there and at C2 in the layout"},
+        {"\"2\"\t\"C1\"\t12.50000", "\"2\"\t\"C1\"\t13.50000",
+         "the device values of patch 2 differ"},
+        {"\"2\"\t", "\"9\"\t", "the layout has no patch 9"},
+        {"^CTI3", "CGATS.17", "is not a measurement file of q5t read-chart"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const std::string changed = folder.File("changed.ti3");
+        {
+            std::ofstream(changed) << std::regex_replace(text, std::regex(c.pattern), c.replacement,
+                                                         std::regex_constants::format_first_only);
+        }
+        MeasurementConditions conditions;
+        try {
+            MeasurementFile::Read(changed, layout, conditions);
+            FAIL() << "read";
+        } catch (const ChartError& error) {
+            EXPECT_EQ(error.GetKind(), ChartError::Kind::BadFile);
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+        }
+    }
+}
