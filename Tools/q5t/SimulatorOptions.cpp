@@ -28,21 +28,11 @@ std::vector<std::string> Split(const std::string& text) {
 
 } // namespace
 
-const char* SimulatorOptions::Help() {
-    return "On the simulated table (kept for the next commands with Q5SIM_STATE=DIR):\n"
-           "  --sim-chart LAYOUT  print the chart of a layout file and lay it on the table\n"
-           "  --sim-placement X,Y,DEGREES[,SCALE]\n"
-           "                      where the chart lies: its top-left corner at X,Y mm,\n"
-           "                      turned by DEGREES, printed SCALE times its size\n"
-           "                      (default 100,100,0,1)\n"
-           "  --sim-noise DE[,SEED]\n"
-           "                      the instrument's repeatability in CIELAB dE (0 to 1)\n";
-}
-
 SimulatorOptions SimulatorOptions::FromLine(const CommandLine& line) {
     SimulatorOptions options;
-    if (line.Has("sim-placement")) {
-        const std::string text = line.Value("sim-placement", "");
+    // A chart given without its placement lies where the option's default puts it.
+    if (line.Has("sim-placement") || line.Has("sim-chart")) {
+        const std::string text = line.Value("sim-placement");
         const std::vector<std::string> parts = Split(text);
         if (parts.size() != 3 && parts.size() != 4) {
             throw HostError("--sim-placement takes X,Y,DEGREES or X,Y,DEGREES,SCALE, not '" + text +
@@ -70,9 +60,6 @@ SimulatorOptions SimulatorOptions::FromLine(const CommandLine& line) {
     if (line.Has("sim-chart")) {
         options.chart_ = WithChartFailures(
             [&] { return Charts::LayoutFile::Read(line.Value("sim-chart", "")); });
-        if (!options.placement_) {
-            options.placement_ = std::array<double, 4>{DefaultX, DefaultY, 0.0, 1.0};
-        }
     }
     return options;
 }

@@ -26,15 +26,9 @@ using Charts::HostLibrary;
 /// when no chart lies on the table).
 class SimulatorOptions {
 public:
-    /// Where a chart lies when only --sim-chart is given.
-    static constexpr double DefaultX = 100.0;
-    static constexpr double DefaultY = 100.0;
-
     /// Throws HostError: ExitUsage for a malformed value, ExitHostFailure for a layout file
     /// that cannot be read.
     static SimulatorOptions FromLine(const CommandLine& line);
-    /// The lines of q5t's help for these options.
-    static const char* Help();
 
     bool Any() const { return chart_ || placement_ || noise_; }
     /// Shapes the simulated world of `library`. Throws HostError when the library is not

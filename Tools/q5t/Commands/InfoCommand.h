@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-#include "TableCommands.h"
+#include "Commands/Command.h"
 
 namespace Varneth::Tools::q5t {
 
 /// q5t info: the library's version, the table's connection, firmware, serial numbers,
 /// travel and usage counters.
-class InfoCommand {
+class InfoCommand : public Command {
 public:
-    static TableCommands::Description Describe();
-    static TableCommands::Action Prepare(const CommandLine& line);
+    InfoCommand();
+    Action Prepare(const CommandLine& line) const override;
 };
 
 } // namespace Varneth::Tools::q5t

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "FlashCommands.h"
+#include "Commands/FlashCommand.h"
 
+#include "CommandLine.h"
 #include "FlashBlockFile.h"
 #include "HostError.h"
 #include "InterruptSignals.h"
+#include "TableSession.h"
 
 #include <filesystem>
 #include <istream>
@@ -85,22 +87,24 @@ void Restore(CommandContext& context, const std::string& path, bool yes) {
 
 } // namespace
 
-const TableCommands::Description& FlashCommands::Description() {
-    static const TableCommands::Description description{
-        "flash", "backup FILE [--force] | restore FILE [--yes]",
-        "save the table's configuration block to a file, or put one back",
-        "backup FILE saves the table's whole configuration block (its settings, white base\n"
-        "and calibration record) to FILE, as the bytes the table stores. restore FILE checks\n"
-        "that FILE holds one whole block (its size and checksum), shows it beside the\n"
-        "table's, asks, and writes it into the table's flash memory. The library keeps such\n"
-        "a file of every table it writes in its state folder (table-SERIAL.block; see the\n"
-        "host guide), and restore takes those as well.\n"
-        "  --force             backup: replace FILE when it exists\n"
-        "  --yes               restore: write without asking\n"};
-    return description;
-}
+FlashCommand::FlashCommand()
+    : Command({"flash",
+               "backup FILE [--force] | restore FILE [--yes]",
+               "save the table's configuration block to a file, or put one back",
+               {{"backup FILE saves the table's whole configuration block (its settings, white "
+                 "base\n"
+                 "and calibration record) to FILE, as the bytes the table stores. restore FILE "
+                 "checks\n"
+                 "that FILE holds one whole block (its size and checksum), shows it beside the\n"
+                 "table's, asks, and writes it into the table's flash memory. The library keeps "
+                 "such\n"
+                 "a file of every table it writes in its state folder (table-SERIAL.block; see "
+                 "the\n"
+                 "host guide), and restore takes those as well.\n",
+                 {{"force", 0, "", "", "backup: replace FILE when it exists"},
+                  {"yes", 0, "", "", "restore: write without asking"}}}}}) {}
 
-TableCommands::Action FlashCommands::Prepare(const CommandLine& line) {
+Command::Action FlashCommand::Prepare(const CommandLine& line) const {
     const auto& args = line.Positionals();
     if (args.size() != 2 || (args[0] != "backup" && args[0] != "restore")) {
         throw HostError(std::string("usage: ") + Usage, ExitUsage);

@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: MIT
-#include "WhiteBaseCommands.h"
+#include "Commands/SyncWhiteCommand.h"
 
 #include "ChartFailure.h"
-#include "Charts/Model/MeasuredPatch.h"
+#include "CommandLine.h"
 #include "HostError.h"
 #include "Numbers.h"
+#include "StoredWhiteBase.h"
 #include "WhiteBaseFile.h"
 
-#include <ctime>
 #include <filesystem>
-#include <sstream>
 
 namespace Varneth::Tools::q5t {
 
@@ -17,42 +16,6 @@ using Charts::FirstWavelength;
 using Charts::WavelengthStep;
 
 namespace {
-
-using Action = TableCommands::Action;
-
-// The stored white base, as the library prints it, and what is known about it.
-struct StoredWhiteBase {
-    std::vector<std::string> values;
-    std::string table;
-    std::string transferred;
-};
-
-// Seconds since 1970 as the library reports them; the block's default (-1) and other values
-// before 1970 mean it was never transferred.
-std::string TransferTimeText(const std::string& seconds) {
-    long long value = -1;
-    std::istringstream(seconds) >> value;
-    if (value <= 0) {
-        return "never transferred";
-    }
-    return "transferred " + FormatIsoTime(static_cast<std::time_t>(value));
-}
-
-StoredWhiteBase ReadStored(TableSession& session) {
-    StoredWhiteBase stored;
-    std::istringstream values(session.GetOption("Q5TFlash_3000"));
-    std::string value;
-    while (values >> value) {
-        stored.values.push_back(value);
-    }
-    stored.table = session.GetOption("Q5TSerialNumber");
-    stored.transferred = TransferTimeText(session.GetOption("Q5TLastWhiteBaseTransferTime"));
-    return stored;
-}
-
-std::vector<std::string> Comments(const StoredWhiteBase& stored) {
-    return {"white base of table " + stored.table, stored.transferred};
-}
 
 // Beside the input, never over an earlier backup: white.txt gives white.previous.txt, then
 // white.previous-2.txt, and so on.
@@ -93,36 +56,30 @@ void PrintComparison(std::ostream& out, const StoredWhiteBase& stored,
 
 } // namespace
 
-const TableCommands::Description& WhiteBaseCommands::SyncDescription() {
-    static const TableCommands::Description description{
-        "sync-white", "FILE [--force] [--backup FILE | --no-backup]",
-        "store a white base in the table",
-        "Stores a new white base (the table's white reference) in the table's flash memory.\n"
-        "FILE holds the 36 reflectance values of the white tile, 380 to 730 nm in 10 nm\n"
-        "steps, as numbers separated by blanks or line ends ('#' starts a comment); a CGATS\n"
-        "file is refused. Each value must lie between 0.3 and 1.2, what a white tile can\n"
-        "plausibly reflect (per cent values are refused). The stored and the new white base\n"
-        "are shown side by side, and the stored one is saved first, in the same form, so\n"
-        "that it can be put back with sync-white.\n"
-        "  --force             store values outside 0.3 to 1.2 all the same, and replace\n"
-        "                      the --backup FILE when it exists\n"
-        "  --backup FILE       where to save the stored white base (default: beside FILE,\n"
-        "                      as NAME.previous.txt, never over an earlier one); never FILE\n"
-        "                      itself\n"
-        "  --no-backup         do not save it\n"};
-    return description;
-}
+SyncWhiteCommand::SyncWhiteCommand()
+    : Command({"sync-white",
+               "FILE [--force] [--backup FILE | --no-backup]",
+               "store a white base in the table",
+               {{"Stores a new white base (the table's white reference) in the table's flash "
+                 "memory.\n"
+                 "FILE holds the 36 reflectance values of the white tile, 380 to 730 nm in 10 nm\n"
+                 "steps, as numbers separated by blanks or line ends ('#' starts a comment); a "
+                 "CGATS\n"
+                 "file is refused. Each value must lie between 0.3 and 1.2, what a white tile can\n"
+                 "plausibly reflect (per cent values are refused). The stored and the new white "
+                 "base\n"
+                 "are shown side by side, and the stored one is saved first, in the same form, so\n"
+                 "that it can be put back with sync-white.\n",
+                 {{"force", 0, "", "",
+                   "store values outside 0.3 to 1.2 all the same, and replace\n"
+                   "the --backup FILE when it exists"},
+                  {"backup", 1, "FILE", "",
+                   "where to save the stored white base (default: beside FILE,\n"
+                   "as NAME.previous.txt, never over an earlier one); never FILE\n"
+                   "itself"},
+                  {"no-backup", 0, "", "", "do not save it"}}}}}) {}
 
-const TableCommands::Description& WhiteBaseCommands::WhiteDescription() {
-    static const TableCommands::Description description{
-        "white", "show", "print the white base stored in the table",
-        "Prints the white base stored in the table's flash memory, one value a line (380 to\n"
-        "730 nm), with the table's serial number and when the white base was transferred.\n"
-        "The output is a file that sync-white takes back.\n"};
-    return description;
-}
-
-TableCommands::Action WhiteBaseCommands::PrepareSync(const CommandLine& line) {
+Command::Action SyncWhiteCommand::Prepare(const CommandLine& line) const {
     line.ExpectPositionals(1, "q5t sync-white FILE [--force] [--backup FILE | --no-backup]");
     if (line.Has("backup") && line.Has("no-backup")) {
         throw HostError("--backup and --no-backup exclude each other", ExitUsage);
@@ -153,11 +110,11 @@ TableCommands::Action WhiteBaseCommands::PrepareSync(const CommandLine& line) {
                             ExitHostFailure);
         }
         std::ostream& out = context.console.out;
-        const StoredWhiteBase stored = ReadStored(context.session);
+        const StoredWhiteBase stored = StoredWhiteBase::Read(context.session);
         PrintComparison(out, stored, values);
         if (backup) {
             const std::string target = backupPath.empty() ? DefaultBackup(path) : backupPath;
-            std::vector<std::string> comments = Comments(stored);
+            std::vector<std::string> comments = stored.Comments();
             comments.push_back("saved by q5t sync-white before storing " + path);
             WhiteBaseFile::Write(target, stored.values, comments);
             context.console.Note()
@@ -165,16 +122,6 @@ TableCommands::Action WhiteBaseCommands::PrepareSync(const CommandLine& line) {
         }
         context.session.SynchronizeWhitebases(std::vector<float>(values.begin(), values.end()));
         context.console.Note() << "white base: stored in the table\n";
-    };
-}
-
-TableCommands::Action WhiteBaseCommands::PrepareWhite(const CommandLine& line) {
-    if (line.Positionals().size() != 1 || line.Positionals()[0] != "show") {
-        throw HostError("usage: q5t white show", ExitUsage);
-    }
-    return [](CommandContext& context) {
-        const StoredWhiteBase stored = ReadStored(context.session);
-        context.console.out << WhiteBaseFile::Format(stored.values, Comments(stored));
     };
 }
 

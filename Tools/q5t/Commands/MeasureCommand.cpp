@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "MeasureCommand.h"
+#include "Commands/MeasureCommand.h"
 
 #include "Charts/Model/Colour.h"
+#include "CommandLine.h"
+#include "Commands/SharedOptions.h"
 #include "HostError.h"
 #include "Json.h"
 #include "Numbers.h"
@@ -151,43 +153,43 @@ void PrintJson(std::ostream& out, const Settings& settings, const Point& where,
 
 } // namespace
 
-TableCommands::Description MeasureCommand::Describe() {
-    return {"measure",
-            "[--at X Y] [--average N] [--spectrum] [--calibrate | --no-calibrate-check] [--unit U] "
-            "[--json]",
-            "a spot reading where the head is, or at X Y",
-            "Measures once where the head is (or at X Y, moving there first) and prints the\n"
-            "colour: CIELAB and XYZ (D50, 2 degree observer, white Y = 100) and the four\n"
-            "densities of the instrument (C, M, Y and V, and the one it selected).\n"
-            "An uncalibrated reading is silently wrong, and q5t cannot ask the instrument\n"
-            "whether an earlier calibration still holds: measure calibrates first with\n"
-            "--calibrate (homing the head onto the white tile, then going back), and refuses\n"
-            "to run without it unless --no-calibrate-check is given.\n"
-            "  --at X Y            measure at X Y (in --unit)\n"
-            "  --average N         take N readings at the spot and print their mean (the mean\n"
-            "                      of XYZ and of the spectra; CIELAB from the mean XYZ) and the\n"
-            "                      largest dE of a reading from it\n"
-            "  --spectrum          also print the 36 spectral values, 380 to 730 nm\n"
-            "  --calibrate         calibrate on the white tile first, in the same run\n"
-            "  --no-calibrate-check  measure without calibrating\n"
-            "  --unit mm|in|table  unit of the positions (default mm)\n"
-            "With --json, one object: position (x, y, unit), readings, spread_de (null for one\n"
-            "reading), calibrated, illuminant, observer, lab (L, a, b), xyz (X, Y, Z),\n"
-            "densities (cyan, magenta, yellow, visual, selected) and, with --spectrum,\n"
-            "spectrum (start_nm, step_nm, values).\n"};
-}
+MeasureCommand::MeasureCommand()
+    : Command(
+          {"measure",
+           "[--at X Y] [--average N] [--spectrum] [--calibrate | --no-calibrate-check] [--unit U] "
+           "[--json]",
+           "a spot reading where the head is, or at X Y",
+           {{"Measures once where the head is (or at X Y, moving there first) and prints the\n"
+             "colour: CIELAB and XYZ (D50, 2 degree observer, white Y = 100) and the four\n"
+             "densities of the instrument (C, M, Y and V, and the one it selected).\n"
+             "An uncalibrated reading is silently wrong, and q5t cannot ask the instrument\n"
+             "whether an earlier calibration still holds: measure calibrates first with\n"
+             "--calibrate (homing the head onto the white tile, then going back), and refuses\n"
+             "to run without it unless --no-calibrate-check is given.\n",
+             {{"at", 2, "X Y", "", "measure at X Y (in --unit)"},
+              {"average", 1, "N", "1",
+               "take N readings at the spot and print their mean (the mean\n"
+               "of XYZ and of the spectra; CIELAB from the mean XYZ) and the\n"
+               "largest dE of a reading from it"},
+              {"spectrum", 0, "", "", "also print the 36 spectral values, 380 to 730 nm"},
+              SharedOptions::CalibrateOption(),
+              {"no-calibrate-check", 0, "", "", "measure without calibrating"},
+              SharedOptions::UnitOption("unit of the positions (default {default})")}},
+            {"With --json, one object: position (x, y, unit), readings, spread_de (null for one\n"
+             "reading), calibrated, illuminant, observer, lab (L, a, b), xyz (X, Y, Z),\n"
+             "densities (cyan, magenta, yellow, visual, selected) and, with --spectrum,\n"
+             "spectrum (start_nm, step_nm, values).\n",
+             {}}}}) {}
 
-TableCommands::Action MeasureCommand::Prepare(const CommandLine& line) {
+Command::Action MeasureCommand::Prepare(const CommandLine& line) const {
     line.ExpectPositionals(0, "q5t measure [--at X Y] [--average N] [--spectrum] [--calibrate]");
     Settings settings;
-    settings.unit = ParseUnit(line.Value("unit", "mm"));
+    settings.unit = SharedOptions::ChosenUnit(line);
     if (line.Has("at")) {
         const std::vector<std::string> at = line.Values("at");
-        settings.at = Point{ParseDecimal(at[0], "X"), ParseDecimal(at[1], "Y")};
+        settings.at = SharedOptions::ParsePoint(at[0], at[1]);
     }
-    if (line.Has("average")) {
-        settings.readings = ParseCount(line.Value("average", ""), "the number of readings", 1);
-    }
+    settings.readings = ParseCount(line.Value("average"), "the number of readings", 1);
     settings.calibrate = line.Has("calibrate");
     settings.spectrum = line.Has("spectrum");
     settings.json = line.WantsJson();

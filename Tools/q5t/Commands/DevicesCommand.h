@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-#include "TableCommands.h"
+#include "Commands/Command.h"
 
 namespace Varneth::Tools::q5t {
 
 /// q5t devices: every table the library can reach, in the order "Q5TDeviceType" counts
 /// them, with the serial number of its USB converter and where it is plugged in.
-class DevicesCommand {
+class DevicesCommand : public Command {
 public:
-    static TableCommands::Description Describe();
-    static TableCommands::Action Prepare(const CommandLine& line);
+    DevicesCommand();
+    Action Prepare(const CommandLine& line) const override;
 };
 
 } // namespace Varneth::Tools::q5t

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "InfoCommand.h"
+#include "Commands/InfoCommand.h"
 
 #include "Charts/Reading/TableTravel.h"
+#include "CommandLine.h"
+#include "Commands/SharedOptions.h"
 #include "HostError.h"
 #include "Json.h"
 #include "Numbers.h"
@@ -72,24 +74,26 @@ std::string CounterText(const std::string& text, bool distance, Unit unit) {
 
 } // namespace
 
-TableCommands::Description InfoCommand::Describe() {
-    return {"info", "[--unit U] [--json]",
-            "versions, table connection, firmware, serial numbers, travel, counters",
-            "Prints the library's version, whether the table and an instrument are connected,\n"
-            "the firmware, the table's and the instrument's serial numbers, how far the head\n"
-            "travels and the table's usage counters (distances in --unit, default mm).\n"
-            "With --json, one object: library, library_version, table (the connection as in\n"
-            "the text), firmware, table_serial_number, instrument_serial_number (null without\n"
-            "an instrument), travel (unit, x_min, x_max, y_min, y_max) and counters\n"
-            "(absolute_home_movements, absolute_movements, absolute_distance, resets,\n"
-            "home_movements_since_reset, movements_since_reset, distance_since_reset;\n"
-            "distances in travel's unit).\n"
-            "Without a usable table or instrument, info prints what it found and fails.\n"};
-}
+InfoCommand::InfoCommand()
+    : Command(
+          {"info",
+           "[--unit U] [--json]",
+           "versions, table connection, firmware, serial numbers, travel, counters",
+           {{"Prints the library's version, whether the table and an instrument are connected,\n"
+             "the firmware, the table's and the instrument's serial numbers, how far the head\n"
+             "travels and the table's usage counters (distances in --unit, default mm).\n"
+             "With --json, one object: library, library_version, table (the connection as in\n"
+             "the text), firmware, table_serial_number, instrument_serial_number (null without\n"
+             "an instrument), travel (unit, x_min, x_max, y_min, y_max) and counters\n"
+             "(absolute_home_movements, absolute_movements, absolute_distance, resets,\n"
+             "home_movements_since_reset, movements_since_reset, distance_since_reset;\n"
+             "distances in travel's unit).\n"
+             "Without a usable table or instrument, info prints what it found and fails.\n",
+             {SharedOptions::UnitOption("")}}}}) {}
 
-TableCommands::Action InfoCommand::Prepare(const CommandLine& line) {
+Command::Action InfoCommand::Prepare(const CommandLine& line) const {
     line.ExpectPositionals(0, "q5t info [--unit U] [--json]");
-    const Unit unit = ParseUnit(line.Value("unit", "mm"));
+    const Unit unit = SharedOptions::ChosenUnit(line);
     const bool json = line.WantsJson();
     return [unit, json](CommandContext& context) {
         TableSession& session = context.session;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "DevicesCommand.h"
+#include "Commands/DevicesCommand.h"
 
+#include "CommandLine.h"
 #include "DeviceList.h"
 #include "FailureHints.h"
 #include "Json.h"
@@ -53,24 +54,25 @@ Json EntryJson(const DeviceList::Entry& entry) {
 
 } // namespace
 
-TableCommands::Description DevicesCommand::Describe() {
-    TableCommands::Description description{
-        "devices", "[--json]", "list the tables the library can reach",
-        "Lists every table the library can reach, one line each, numbered as --device\n"
-        "and the option Q5TDeviceType count them (table N is Q5TOstrelTable<N>), with the\n"
-        "serial number of its USB converter and, on a real table, the USB bus and port it\n"
-        "is plugged into. Finding them opens each table in turn (without looking for an\n"
-        "instrument); one that cannot be opened is listed with the reason. On the simulated\n"
-        "table, --sim-tables N gives a world of N tables. With --device or --serial only\n"
-        "that table is listed.\n"
-        "With --json, one object: simulated (true on the simulated table) and devices, a\n"
-        "list of objects with number, device_type, serial_number (null when unknown), usb\n"
-        "(bus, address, port; null when not known) and problem (null when it opened).\n"};
-    description.choosesTable = false;
-    return description;
-}
+DevicesCommand::DevicesCommand()
+    : Command(
+          {"devices",
+           "[--json]",
+           "list the tables the library can reach",
+           {{"Lists every table the library can reach, one line each, numbered as --device\n"
+             "and the option Q5TDeviceType count them (table N is Q5TOstrelTable<N>), with the\n"
+             "serial number of its USB converter and, on a real table, the USB bus and port it\n"
+             "is plugged into. Finding them opens each table in turn (without looking for an\n"
+             "instrument); one that cannot be opened is listed with the reason. On the simulated\n"
+             "table, --sim-tables N gives a world of N tables. With --device or --serial only\n"
+             "that table is listed.\n"
+             "With --json, one object: simulated (true on the simulated table) and devices, a\n"
+             "list of objects with number, device_type, serial_number (null when unknown), usb\n"
+             "(bus, address, port; null when not known) and problem (null when it opened).\n",
+             {}}},
+           /*choosesTable=*/false}) {}
 
-TableCommands::Action DevicesCommand::Prepare(const CommandLine& line) {
+Command::Action DevicesCommand::Prepare(const CommandLine& line) const {
     line.ExpectPositionals(0, "q5t devices [--json]");
     const RunSettings settings = RunSettings::FromLine(line);
     const bool json = line.WantsJson();
