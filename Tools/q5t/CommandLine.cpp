@@ -41,7 +41,7 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
             continue;
         }
         if (const OptionSpec* shortOption = GlobalOptions::FindAlias(arg)) {
-            line.options_[shortOption->name] = {};
+            line.Store(shortOption->name, {}, false);
             continue;
         }
         if (arg.compare(0, 2, "--") != 0) {
@@ -76,17 +76,25 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
             }
             values.push_back(args[++i]);
         }
-        std::vector<std::string>& stored = line.options_[name];
-        if (!spec.repeatable) {
-            stored.clear();
-        }
-        stored.insert(stored.end(), values.begin(), values.end());
+        line.Store(name, values, spec.repeatable);
     }
     return line;
 }
 
+void CommandLine::Store(const std::string& name, const std::vector<std::string>& values,
+                        bool repeatable) {
+    if (options_.count(name) == 0) {
+        given_.push_back(name);
+    }
+    std::vector<std::string>& stored = options_[name];
+    if (!repeatable) {
+        stored.clear();
+    }
+    stored.insert(stored.end(), values.begin(), values.end());
+}
+
 void CommandLine::AcceptFor(const class Command& command) {
-    for (const auto& [name, values] : options_) {
+    for (const std::string& name : given_) {
         if (command.FindOption(name) == nullptr && GlobalOptions::Find(name) == nullptr) {
             throw HostError(command.Name() + " takes no option '--" + name + "' (see q5t " +
                                 command.Name() + " --help)",

@@ -43,9 +43,12 @@ public:
     void ExpectPositionals(std::size_t count, const std::string& usage) const;
 
 private:
+    void Store(const std::string& name, const std::vector<std::string>& values, bool repeatable);
+
     std::string command_;
     std::vector<std::string> positionals_;
     std::map<std::string, std::vector<std::string>> options_;
+    std::vector<std::string> given_; ///< the options' names, in the order they came
     const class Command* accepted_ = nullptr;
 };
 

@@ -14,7 +14,6 @@
 #include "Commands/OptionCommand.h"
 #include "Commands/PositionCommand.h"
 #include "Commands/ScanCommand.h"
-#include "Commands/SharedOptions.h"
 #include "Commands/SyncWhiteCommand.h"
 #include "Commands/WhiteCommand.h"
 #include "DemoTour.h"

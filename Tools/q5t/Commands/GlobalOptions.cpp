@@ -53,20 +53,21 @@ std::string GlobalOptions::Help() {
 }
 
 const OptionSpec* GlobalOptions::Find(const std::string& name) {
-    for (const HelpSection& section : Sections()) {
-        for (const OptionSpec& option : section.options) {
-            if (!option.name.empty() && option.name == name) {
-                return &option;
-            }
-        }
-    }
-    return nullptr;
+    return FindWhere([&](const OptionSpec& option) { return option.name == name; }, name);
 }
 
 const OptionSpec* GlobalOptions::FindAlias(const std::string& alias) {
+    return FindWhere([&](const OptionSpec& option) { return option.alias == alias; }, alias);
+}
+
+const OptionSpec* GlobalOptions::FindWhere(const std::function<bool(const OptionSpec&)>& wanted,
+                                           const std::string& spelled) {
+    if (spelled.empty()) {
+        return nullptr;
+    }
     for (const HelpSection& section : Sections()) {
         for (const OptionSpec& option : section.options) {
-            if (!option.alias.empty() && option.alias == alias) {
+            if (wanted(option)) {
                 return &option;
             }
         }

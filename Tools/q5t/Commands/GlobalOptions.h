@@ -2,6 +2,7 @@
 #pragma once
 #include "Commands/OptionSpec.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,11 @@ public:
     /// The option of that name ("quiet") or short form ("-q"); null for none.
     static const OptionSpec* Find(const std::string& name);
     static const OptionSpec* FindAlias(const std::string& alias);
+
+private:
+    // The first option `wanted` takes; none for an empty name (the "--" of the help).
+    static const OptionSpec* FindWhere(const std::function<bool(const OptionSpec&)>& wanted,
+                                       const std::string& spelled);
 };
 
 } // namespace Varneth::Tools::q5t

@@ -4,7 +4,6 @@
 #include "Charts/Reading/TableTravel.h"
 #include "CommandLine.h"
 #include "Commands/SharedOptions.h"
-#include "HostError.h"
 #include "Json.h"
 #include "Numbers.h"
 
