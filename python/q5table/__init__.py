@@ -32,6 +32,7 @@ from .errors import (
     WhiteBaseError,
 )
 from . import cgats
+from .options import OptionKey
 from .samples import WAVELENGTHS, Lab, Position, Sample, delta_e, patch_name, row_name
 from .table import UNITS, ChartRow, Table
 
@@ -49,6 +50,7 @@ __all__ = [
     "LibraryError",
     "LibraryLoadError",
     "NotConnectedError",
+    "OptionKey",
     "ParameterError",
     "Position",
     "PositionError",
