@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Commands/CalibrateCommand.h"
 
-#include "CommandLine.h"
 #include "Progress.h"
-#include "TableSession.h"
 
 namespace Varneth::Tools::q5t {
 

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-#include "Charts/Table/HostLibrary.h"
+#include "CommandLine.h"
 #include "Commands/OptionSpec.h"
 #include "Console.h"
+#include "TableSession.h"
 
 #include <functional>
 #include <string>
@@ -11,12 +12,10 @@
 
 namespace Varneth::Tools::q5t {
 
-class CommandLine;
-class TableSession;
-
-/// What a prepared command works with once the library is loaded.
+/// What a prepared command works with once the library is loaded. A command's header
+/// brings it, and the command line, whole.
 struct CommandContext {
-    Charts::HostLibrary& library;
+    HostLibrary& library;
     TableSession& session;
     Console& console;
     const CommandLine& line;

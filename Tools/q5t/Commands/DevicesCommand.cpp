@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "Commands/DevicesCommand.h"
 
-#include "CommandLine.h"
 #include "DeviceList.h"
 #include "FailureHints.h"
 #include "Json.h"

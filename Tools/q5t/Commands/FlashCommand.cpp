@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "Commands/FlashCommand.h"
 
-#include "CommandLine.h"
 #include "FlashBlockFile.h"
 #include "HostError.h"
 #include "InterruptSignals.h"
-#include "TableSession.h"
 
 #include <filesystem>
 #include <istream>

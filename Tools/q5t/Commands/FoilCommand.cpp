@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Commands/FoilCommand.h"
 
-#include "CommandLine.h"
 #include "HostError.h"
-#include "TableSession.h"
 
 namespace Varneth::Tools::q5t {
 

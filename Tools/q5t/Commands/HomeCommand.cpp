@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Commands/HomeCommand.h"
 
-#include "CommandLine.h"
 #include "Commands/SharedOptions.h"
-#include "TableSession.h"
 
 namespace Varneth::Tools::q5t {
 

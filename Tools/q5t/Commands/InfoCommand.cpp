@@ -2,7 +2,6 @@
 #include "Commands/InfoCommand.h"
 
 #include "Charts/Reading/TableTravel.h"
-#include "CommandLine.h"
 #include "Commands/SharedOptions.h"
 #include "Json.h"
 #include "Numbers.h"

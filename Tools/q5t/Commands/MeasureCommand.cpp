@@ -2,7 +2,6 @@
 #include "Commands/MeasureCommand.h"
 
 #include "Charts/Model/Colour.h"
-#include "CommandLine.h"
 #include "Commands/SharedOptions.h"
 #include "HostError.h"
 #include "Json.h"

@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "Commands/OptionCommand.h"
 
-#include "CommandLine.h"
 #include "HostError.h"
 #include "Json.h"
 #include "LibraryOptions.h"
-#include "TableSession.h"
 
 namespace Varneth::Tools::q5t {
 

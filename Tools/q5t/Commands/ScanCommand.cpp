@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "Commands/ScanCommand.h"
 
-#include "CommandLine.h"
 #include "Commands/SharedOptions.h"
 #include "Numbers.h"
 #include "Progress.h"
-#include "TableSession.h"
 
 namespace Varneth::Tools::q5t {
 

@@ -2,7 +2,6 @@
 #include "Commands/SyncWhiteCommand.h"
 
 #include "ChartFailure.h"
-#include "CommandLine.h"
 #include "HostError.h"
 #include "Numbers.h"
 #include "StoredWhiteBase.h"

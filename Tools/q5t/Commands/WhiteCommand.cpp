@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "Commands/WhiteCommand.h"
 
-#include "CommandLine.h"
 #include "HostError.h"
 #include "StoredWhiteBase.h"
 #include "WhiteBaseFile.h"
