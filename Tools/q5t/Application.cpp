@@ -100,46 +100,7 @@ int Application::Run(const std::vector<std::string>& args) {
             InterruptSignals::ThrowIfInterrupted();
             return ExitSuccess;
         }
-        const std::string path = ChosenLibrary(line);
-        const RunSettings settings = RunSettings::FromLine(line);
-        if (command == nullptr) {
-            throw HostError("unknown command '" + line.Command() + "' (see q5t --help)", ExitUsage);
-        }
-        const Command::Action action = command->Prepare(line);
-        const SimulatorOptions simulated = SimulatorOptions::FromLine(line);
-
-        HostLibrary library(path);
-        settings.ResetWorld(library);
-        simulated.Apply(library);
-        TableSession session(library);
-        CommandContext context{library, session, console, line};
-        const auto stop = [&](const Interrupted& interrupted) {
-            // The library's teardown at once: the hold released, the foil off.
-            library.SetOption("Reset", "All");
-            console.err << "q5t: " << interrupted.what() << "\n";
-            return interrupted.GetExitCode();
-        };
-        try {
-            settings.Apply(library, session, command->Spec().choosesTable);
-            action(context);
-            InterruptSignals::ThrowIfInterrupted();
-        } catch (const Interrupted& interrupted) {
-            return stop(interrupted);
-        } catch (const CallError& error) {
-            ReportFailure(error, context);
-            TellOfFlashRepair(library, console.err);
-            return error.GetExitCode();
-        } catch (const std::exception&) {
-            // A wait that the interrupt cut short (a question, a file that is a FIFO) fails
-            // as a read that came to nothing: what stopped it was the interrupt.
-            if (InterruptSignals::Received() != InterruptSignals::Kind::None) {
-                return stop(Interrupted(InterruptSignals::Received()));
-            }
-            TellOfFlashRepair(library, console.err);
-            throw;
-        }
-        TellOfFlashRepair(library, console.err);
-        return ExitSuccess;
+        return RunOnTable(command, line, console);
     } catch (const std::exception& error) {
         if (InterruptSignals::Received() != InterruptSignals::Kind::None) {
             const Interrupted interrupted(InterruptSignals::Received());
@@ -150,6 +111,50 @@ int Application::Run(const std::vector<std::string>& args) {
         console.err << "q5t: " << error.what() << "\n";
         return host != nullptr ? host->GetExitCode() : ExitHostFailure;
     }
+}
+
+int Application::RunOnTable(const Command* command, const CommandLine& line,
+                            Console& console) const {
+    const std::string path = ChosenLibrary(line);
+    const RunSettings settings = RunSettings::FromLine(line);
+    if (command == nullptr) {
+        throw HostError("unknown command '" + line.Command() + "' (see q5t --help)", ExitUsage);
+    }
+    const Command::Action action = command->Prepare(line);
+    const SimulatorOptions simulated = SimulatorOptions::FromLine(line);
+
+    HostLibrary library(path);
+    settings.ResetWorld(library);
+    simulated.Apply(library);
+    TableSession session(library);
+    CommandContext context{library, session, console, line};
+    const auto stop = [&](const Interrupted& interrupted) {
+        // The library's teardown at once: the hold released, the foil off.
+        library.SetOption("Reset", "All");
+        console.err << "q5t: " << interrupted.what() << "\n";
+        return interrupted.GetExitCode();
+    };
+    try {
+        settings.Apply(library, session, command->Spec().choosesTable);
+        action(context);
+        InterruptSignals::ThrowIfInterrupted();
+    } catch (const Interrupted& interrupted) {
+        return stop(interrupted);
+    } catch (const CallError& error) {
+        ReportFailure(error, context);
+        TellOfFlashRepair(library, console.err);
+        return error.GetExitCode();
+    } catch (const std::exception&) {
+        // A wait that the interrupt cut short (a question, a file that is a FIFO) fails
+        // as a read that came to nothing: what stopped it was the interrupt.
+        if (InterruptSignals::Received() != InterruptSignals::Kind::None) {
+            return stop(Interrupted(InterruptSignals::Received()));
+        }
+        TellOfFlashRepair(library, console.err);
+        throw;
+    }
+    TellOfFlashRepair(library, console.err);
+    return ExitSuccess;
 }
 
 void Application::ReportFailure(const CallError& error, CommandContext& context) const {

@@ -39,6 +39,9 @@ private:
     /// The help of `command`, the one `name` names; false when there is none (null).
     bool PrintCommandHelp(const Command* command, const std::string& name,
                           const Console& console) const;
+    /// Runs `command` (null: none of that name) on the table of the library `line` chooses.
+    /// Returns the exit code of a failed call or an interrupt; throws other failures.
+    int RunOnTable(const Command* command, const CommandLine& line, Console& console) const;
     void ReportFailure(const CallError& error, CommandContext& context) const;
 
     std::string executableDir_;
