@@ -1,13 +1,15 @@
 # SPDX-License-Identifier: MIT
 # Installation for host developers and users: the public header, the libraries, q5t with
-# its man page and bash completion, pkg-config files, a CMake package
-# (find_package(q5table) -> q5table::q5table, q5table::q5table_sim, q5table::q5sim) and the
-# udev rule that gives the logged-in user access to the table. The folders are
-# cmake/Q5InstallDirs.cmake's.
+# its man page and bash completion, the chart library (libq5chart with q5chart.h), pkg-config
+# files, a CMake package (find_package(q5table) -> q5table::q5table, q5table::q5chart,
+# q5table::q5table_sim, q5table::q5sim) and the udev rule that gives the logged-in user access
+# to the table. The folders are cmake/Q5InstallDirs.cmake's.
 #
 # Every file belongs to one component, which cmake/Q5Package.cmake makes one package of:
-#   runtime  the product libraries (libq5table.so.1 / q5table.dll) and the udev rule
-#   dev      their headers, link libraries, pkg-config files and the CMake package
+#   runtime  the driver (libq5table.so.1 / q5table.dll) and the udev rule
+#   chart    the chart library (libq5chart.so.1 / q5chart.dll)
+#   dev      headers, link libraries, pkg-config files and CMake package of the driver and
+#            the chart library
 #   tools    q5t, its man page and completion
 #   sim      the simulated-table build, the simulator and its headers, pkg-config file and
 #            CMake targets
@@ -40,6 +42,15 @@ foreach(product IN LISTS Q5T_PRODUCTS)
         list(APPEND Q5T_INSTALLED_PRODUCTS ${product})
     endif()
 endforeach()
+if(TARGET q5chart)
+    install(FILES ${CMAKE_SOURCE_DIR}/include/q5chart.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+            COMPONENT dev)
+    install(TARGETS q5chart EXPORT q5tableTargets
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT chart NAMELINK_COMPONENT dev
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT chart
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
+        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+endif()
 # The simulated build's link libraries: the kit has none (Windows hosts load it by path).
 set(sim_archive ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT sim)
 if(WIN32)
@@ -131,7 +142,8 @@ install(FILES ${CMAKE_BINARY_DIR}/install/q5tableConfig.cmake
               ${CMAKE_BINARY_DIR}/install/q5tableConfigVersion.cmake
         DESTINATION ${Q5T_INSTALL_CMAKEDIR} COMPONENT dev)
 
-# pkg-config: q5table for the product, q5table-sim for the simulated table. The files find
+# pkg-config: q5table for the product, q5chart for the chart library, q5table-sim for the
+# simulated table. The files find
 # the prefix from where they lie, so that `cmake --install --prefix` elsewhere still works;
 # the Debian packages' files say /usr.
 if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR Q5T_DEBIAN_PACKAGES)
@@ -144,6 +156,9 @@ set(pc_files)
 foreach(product IN LISTS Q5T_PRODUCTS)
     list(APPEND pc_files ${product}:dev)
 endforeach()
+if(TARGET q5chart)
+    list(APPEND pc_files q5chart:dev)
+endif()
 foreach(pc ${pc_files} q5table-sim:sim)
     string(REGEX REPLACE ":.*" "" name "${pc}")
     string(REGEX REPLACE ".*:" "" component "${pc}")

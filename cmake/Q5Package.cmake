@@ -3,7 +3,8 @@
 # of the components cmake/Q5Install.cmake gives every installed file.
 #
 #   libq5table1     runtime  the driver and the udev rule, which is reloaded on install
-#   libq5table-dev  dev      header, link library, pkg-config file, CMake package
+#   libq5chart1     chart    the chart library
+#   libq5table-dev  dev      headers, link libraries, pkg-config files, CMake package
 #   q5table-tools   tools    q5t, its man page and completion
 #   q5table-sim     sim      the simulated-table build with the simulator and its headers
 #   python3-q5table python   the Python package for Debian's interpreter (architecture all)
@@ -32,7 +33,7 @@ endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL runtime dev tools sim python)
+set(CPACK_COMPONENTS_ALL runtime chart dev tools sim python)
 set(CPACK_STRIP_FILES TRUE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${Q5T_PACKAGE_MAINTAINER}")
@@ -84,8 +85,19 @@ file(WRITE ${control}/shlibs "${shlibs}")
 string(TIMESTAMP Q5T_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file(${CMAKE_SOURCE_DIR}/cmake/install/debian/changelog.in ${control}/changelog @ONLY)
 execute_process(COMMAND gzip -9nf ${control}/changelog COMMAND_ERROR_IS_FATAL ANY)
-foreach(package runtime:libq5table${PROJECT_VERSION_MAJOR} dev:libq5table-dev
-                tools:q5table-tools sim:q5table-sim python:python3-q5table)
+# The chart library's package: its own shlibs and maintainer scripts, the same trigger.
+foreach(file postinst postrm shlibs)
+    configure_file(${CMAKE_SOURCE_DIR}/cmake/install/debian/chart/${file}.in
+                   ${control}/chart/${file} @ONLY)
+endforeach()
+configure_file(${CMAKE_SOURCE_DIR}/cmake/install/debian/triggers.in ${control}/chart/triggers
+               @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/cmake/install/debian/chart/lintian-overrides.in
+               ${control}/chart/lintian-overrides @ONLY)
+install(FILES ${control}/chart/lintian-overrides RENAME libq5chart${PROJECT_VERSION_MAJOR}
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides COMPONENT chart)
+foreach(package runtime:libq5table${PROJECT_VERSION_MAJOR} chart:libq5chart${PROJECT_VERSION_MAJOR}
+                dev:libq5table-dev tools:q5table-tools sim:q5table-sim python:python3-q5table)
     string(REGEX REPLACE ":.*" "" component "${package}")
     string(REGEX REPLACE ".*:" "" name "${package}")
     install(FILES ${control}/copyright DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${name}
@@ -108,18 +120,35 @@ exported C functions.
 This package holds the shared library and the udev rule that gives the
 logged-in user access to the table's converter.")
 
+set(CPACK_DEBIAN_CHART_PACKAGE_NAME libq5chart${PROJECT_VERSION_MAJOR})
+set(CPACK_DEBIAN_CHART_PACKAGE_SECTION libs)
+# The library loads the driver by path: it needs one installed, not linked.
+set(CPACK_DEBIAN_CHART_PACKAGE_CONTROL_EXTRA
+    ${control}/chart/postinst ${control}/chart/postrm ${control}/chart/triggers
+    ${control}/chart/shlibs)
+set(CPACK_DEBIAN_CHART_PACKAGE_RECOMMENDS "libq5table${PROJECT_VERSION_MAJOR} (= ${version})")
+set(CPACK_DEBIAN_CHART_DESCRIPTION "chart library of the q5table scanning-table driver
+The q5chart library lays the patches of a target out on a printable chart,
+finds where the printed sheet lies on a motorised scanning table from three
+taught patches and reads the chart strip by strip into a CGATS measurement
+file, through the q5table driver, which it loads by path or takes from the
+host. Hosts call its C functions (q5chart.h).
+.
+This package holds the shared library.")
+
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME libq5table-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 # q5table.pc names libusb-1.0 for static links, which pkg-config looks up in any case.
 set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS
-    "libq5table${PROJECT_VERSION_MAJOR} (= ${version}), libusb-1.0-0-dev")
+    "libq5table${PROJECT_VERSION_MAJOR} (= ${version}), libq5chart${PROJECT_VERSION_MAJOR} (= ${version}), libusb-1.0-0-dev")
 set(CPACK_DEBIAN_DEV_PACKAGE_SUGGESTS "q5table-sim")
 set(CPACK_DEBIAN_DEV_DESCRIPTION "development files of the q5table scanning-table driver
 The q5table library drives a motorised scanning table with a spectrophotometer
 in its head through 22 exported C functions.
 .
-This package holds the header q5table.h, the link library, the pkg-config file
-q5table.pc and the CMake package q5table (target q5table::q5table).")
+This package holds the headers q5table.h and q5chart.h, the link libraries,
+the pkg-config files q5table.pc and q5chart.pc and the CMake package q5table
+(targets q5table::q5table and q5table::q5chart).")
 
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME q5table-tools)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)

@@ -157,6 +157,17 @@ ChartLayout LayoutFile::Read(const std::string& path) {
         g.marks[i] = reader.Point("MARK_" + std::to_string(i + 1));
     }
 
+    // Every strip but the last is full and the last holds at least one patch: counts that the
+    // sets cannot fill are refused before anything is made for them.
+    const long long sets = document.SetCount();
+    if (g.strips >= 1 && g.stripPatches >= 1 &&
+        (sets > static_cast<long long>(g.strips) * g.stripPatches ||
+         sets <= static_cast<long long>(g.strips - 1) * g.stripPatches)) {
+        reader.Refuse("STRIPS " + std::to_string(g.strips) + " of STRIP_PATCHES " +
+                      std::to_string(g.stripPatches) + " do not fit its " +
+                      CountOf(static_cast<std::size_t>(sets), "patch", "patches"));
+    }
+
     const int idField = reader.Field("SAMPLE_ID");
     const int locationField = reader.Field("SAMPLE_LOC");
     const int spacerField = document.FieldIndex("SPACER");

@@ -24,7 +24,114 @@ std::string Quoted(const std::string& text) {
     return "\"" + text + "\"";
 }
 
+constexpr const char* ByStrip = "INSTRUMENTATION_BY_STRIP";
+
+// The strips that `measured` holds whole with what each was read with, in runs: "A-B: ...;
+// C: ...". Empty when one instrument on one table read them all.
+std::string InstrumentationByStrip(const MeasurementConditions& conditions,
+                                   const std::vector<bool>& complete) {
+    std::vector<std::string> read(complete.size());
+    std::vector<std::string> distinct;
+    for (std::size_t strip = 0; strip < complete.size(); ++strip) {
+        if (!complete[strip]) {
+            continue;
+        }
+        read[strip] = strip < conditions.stripInstrumentation.size() &&
+                              !conditions.stripInstrumentation[strip].empty()
+                          ? conditions.stripInstrumentation[strip]
+                          : conditions.Instrumentation();
+        if (!read[strip].empty() &&
+            std::find(distinct.begin(), distinct.end(), read[strip]) == distinct.end()) {
+            distinct.push_back(read[strip]);
+        }
+    }
+    if (distinct.size() < 2) {
+        return "";
+    }
+    std::string text;
+    for (std::size_t first = 0; first < read.size(); ++first) {
+        if (read[first].empty()) {
+            continue;
+        }
+        std::size_t last = first;
+        while (last + 1 < read.size() && read[last + 1] == read[first]) {
+            ++last;
+        }
+        text += (text.empty() ? "" : "; ") + ChartLayout::StripName(static_cast<int>(first)) +
+                (last > first ? "-" + ChartLayout::StripName(static_cast<int>(last)) : "") + ": " +
+                read[first];
+        first = last;
+    }
+    return text;
+}
+
+// The strip named `name` ("A", "AB"), or -1 when the layout has none of that name.
+int StripNamed(const ChartLayout& layout, const std::string& name) {
+    int strip = 0, index = 0;
+    if (!ChartLayout::ParseLocation(name + "1", strip, index) || strip >= layout.Strips()) {
+        return -1;
+    }
+    return strip;
+}
+
+// INSTRUMENTATION_BY_STRIP back into one entry per strip; false when it is not of that form.
+bool ParseByStrip(const ChartLayout& layout, const std::string& text,
+                  std::vector<std::string>& strips) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find("; ", at), text.size());
+        const std::string run = text.substr(at, end - at);
+        at = end + 2;
+        const std::size_t colon = run.find(": ");
+        if (colon == std::string::npos || colon + 2 >= run.size()) {
+            return false;
+        }
+        const std::string names = run.substr(0, colon);
+        const std::size_t dash = names.find('-');
+        const int first = StripNamed(layout, names.substr(0, dash));
+        const int last =
+            dash == std::string::npos ? first : StripNamed(layout, names.substr(dash + 1));
+        if (first < 0 || last < first) {
+            return false;
+        }
+        for (int strip = first; strip <= last; ++strip) {
+            strips[static_cast<std::size_t>(strip)] = run.substr(colon + 2);
+        }
+    }
+    return true;
+}
+
+// What no reading can give: the limits of MeasurementFile::Plausible, by the field's prefix.
+struct Limits {
+    const char* prefix;
+    double low;
+    double high;
+};
+// Reflective samples stay below 100 % but for fluorescence, which reaches well past it;
+// noise takes the darkest a little below 0.
+const Limits PlausibleLimits[] = {
+    {"LAB_L", -1.0, 200.0}, {"LAB_A", -300.0, 300.0}, {"LAB_B", -300.0, 300.0},
+    {"XYZ_", -1.0, 400.0},  {"SPEC_", -10.0, 400.0},
+};
+
 } // namespace
+
+std::string MeasurementConditions::Instrumentation() const {
+    return instrumentSerial.empty() ? std::string()
+                                    : "instrument " + instrumentSerial + " on table " + tableSerial;
+}
+
+bool MeasurementFile::Plausible(const std::string& field, double value) {
+    if (!std::isfinite(value)) {
+        return false;
+    }
+    for (const Limits& limits : PlausibleLimits) {
+        if (field.rfind(limits.prefix, 0) == 0) {
+            return value >= limits.low && value <= limits.high;
+        }
+    }
+    return true;
+}
 
 std::vector<bool> MeasurementFile::CompleteStrips(const ChartLayout& layout,
                                                   const ChartMeasurements& measured) {
@@ -65,10 +172,13 @@ void MeasurementFile::Write(const std::string& path, const ChartLayout& layout,
     document.SetKeyword("ILLUMINANT", "D50");
     document.SetKeyword("OBSERVER", "2 degrees (CIE 1931)");
     if (!conditions.instrumentSerial.empty()) {
-        document.SetKeyword("INSTRUMENTATION", "instrument " + conditions.instrumentSerial +
-                                                   " on table " + conditions.tableSerial);
+        document.SetKeyword("INSTRUMENTATION", conditions.Instrumentation());
         document.SetKeyword("INSTRUMENT_SERIAL", conditions.instrumentSerial);
         document.SetKeyword("TABLE_SERIAL", conditions.tableSerial);
+    }
+    const std::string byStrip = InstrumentationByStrip(conditions, complete);
+    if (!byStrip.empty()) {
+        document.SetKeyword(ByStrip, byStrip);
     }
     document.SetKeyword("CALIBRATED", conditions.calibrated ? "yes" : "no");
     if (conditions.calibrated) {
@@ -180,19 +290,50 @@ ChartMeasurements MeasurementFile::Read(const std::string& path, const ChartLayo
                        " differ");
             }
         }
+        // A value no reading can have would go back into the file with every strip resumed.
+        const auto number = [&](int field, const std::string& name) {
+            const double value = document.Number(set, field);
+            if (!Plausible(name, value)) {
+                refuse("holds " + name + " " + document.Value(set, field) + " for patch " + id +
+                       ", which no reading gives");
+            }
+            return value;
+        };
         PatchMeasurement measurement;
         for (int i = 0; i < 3; ++i) {
-            measurement.lab[i] = document.Number(set, labFields[i]);
-            measurement.xyz[i] = document.Number(set, xyzFields[i]);
+            measurement.lab[i] = number(labFields[i], LabFields[i]);
+            measurement.xyz[i] = number(xyzFields[i], XyzFields[i]);
         }
         for (int band = 0; band < SpectralBands; ++band) {
             if (spectralFields[band] < 0) {
                 refuse("lacks " + SpectralField(band));
             }
-            measurement.spectrum[band] = document.Number(set, spectralFields[band]) / 100.0;
+            measurement.spectrum[band] = number(spectralFields[band], SpectralField(band)) / 100.0;
         }
         if (!measured.emplace(id, measurement).second) {
             refuse("holds patch " + id + " twice");
+        }
+    }
+
+    // What each strip was read with: by strip where the file says so, else the file's one
+    // instrument and table for every strip it holds.
+    conditions.stripInstrumentation.assign(static_cast<std::size_t>(layout.Strips()), "");
+    if (const std::optional<std::string> byStrip = document.Keyword(ByStrip)) {
+        if (!ParseByStrip(layout, *byStrip, conditions.stripInstrumentation)) {
+            refuse(std::string("has an ") + ByStrip +
+                   " that is not of the form 'A-B: instrument "
+                   "S on table T; C: ...': '" +
+                   *byStrip + "'");
+        }
+    } else {
+        MeasurementConditions file;
+        file.instrumentSerial = document.Keyword("INSTRUMENT_SERIAL").value_or("");
+        file.tableSerial = document.Keyword("TABLE_SERIAL").value_or("");
+        const std::vector<bool> complete = CompleteStrips(layout, measured);
+        for (std::size_t strip = 0; strip < complete.size(); ++strip) {
+            if (complete[strip]) {
+                conditions.stripInstrumentation[strip] = file.Instrumentation();
+            }
         }
     }
     return measured;

@@ -17,6 +17,13 @@ struct MeasurementConditions {
     bool calibrated = false;     ///< whether the instrument was calibrated for this read
     std::string calibrationTime; ///< ISO 8601, when it did
     std::string whiteBaseTime;   ///< ISO 8601: the table's last white-base transfer
+    /// What each strip was read with ("instrument S on table T"), one entry per strip of
+    /// the layout: "" for a strip not read, or read where nothing was known. Empty: every
+    /// strip read was read with instrumentSerial on tableSerial.
+    std::vector<std::string> stripInstrumentation;
+
+    /// "instrument S on table T" for instrumentSerial and tableSerial; "" when unknown.
+    std::string Instrumentation() const;
 };
 
 /// The measurement of one patch: CIELAB and CIE XYZ (D50, 2 degrees; the perfect white's
@@ -36,7 +43,9 @@ using ChartMeasurements = std::map<std::string, PatchMeasurement>;
 /// target's order, its SAMPLE_ID and SAMPLE_LOC, the device fields, XYZ_X/Y/Z (D50, 2
 /// degrees, the perfect white's Y = 100), LAB_L/A/B and the spectrum SPEC_380 to SPEC_730
 /// in per cent (SPECTRAL_BANDS, SPECTRAL_START_NM, SPECTRAL_END_NM, SPECTRAL_NORM). The
-/// measurement conditions are keywords. Spacers are never written.
+/// measurement conditions are keywords. Spacers are never written. A file whose strips were
+/// read with more than one instrument or table says which read which in
+/// INSTRUMENTATION_BY_STRIP ("A-B: instrument 1 on table 2; C: instrument 3 on table 2").
 class MeasurementFile {
 public:
     static constexpr const char* SheetType = "CTI3";
@@ -46,10 +55,17 @@ public:
     static void Write(const std::string& path, const ChartLayout& layout,
                       const MeasurementConditions& conditions, const ChartMeasurements& measured);
     /// Reads a measurement file of `layout` back (to resume a read), and what it says of
-    /// the calibration (`calibrated`, `calibrationTime`) into `conditions`. Throws ChartError
-    /// (Kind::BadFile) when it cannot be read or was not read from this layout.
+    /// the calibration (`calibrated`, `calibrationTime`) and what each strip was read with
+    /// (`stripInstrumentation`) into `conditions`. Throws ChartError (Kind::BadFile) when it
+    /// cannot be read, was not read from this layout, or holds a value no reading can have
+    /// (MeasurementFile::Plausible).
     static ChartMeasurements Read(const std::string& path, const ChartLayout& layout,
                                   MeasurementConditions& conditions);
+
+    /// Whether a measurement could have given `value` for `field` (LAB_L, XYZ_Y, SPEC_380,
+    /// ...; spectra in per cent): finite, and within what any reflective sample, fluorescent
+    /// ones included, can give.
+    static bool Plausible(const std::string& field, double value);
 
     /// Strips of `layout` whose every patch `measured` holds.
     static std::vector<bool> CompleteStrips(const ChartLayout& layout,

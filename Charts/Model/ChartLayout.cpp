@@ -57,6 +57,23 @@ std::string ChartLayout::StripName(int strip) {
     return RowName(strip);
 }
 
+std::string ChartLayout::StripNames(const std::vector<bool>& strips) {
+    std::string text;
+    for (std::size_t first = 0; first < strips.size(); ++first) {
+        if (!strips[first]) {
+            continue;
+        }
+        std::size_t last = first;
+        while (last + 1 < strips.size() && strips[last + 1]) {
+            ++last;
+        }
+        text += (text.empty() ? "" : ", ") + StripName(static_cast<int>(first)) +
+                (last > first ? "-" + StripName(static_cast<int>(last)) : "");
+        first = last;
+    }
+    return text;
+}
+
 bool ChartLayout::ParseLocation(const std::string& location, int& strip, int& index) {
     std::size_t letters = 0;
     long row = 0;

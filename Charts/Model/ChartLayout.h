@@ -98,6 +98,8 @@ public:
 
     /// "A", ..., "Z", "AA", ...
     static std::string StripName(int strip);
+    /// The strips marked in `strips` by their names, runs joined: "A-C, E, G-H".
+    static std::string StripNames(const std::vector<bool>& strips);
     /// The strip and zero-based index of a location such as "B12"; false when the text is
     /// not one.
     static bool ParseLocation(const std::string& location, int& strip, int& index);

@@ -58,6 +58,24 @@ ChartPlacement ChartPlacement::FromTaught(const ChartLayout& layout,
                              " % off: a wrong patch taught?); teach " + again + " again");
     }
 
+    // Distances alone take a sheet laid face down, or the patches taught in a mirrored order:
+    // the last strip then lies on the other side of the first strip on the table than on the
+    // chart, and the read would run beside the strips from the second one on.
+    const double chartTurn = (chart[1].x - chart[0].x) * (chart[2].y - chart[0].y) -
+                             (chart[1].y - chart[0].y) * (chart[2].x - chart[0].x);
+    const double tableTurn = (taught[1].x - taught[0].x) * (taught[2].y - taught[0].y) -
+                             (taught[1].y - taught[0].y) * (taught[2].x - taught[0].x);
+    if (chartTurn * tableTurn < 0.0) {
+        throw ChartError(ChartError::Kind::Placement,
+                         "the taught patches lie mirrored: " + patches[2]->Location() +
+                             " is on the other side of the line from " + patches[0]->Location() +
+                             " to " + patches[1]->Location() +
+                             " than on the chart (the sheet face down, or the patches taught "
+                             "in another order?); teach " +
+                             patches[0]->Location() + ", " + patches[1]->Location() + ", " +
+                             patches[2]->Location() + " again");
+    }
+
     ChartPlacement placement;
     placement.taught_ = taught;
     placement.anchor_ = chart[0];

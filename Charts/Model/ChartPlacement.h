@@ -23,7 +23,8 @@ public:
 
     /// The placement from the table positions (mm) of the layout's three teaching patches,
     /// in their order (TeachingPatches). Throws ChartError (Kind::Placement) naming the patches
-    /// whose distance on the table does not fit the layout's.
+    /// whose distance on the table does not fit the layout's, and for points that lie
+    /// mirrored (a sheet face down), which distances alone cannot tell.
     static ChartPlacement FromTaught(const ChartLayout& layout, const std::array<Point, 3>& taught);
 
     /// Where a chart point lies on the table, mm.

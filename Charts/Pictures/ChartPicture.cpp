@@ -2,6 +2,7 @@
 #include "Charts/Pictures/ChartPicture.h"
 
 #include "Charts/ChartError.h"
+#include "Charts/Model/ChartStyle.h"
 #include "Charts/Pictures/PixelFont.h"
 
 #include <algorithm>
@@ -25,9 +26,6 @@ struct Area {
     int x0, y0, x1, y1;
     const std::vector<double>* colour;
 };
-
-// Room the label leaves to the paper's right edge, mm.
-constexpr double LabelRightMargin = 5.0;
 
 // The chart as areas of colour over the paper, rendered one pixel row at a time.
 class Raster {
@@ -64,24 +62,25 @@ public:
             AddBox(mark.x - line, mark.y - half, mark.x + line, mark.y + half, &black_);
         }
         // Strip letters right-aligned before each strip, as tall as fits.
-        const double letterHeight = std::min(4.0, g.patchHeight * 0.6);
+        const double letterHeight =
+            std::min(ChartStyle::LetterHeight, g.patchHeight * ChartStyle::LetterShare);
         const ChartPoint first = layout.Centre(0, 0);
         for (int strip = 0; strip < layout.Strips(); ++strip) {
             const std::string name = ChartLayout::StripName(strip);
             const double pixel = letterHeight / PixelFont::Height;
-            const double right = first.x - g.patchWidth / 2 - 1.0;
+            const double right = first.x - g.patchWidth / 2 - ChartStyle::LetterGap;
             const double left = right - PixelFont::TextWidth(name) * pixel;
             if (left > 0.5) {
                 AddText(name, left, layout.Centre(strip, 0).y - letterHeight / 2, pixel);
             }
         }
-        const double labelHeight = 2.8;
-        const double labelTop = first.y - g.patchHeight / 2 - 1.5 - labelHeight;
+        const double labelHeight = ChartStyle::LabelHeight;
+        const double labelTop = first.y - g.patchHeight / 2 - ChartStyle::LabelGap - labelHeight;
         if (labelTop > 0.5 && !settings.label.empty()) {
             // The whole label on the paper: smaller where it is long, down to one pixel of
             // the picture per pixel of the font, and cut only below that.
             const double labelLeft = first.x - g.patchWidth / 2;
-            const double room = g.paperWidth - LabelRightMargin - labelLeft;
+            const double room = g.paperWidth - ChartStyle::LabelRightMargin - labelLeft;
             std::string label = settings.label;
             const double smallest = 1.0 / scale_;
             const double pixel = std::max(smallest, std::min(labelHeight / PixelFont::Height,

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 #include "Charts/Model/ChartLayout.h"
+#include "Charts/Model/ChartStyle.h"
 
 #include <string>
 
@@ -15,7 +16,7 @@ namespace Varneth::Charts {
 class ChartPicture {
 public:
     struct Settings {
-        double dpi = 300.0;
+        double dpi = ChartStyle::DefaultDpi;
         int depth = 8; ///< bits per channel: 8 or 16
         std::string label;
     };

@@ -2,6 +2,7 @@
 #include "Charts/Planning/ChartPlanner.h"
 
 #include "Charts/ChartError.h"
+#include "Charts/Model/ChartStyle.h"
 #include "Charts/Model/NumberText.h"
 #include "Charts/Planning/PatchOrdering.h"
 
@@ -12,13 +13,6 @@
 namespace Varneth::Charts {
 
 namespace {
-
-// Left of the patches: the margin, the column of marks, a gap, the strip letters and a
-// gap; right of them: a gap, the marks and the margin. Above: the margin and the label.
-constexpr double LeftRoom = ChartPlanner::Margin + ChartPlanner::MarkSize + 2.0 + 7.0 + 1.0;
-constexpr double RightRoom = 2.0 + ChartPlanner::MarkSize + ChartPlanner::Margin;
-constexpr double TopRoom = ChartPlanner::Margin + 5.0;
-constexpr double BottomRoom = ChartPlanner::Margin;
 
 std::string Mm(double value) {
     return FormatFixed(value, 1);
@@ -44,15 +38,7 @@ std::vector<std::vector<double>> SpacerValues(const DeviceSpace& space) {
 } // namespace
 
 PaperSize PaperSize::Parse(const std::string& text) {
-    struct Named {
-        const char* name;
-        double longSide;
-        double shortSide;
-    };
-    static const Named sizes[] = {{"A5", 210.0, 148.0},    {"A4", 297.0, 210.0},
-                                  {"A3", 420.0, 297.0},    {"letter", 279.4, 215.9},
-                                  {"legal", 355.6, 215.9}, {"tabloid", 431.8, 279.4}};
-    for (const Named& size : sizes) {
+    for (const ChartStyle::Paper& size : ChartStyle::Papers) {
         if (text == size.name) {
             return PaperSize{size.name, size.longSide, size.shortSide};
         }
@@ -61,23 +47,27 @@ PaperSize PaperSize::Parse(const std::string& text) {
     if (x != std::string::npos) {
         const std::optional<double> width = ParseNumber(text.substr(0, x));
         const std::optional<double> height = ParseNumber(text.substr(x + 1));
-        if (width && height && *width >= 20.0 && *height >= 20.0 && *width <= 2000.0 &&
-            *height <= 2000.0) {
+        const auto fits = [](double side) {
+            return side >= ChartStyle::SmallestSide && side <= ChartStyle::LargestSide;
+        };
+        if (width && height && fits(*width) && fits(*height)) {
             return PaperSize{text, *width, *height};
         }
     }
-    throw ChartError(ChartError::Kind::Setting,
-                     "unknown paper '" + text +
-                         "' (A5, A4, A3, letter, legal, tabloid, or WxH in mm such as 300x200)");
+    throw ChartError(ChartError::Kind::Setting, "unknown paper '" + text + "' (" +
+                                                    ChartStyle::PaperNames() +
+                                                    ", or WxH in mm such as 300x200)");
 }
 
 ChartLayout ChartPlanner::Plan(const Target& target, const Settings& settings, Report& report) {
     const PaperSize& paper = settings.paper;
     const double w = settings.patchWidth;
     const double h = settings.patchHeight;
-    const int stripPatches = static_cast<int>(std::floor((paper.width - LeftRoom - RightRoom) / w));
-    const int maxStrips = static_cast<int>(
-        std::floor((paper.height - TopRoom - BottomRoom + StripGap) / (h + StripGap)));
+    const int stripPatches = static_cast<int>(
+        std::floor((paper.width - ChartStyle::LeftRoom - ChartStyle::RightRoom) / w));
+    const int maxStrips = static_cast<int>(std::floor(
+        (paper.height - ChartStyle::TopRoom - ChartStyle::BottomRoom + ChartStyle::StripGap) /
+        (h + ChartStyle::StripGap)));
     if (stripPatches < 1 || maxStrips < 1) {
         throw ChartError(ChartError::Kind::Setting, "patches of " + Mm(w) + " x " + Mm(h) +
                                                         " mm do not fit on " + paper.name + " (" +
@@ -124,16 +114,17 @@ ChartLayout ChartPlanner::Plan(const Target& target, const Settings& settings, R
     g.paperHeight = paper.height;
     g.patchWidth = g.patchPitch = w;
     g.patchHeight = h;
-    g.stripPitch = h + StripGap;
-    g.firstPatch = {LeftRoom + w / 2, TopRoom + h / 2};
+    g.stripPitch = h + ChartStyle::StripGap;
+    g.firstPatch = {ChartStyle::LeftRoom + w / 2, ChartStyle::TopRoom + h / 2};
     g.strips = strips;
     g.stripPatches = stripPatches;
-    g.markSize = MarkSize;
-    g.markLine = MarkLine;
-    const double markLeft = Margin + MarkSize / 2;
+    g.markSize = ChartStyle::MarkSize;
+    g.markLine = ChartStyle::MarkLine;
+    const double markLeft = ChartStyle::Margin + ChartStyle::MarkSize / 2;
     const int firstStripPatches = std::min(places, stripPatches);
     g.marks = {ChartPoint{markLeft, g.firstPatch.y},
-               ChartPoint{g.firstPatch.x + (firstStripPatches - 1) * w + w / 2 + 2.0 + MarkSize / 2,
+               ChartPoint{g.firstPatch.x + (firstStripPatches - 1) * w + w / 2 +
+                              ChartStyle::MarkGap + ChartStyle::MarkSize / 2,
                           g.firstPatch.y},
                ChartPoint{markLeft, g.firstPatch.y + (strips - 1) * g.stripPitch}};
 

@@ -2,6 +2,7 @@
 #pragma once
 #include "Charts/Files/TargetFile.h"
 #include "Charts/Model/ChartLayout.h"
+#include "Charts/Model/ChartStyle.h"
 
 #include <string>
 
@@ -21,28 +22,21 @@ struct PaperSize {
 
 /// Lays a target out on a sheet: the patches in an order in which neighbours differ
 /// clearly (PatchOrdering), spacers where no order gets there, strips as long as the sheet
-/// allows, the corner marks and room for the strip letters and the label.
+/// allows, the corner marks and room for the strip letters and the label (ChartStyle).
 class ChartPlanner {
 public:
     struct Settings {
-        PaperSize paper = PaperSize::Parse("A4");
-        double patchWidth = 10.0;        ///< along a strip
-        double patchHeight = 10.0;       ///< across the strips
-        double minimumDifference = 15.0; ///< CIEDE2000 between neighbours
+        PaperSize paper = PaperSize::Parse(ChartStyle::DefaultPaper);
+        double patchWidth = ChartStyle::DefaultPatch;  ///< along a strip
+        double patchHeight = ChartStyle::DefaultPatch; ///< across the strips
+        /// CIEDE2000 between neighbours
+        double minimumDifference = ChartStyle::DefaultDifference;
     };
     /// What the plan came to, for the user.
     struct Report {
         bool fromExpected = false;       ///< the differences came from the target's values
         double smallestDifference = 0.0; ///< between neighbours, CIEDE2000
     };
-
-    /// Margin from every edge of the paper, mm.
-    static constexpr double Margin = 8.0;
-    /// The corner marks: crosses this long and this thick, mm.
-    static constexpr double MarkSize = 6.0;
-    static constexpr double MarkLine = 0.6;
-    /// Paper white between two strips, mm.
-    static constexpr double StripGap = 2.0;
 
     /// Throws ChartError (Kind::Setting) when not even one patch fits on the paper, and
     /// (Kind::DoesNotFit) when the patches do not, saying how many would.

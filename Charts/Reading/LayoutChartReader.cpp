@@ -5,6 +5,7 @@
 #include "Charts/Files/ReplaceFile.h"
 #include "Charts/Model/NumberText.h"
 #include "Charts/Reading/TableTravel.h"
+#include "Utilities/Files/FileLock.h"
 
 #include <algorithm>
 #include <ctime>
@@ -32,18 +33,42 @@ ReadEvent Event(ReadEvent::Kind kind, std::string text, int strip = -1) {
 
 } // namespace
 
+std::unique_ptr<Utilities::Files::FileLock> LayoutChartReader::HoldOutput() const {
+    namespace fs = std::filesystem;
+    const fs::path out(settings_.out);
+    const fs::path lock = settings_.out + ".lock";
+    std::error_code error;
+    if (out.has_parent_path()) {
+        fs::create_directories(out.parent_path(), error);
+    }
+    std::unique_ptr<Utilities::Files::FileLock> held;
+    try {
+        held = Utilities::Files::FileLock::TryTake(lock);
+    } catch (const std::system_error&) {
+        // No file can be made beside it: neither can another read write it, and the check
+        // before the table moves (CheckReplaceable) says why in the words of the writes.
+        return nullptr;
+    }
+    if (!held) {
+        throw ChartError(ChartError::Kind::Busy, "another read is writing '" + settings_.out +
+                                                     "' now (it holds '" + lock.string() + "')");
+    }
+    return held;
+}
+
 ChartMeasurements LayoutChartReader::Existing(MeasurementConditions& conditions) {
     std::error_code error;
     const std::string& out = settings_.out;
     if (!std::filesystem::exists(out, error)) {
-        if (settings_.resume) {
+        if (settings_.mode == Mode::Resume) {
             listener_.Progress(
                 Event(ReadEvent::Kind::NothingToResume,
                       "nothing to resume in '" + out + "': reading the whole chart"));
         }
         return {};
     }
-    if (settings_.force) {
+    // A forced resume keeps what the file holds, whatever read it.
+    if (settings_.force && settings_.mode != Mode::Resume) {
         return {};
     }
     ChartMeasurements measured;
@@ -52,19 +77,50 @@ ChartMeasurements LayoutChartReader::Existing(MeasurementConditions& conditions)
     } catch (const ChartError& failure) {
         throw ChartError(ChartError::Kind::OutputUnusable, failure.what());
     }
+    if (settings_.mode == Mode::FromStrip) {
+        // The strips from the first one on are read again.
+        for (const ChartPatch& patch : layout_.Patches()) {
+            if (patch.strip >= settings_.firstStrip) {
+                measured.erase(patch.id);
+            }
+        }
+        return measured;
+    }
     const std::vector<bool> complete = MeasurementFile::CompleteStrips(layout_, measured);
-    if (Count(complete) == layout_.Strips() && !settings_.resume) {
+    const bool resume = settings_.mode == Mode::Resume;
+    if (Count(complete) == layout_.Strips() && !resume) {
         throw ChartError(ChartError::Kind::OutputComplete,
                          "'" + out + "' already holds the whole chart (" +
                              CountOf(measured.size(), "patch", "patches") + ")");
     }
-    if (!settings_.resume) {
+    if (!resume) {
         throw ChartError(ChartError::Kind::OutputPartial,
                          "'" + out + "' holds a part of the chart (" +
                              CountOf(static_cast<std::size_t>(Count(complete)), "strip", "strips") +
                              " of " + std::to_string(layout_.Strips()) + ")");
     }
     return measured;
+}
+
+void LayoutChartReader::CheckInstrumentation(MeasurementConditions& conditions,
+                                             const std::vector<bool>& kept) const {
+    conditions.stripInstrumentation.resize(kept.size());
+    const std::string now = conditions.Instrumentation();
+    std::vector<bool> other(kept.size(), false);
+    std::string before;
+    for (std::size_t strip = 0; strip < kept.size(); ++strip) {
+        const std::string& read = conditions.stripInstrumentation[strip];
+        if (kept[strip] && !read.empty() && !now.empty() && read != now) {
+            other[strip] = true;
+            before = before.empty() ? read : before;
+        }
+    }
+    const bool forced = settings_.force && settings_.mode == Mode::Resume;
+    if (Count(other) > 0 && !forced) {
+        throw ChartError(ChartError::Kind::OtherInstrument,
+                         "'" + settings_.out + "' holds strips " + ChartLayout::StripNames(other) +
+                             " read with " + before + "; this read is with " + now);
+    }
 }
 
 void LayoutChartReader::CheckTravel() {
@@ -131,13 +187,28 @@ std::optional<std::string> LayoutChartReader::ReadStrip(int strip, ChartMeasurem
 }
 
 LayoutChartReader::Result LayoutChartReader::Run() {
+    const int first = settings_.mode == Mode::FromStrip ? settings_.firstStrip : 0;
+    if (first < 0 || first >= layout_.Strips()) {
+        throw ChartError(
+            ChartError::Kind::Setting,
+            "the chart has no strip " + std::to_string(first + 1) + " to read from (it has " +
+                CountOf(static_cast<std::size_t>(layout_.Strips()), "strip", "strips") + ")");
+    }
+    // Held until the read ends, so that a second read of the same file neither replaces what
+    // this one writes nor reads a file this one is about to replace.
+    const std::unique_ptr<Utilities::Files::FileLock> held = HoldOutput();
     MeasurementConditions conditions;
     ChartMeasurements measured = Existing(conditions);
     std::vector<bool> done = MeasurementFile::CompleteStrips(layout_, measured);
+    // The strips this read scans: those the file lacks, from the first one on.
+    std::vector<bool> wanted(done.size());
+    for (std::size_t strip = 0; strip < done.size(); ++strip) {
+        wanted[strip] = !done[strip] && static_cast<int>(strip) >= first;
+    }
     Result result;
     result.strips = layout_.Strips();
     result.resumed = !measured.empty();
-    if (result.resumed && Count(done) == layout_.Strips()) {
+    if (Count(wanted) == 0) {
         // Resumed until done: nothing is left to read, the table and the file stay as they are.
         result.patches = measured.size();
         result.nothingRead = true;
@@ -148,11 +219,13 @@ LayoutChartReader::Result LayoutChartReader::Run() {
     const std::string& out = settings_.out;
     // Before the table moves: a measurement file that cannot be written would lose the read.
     CheckReplaceable(out);
+    conditions.instrumentSerial = session_.GetOption("Q5TQ5SerialNumber");
+    conditions.tableSerial = session_.GetOption("Q5TSerialNumber");
+    // Before the strips kept are told: a read refused here keeps none of them.
+    CheckInstrumentation(conditions, done);
     listener_.StripsKept(done);
     session_.SetUnit(Unit::Millimetre);
     CheckTravel();
-    conditions.instrumentSerial = session_.GetOption("Q5TQ5SerialNumber");
-    conditions.tableSerial = session_.GetOption("Q5TSerialNumber");
     conditions.whiteBaseTime.clear();
     // Seconds since 1970; -1 for a table whose white base was never transferred. A table
     // that keeps no time: the file says nothing of it.
@@ -175,12 +248,15 @@ LayoutChartReader::Result LayoutChartReader::Run() {
     }
     // The foil holds the sheet flat while the head travels over it.
     session_.SetOption("Q5TEnableElectrostaticFoil", "yes");
-    const int toRead = layout_.Strips() - Count(done);
+    const int toRead = Count(wanted);
     int read = 0;
     for (int strip = 0; strip < layout_.Strips(); ++strip) {
-        if (done[strip]) {
+        if (!wanted[strip]) {
             continue;
         }
+        // A request made while the last strip was written (or by a listener) stops the read
+        // before the next scan.
+        session_.ThrowIfInterrupted();
         ++read;
         std::optional<std::string> failure;
         for (int attempt = 0; attempt <= settings_.retries; ++attempt) {
@@ -210,6 +286,7 @@ LayoutChartReader::Result LayoutChartReader::Run() {
                                          "attempts") +
                                  ")");
         }
+        conditions.stripInstrumentation[strip] = conditions.Instrumentation();
         ReplaceFile(out, [&](const std::string& path) {
             MeasurementFile::Write(path, layout_, conditions, measured);
         });

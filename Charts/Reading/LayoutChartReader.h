@@ -7,8 +7,13 @@
 #include "Charts/Reading/StripCheck.h"
 #include "Charts/Table/TableSession.h"
 
+#include <memory>
 #include <optional>
 #include <string>
+
+namespace Varneth::Utilities::Files {
+class FileLock;
+}
 
 namespace Varneth::Charts {
 
@@ -20,18 +25,30 @@ namespace Varneth::Charts {
 /// so far.
 class LayoutChartReader {
 public:
+    /// Which strips a read reads.
+    enum class Mode {
+        /// Every strip; a measurement file that is there is refused unless `force`, which
+        /// reads the chart over it.
+        Whole,
+        /// The strips the measurement file lacks (every strip when there is none). Strips it
+        /// holds that another instrument or table read are refused unless `force`, which goes
+        /// on with them and records what read each strip.
+        Resume,
+        /// Strip `firstStrip` and every strip after it, keeping the strips before it that the
+        /// measurement file holds (none with `force`).
+        FromStrip,
+    };
     struct Settings {
         std::string out;    ///< the measurement file
         std::string layout; ///< the layout's file name, for the measurement file
+        Mode mode = Mode::Whole;
+        int firstStrip = 0; ///< for Mode::FromStrip, from 0
+        bool force = false;
         bool calibrate = true;
         int retries = 2;
         /// A strip that fails the strip check is read again (and stops the read) instead of
         /// being kept with a warning.
         bool strict = false;
-        /// Read only the strips the measurement file lacks.
-        bool resume = false;
-        /// Read the whole chart over a measurement file that is there.
-        bool force = false;
     };
     /// What the read came to.
     struct Result {
@@ -48,7 +65,10 @@ public:
         : session_(session), layout_(layout), placement_(placement), check_(check),
           settings_(std::move(settings)), listener_(listener) {}
 
-    /// Throws ChartError: (Kind::OutputComplete, OutputPartial, OutputUnusable) for a
+    /// Throws ChartError: (Kind::Setting) for a first strip the chart does not have,
+    /// (Kind::Busy) while another read writes the same file, (Kind::OtherInstrument) for
+    /// strips kept from the file that another instrument or table read,
+    /// (Kind::OutputComplete, OutputPartial, OutputUnusable) for a
     /// measurement file that is there and is not to be resumed, (Kind::Placement) for a strip
     /// out of the table's reach, (Kind::Reading) when a strip cannot be read within the
     /// retries, (Kind::CannotWrite) for the file; and what the session raises when a call
@@ -56,9 +76,17 @@ public:
     Result Run();
 
 private:
+    /// The hold on the measurement file's lock file (OUT.lock) for this read. Throws
+    /// ChartError (Kind::Busy) while another read, in this process or another, holds it.
+    std::unique_ptr<Utilities::Files::FileLock> HoldOutput() const;
     /// Refuses to overwrite a complete read or a partial one unasked; returns what a
     /// resumed read starts with (all of the chart when the file is complete).
     ChartMeasurements Existing(MeasurementConditions& conditions);
+    /// Refuses (ChartError, Kind::OtherInstrument) to go on with strips `kept` from the file
+    /// that another instrument or table read, unless a forced resume, which then records
+    /// what read each strip.
+    void CheckInstrumentation(MeasurementConditions& conditions,
+                              const std::vector<bool>& kept) const;
     void CheckTravel();
     /// One scan of a strip: the patches in the strip's order. Fails (a text) when the
     /// instrument recognised another number of patches, or the check refuses the strip.

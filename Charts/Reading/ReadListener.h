@@ -8,14 +8,15 @@ namespace Varneth::Charts {
 /// What a read of a chart tells its host while it runs. `text` is a sentence for the user
 /// ("reading strip B (2 of 5)"); the other members say the same as numbers.
 struct ReadEvent {
+    /// The values of q5chart.h's Q5ChartProgressKind.
     enum class Kind {
-        NothingToResume, ///< a resume was asked, but there is no measurement file: all is read
-        Calibrating,     ///< calibrating on the white tile
-        Calibrated,
-        Reading,     ///< scanning `strip` (a row of a chart of rows), the `number`th of `of`
-        StripFailed, ///< the scan of `strip` did not fit; `text` says why and what comes next
-        Warning,     ///< `strip` is kept, but the strip check finds it suspect
-        Done,        ///< every strip read
+        NothingToResume = 0, ///< a resume was asked, but there is no measurement file: all read
+        Calibrating = 1,     ///< calibrating on the white tile
+        Calibrated = 2,
+        Reading = 3,     ///< scanning `strip` (a row of a chart of rows), the `number`th of `of`
+        StripFailed = 4, ///< the scan of `strip` did not fit; `text` says why and what comes next
+        Warning = 5,     ///< `strip` is kept, but the strip check finds it suspect
+        Done = 6,        ///< every strip read
     };
     Kind kind = Kind::Reading;
     int strip = -1; ///< zero-based

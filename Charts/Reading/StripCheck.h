@@ -16,6 +16,11 @@ namespace Varneth::Charts {
 /// strip read one patch further on or back would fit clearly better.
 class StripCheck {
 public:
+    /// The limit hosts take unless told otherwise. A target generator's expected colours are
+    /// its guess at the printer, often 10 to 20 off; a strip read one patch off is further
+    /// still, since neighbours differ clearly.
+    static constexpr double DefaultLimit = 25.0;
+
     /// `expected` by SAMPLE_ID (from the layout or a reference file); `limit` in dE00.
     StripCheck(std::map<std::string, Colour> expected, double limit)
         : expected_(std::move(expected)), limit_(limit) {}

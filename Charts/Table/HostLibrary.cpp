@@ -6,28 +6,9 @@
 namespace Varneth::Charts {
 
 HostLibrary::HostLibrary(const std::string& path) : module_(path) {
-    Bind(Private, "Q5_Private");
-    Bind(RegisterErrorHandler, "Q5_RegisterErrorHandler");
-    Bind(RegisterDeviceMessageHandler, "Q5_RegisterDeviceMessageHandler");
-    Bind(IsConnected, "Q5_IsConnected");
-    Bind(KeyPressed, "Q5_KeyPressed");
-    Bind(GetNumberOfAvailableSamples, "Q5_GetNumberOfAvailableSamples");
-    Bind(Calibrate, "Q5_Calibrate");
-    Bind(TriggerMeasurement, "Q5_TriggerMeasurement");
-    Bind(TriggerCountedScan, "Q5_TriggerCountedScan");
-    Bind(GetSpectrum, "Q5_GetSpectrum");
-    Bind(GetTriStimulus, "Q5_GetTriStimulus");
-    Bind(GetDensities, "Q5_GetDensities");
-    Bind(GetDensity, "Q5_GetDensity");
-    Bind(SetSubstrate, "Q5_SetSubstrate");
-    Bind(SetOption, "Q5_SetOption");
-    Bind(GetOption, "Q5_GetOption");
-    Bind(IsTableConnected, "Q5_IsTableConnected");
-    Bind(GetPosition, "Q5_GetPosition");
-    Bind(SetPosition, "Q5_SetPosition");
-    Bind(GoToHomePosition, "Q5_GoToHomePosition");
-    Bind(Scan, "Q5_Scan");
-    Bind(SynchronizeWhitebases, "Q5_SynchronizeWhitebases");
+#define Q5_BIND_DRIVER_FUNCTION(name) Bind(name, "Q5_" #name);
+    Q5_DRIVER_FUNCTIONS(Q5_BIND_DRIVER_FUNCTION)
+#undef Q5_BIND_DRIVER_FUNCTION
 }
 
 void* HostLibrary::Find(const char* name) const {

@@ -49,6 +49,13 @@ void ThrowChartFailure(const Charts::ChartError& error) {
                         ExitUsage);
     case Kind::OutputUnusable:
         throw HostError(text + "; --force reads the chart over it", ExitHostFailure);
+    case Kind::OtherInstrument:
+        throw HostError(text + ": --resume --force reads on with this one, the file naming what "
+                               "read each strip",
+                        ExitUsage);
+    case Kind::Busy:
+        throw HostError(text + ": wait for it to end, or read into another FILE with --out",
+                        ExitHostFailure);
     case Kind::Interrupted: {
         // q5t's session stops with its own Interrupted; the library stops at a request only
         // when a signal came.

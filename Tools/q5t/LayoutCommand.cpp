@@ -18,6 +18,7 @@ namespace Varneth::Tools::q5t {
 using Charts::ChartGeometry;
 using Charts::ChartPicture;
 using Charts::ChartPlanner;
+using Charts::ChartStyle;
 
 namespace {
 
@@ -34,9 +35,13 @@ void ParsePatch(const std::string& text, ChartPlanner::Settings& plan) {
     plan.patchWidth = ParseDecimal(text.substr(0, x), what);
     plan.patchHeight =
         x == std::string::npos ? plan.patchWidth : ParseDecimal(text.substr(x + 1), what);
-    if (plan.patchWidth < 3.0 || plan.patchHeight < 3.0 || plan.patchWidth > 100.0 ||
-        plan.patchHeight > 100.0) {
-        throw HostError("patches run from 3 to 100 mm, not " + text, ExitUsage);
+    const auto fits = [](double side) {
+        return side >= ChartStyle::SmallestPatch && side <= ChartStyle::LargestPatch;
+    };
+    if (!fits(plan.patchWidth) || !fits(plan.patchHeight)) {
+        throw HostError("patches run from " + FormatCompact(ChartStyle::SmallestPatch, 1) + " to " +
+                            FormatCompact(ChartStyle::LargestPatch, 1) + " mm, not " + text,
+                        ExitUsage);
     }
 }
 
@@ -59,11 +64,22 @@ TableCommands::Description LayoutCommand::Describe() {
         "profile); a spacer patch goes in where no order gets there. Print the picture at\n"
         "100 % (no scaling, no colour management).\n"
         "  --out NAME          NAME.cgats and the picture (default: the target's name)\n"
-        "  --paper P           A5, A4, A3, letter, legal, tabloid (long side along the\n"
-        "                      strips) or WxH in mm (default A4)\n"
-        "  --patch WxH         patch size in mm, along x across (default 10x10)\n"
-        "  --min-de DE         smallest dE00 between neighbours (default 15)\n"
-        "  --dpi N             resolution of the picture (default 300)\n"
+        "  --paper P           " +
+        ChartStyle::PaperNames() +
+        " (long side along the\n"
+        "                      strips) or WxH in mm (default " +
+        ChartStyle::DefaultPaper +
+        ")\n"
+        "  --patch WxH         patch size in mm, along x across (default " +
+        FormatCompact(ChartStyle::DefaultPatch, 1) + "x" +
+        FormatCompact(ChartStyle::DefaultPatch, 1) +
+        ")\n"
+        "  --min-de DE         smallest dE00 between neighbours (default " +
+        FormatCompact(ChartStyle::DefaultDifference, 1) +
+        ")\n"
+        "  --dpi N             resolution of the picture (default " +
+        FormatCompact(ChartStyle::DefaultDpi, 1) +
+        ")\n"
         "  --depth 8|16        bits per channel of the picture (default 8)\n";
     description.usesTable = false;
     return description;
@@ -89,22 +105,28 @@ TableCommands::OfflineAction LayoutCommand::Prepare(const CommandLine& line) {
     settings.target = line.Positionals()[0];
     const std::filesystem::path target(settings.target);
     settings.name = line.Value("out", (target.parent_path() / target.stem()).string());
-    settings.plan.paper =
-        WithChartFailures([&] { return Charts::PaperSize::Parse(line.Value("paper", "A4")); });
+    settings.plan.paper = WithChartFailures(
+        [&] { return Charts::PaperSize::Parse(line.Value("paper", ChartStyle::DefaultPaper)); });
     if (line.Has("patch")) {
         ParsePatch(line.Value("patch", ""), settings.plan);
     }
     if (line.Has("min-de")) {
         settings.plan.minimumDifference = ParseDecimal(line.Value("min-de", ""), "--min-de");
-        if (settings.plan.minimumDifference < 0.0 || settings.plan.minimumDifference > 100.0) {
-            throw HostError("--min-de runs from 0 to 100, not '" + line.Value("min-de", "") + "'",
+        if (settings.plan.minimumDifference < 0.0 ||
+            settings.plan.minimumDifference > ChartStyle::LargestDifference) {
+            throw HostError("--min-de runs from 0 to " +
+                                FormatCompact(ChartStyle::LargestDifference, 1) + ", not '" +
+                                line.Value("min-de", "") + "'",
                             ExitUsage);
         }
     }
-    settings.picture.dpi = ParseCount(line.Value("dpi", "300"), "--dpi", 50);
+    settings.picture.dpi = ParseCount(line.Value("dpi", FormatCompact(ChartStyle::DefaultDpi, 1)),
+                                      "--dpi", static_cast<int>(ChartStyle::LowestDpi));
     settings.picture.depth = ParseCount(line.Value("depth", "8"), "--depth", 8);
-    if (settings.picture.dpi > 2400) {
-        throw HostError("--dpi runs from 50 to 2400, not '" + line.Value("dpi", "") + "'",
+    if (settings.picture.dpi > ChartStyle::HighestDpi) {
+        throw HostError("--dpi runs from " + FormatCompact(ChartStyle::LowestDpi, 1) + " to " +
+                            FormatCompact(ChartStyle::HighestDpi, 1) + ", not '" +
+                            line.Value("dpi", "") + "'",
                         ExitUsage);
     }
     if (settings.picture.depth != 8 && settings.picture.depth != 16) {

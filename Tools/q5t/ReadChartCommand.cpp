@@ -29,30 +29,10 @@ struct LayoutRead {
     std::string placementPath;                   ///< or
     std::optional<std::array<Point, 3>> corners; ///< the teaching patches on the table
     std::string reference;                       ///< expected colours instead of the layout's
-    /// Mean dE00 of a strip from its expected colours above which it is suspect. A target
-    /// generator's expected colours are its guess at the printer, often 10 to 20 off;
-    /// a strip read one patch off is further still, since neighbours differ clearly.
-    double checkLimit = 25.0;
+    /// Mean dE00 of a strip from its expected colours above which it is suspect.
+    double checkLimit = StripCheck::DefaultLimit;
     LayoutChartReader::Settings reader;
 };
-
-// "A-C, E, G-H": strips by their letters, runs joined.
-std::string StripList(const std::vector<bool>& strips) {
-    std::string text;
-    for (std::size_t first = 0; first < strips.size(); ++first) {
-        if (!strips[first]) {
-            continue;
-        }
-        std::size_t last = first;
-        while (last + 1 < strips.size() && strips[last + 1]) {
-            ++last;
-        }
-        text += (text.empty() ? "" : ", ") + ChartLayout::StripName(static_cast<int>(first)) +
-                (last > first ? "-" + ChartLayout::StripName(static_cast<int>(last)) : "");
-        first = last;
-    }
-    return text;
-}
 
 void ReadLayout(CommandContext& context, const LayoutRead& read) {
     const std::string& out = read.reader.out;
@@ -88,8 +68,9 @@ void ReadLayout(CommandContext& context, const LayoutRead& read) {
         const std::size_t kept =
             static_cast<std::size_t>(std::count(done.begin(), done.end(), true));
         if (kept > 0) {
-            err << "q5t: " << out << " holds strips " << StripList(done) << " (" << kept << " of "
-                << layout.Strips() << "): the same read-chart with --resume reads the rest\n";
+            err << "q5t: " << out << " holds strips " << ChartLayout::StripNames(done) << " ("
+                << kept << " of " << layout.Strips()
+                << "): the same read-chart with --resume reads the rest\n";
         }
         throw;
     }
@@ -151,11 +132,9 @@ TableCommands::Action PrepareLayoutForm(const CommandLine& line) {
                             ExitUsage);
         }
     }
-    settings.reader.resume = line.Has("resume");
+    settings.reader.mode =
+        line.Has("resume") ? LayoutChartReader::Mode::Resume : LayoutChartReader::Mode::Whole;
     settings.reader.force = line.Has("force");
-    if (settings.reader.resume && settings.reader.force) {
-        throw HostError("--resume and --force exclude each other", ExitUsage);
-    }
     for (const char* option : {"calibrate", "unit", "cgats", "png"}) {
         if (line.Has(option)) {
             throw HostError(std::string("--") + option +
@@ -241,7 +220,9 @@ TableCommands::Description ReadChartCommand::Describe() {
         "                      is suspect (default 25)\n"
         "  --strict            a suspect strip fails (and is read again) instead of a warning\n"
         "  --resume            read only the strips the measurement file lacks\n"
-        "  --force             read the whole chart over an existing measurement file\n"
+        "  --force             read the whole chart over an existing measurement file;\n"
+        "                      with --resume: go on from strips another instrument or\n"
+        "                      table read, the file naming what read each strip\n"
         "With five numbers per row instead: the centre of the row's first patch (X1 Y1),\n"
         "of its last (X2 Y2) and its number of patches N; each row is scanned from a quarter\n"
         "patch inside its first patch to a quarter patch inside its last, and its patches are\n"

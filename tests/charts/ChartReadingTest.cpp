@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <regex>
 
@@ -89,6 +90,31 @@ TEST(ChartPlacementTest, RefusesPointsThatDoNotFitTheLayoutNamingThePatches) {
                   "table but 23.0 mm on the chart; from A3 to C1 is 23.1 mm on the table but "
                   "30.5 mm on the chart (more than 3 % off: a wrong patch taught?); teach A1, "
                   "A3, C1 again");
+    }
+}
+
+TEST(ChartPlacementTest, RefusesASheetLaidMirroredWithTheReason) {
+    const ChartLayout layout = SmallLayout(); // A1 (20, 15), A3 (40, 15), C1 (20, 38)
+    const Laid laid{100, 100, 2.0, 1, 1};
+    const std::array<Point, 3> taught = TaughtPoints(layout, laid);
+    // Face down: every distance as on the chart, C1 on the other side of strip A.
+    std::array<Point, 3> mirrored = taught;
+    mirrored[2] = Point{2 * taught[0].x - taught[2].x, 2 * taught[0].y - taught[2].y};
+    // Face down the other way: A3 on the other side of A1.
+    std::array<Point, 3> turned = taught;
+    turned[1] = Point{2 * taught[0].x - taught[1].x, 2 * taught[0].y - taught[1].y};
+    for (const auto& points : {mirrored, turned}) {
+        try {
+            ChartPlacement::FromTaught(layout, points);
+            ADD_FAILURE() << "taken";
+        } catch (const ChartError& error) {
+            EXPECT_EQ(error.GetKind(), ChartError::Kind::Placement);
+            EXPECT_NE(std::string(error.what())
+                          .find("the taught patches lie mirrored: C1 is on "
+                                "the other side of the line from A1 to A3"),
+                      std::string::npos)
+                << error.what();
+        }
     }
 }
 
@@ -200,6 +226,91 @@ TEST(MeasurementFileTest, WritesWhatProfilersReadInTheTargetsOrder) {
     EXPECT_EQ(again.calibrationTime, "2026-12-31T11:00:00Z");
     EXPECT_EQ(MeasurementFile::CompleteStrips(layout, read),
               (std::vector<bool>{true, false, true}));
+}
+
+TEST(MeasurementFileTest, SaysWhatReadEachStripWhenMoreThanOneInstrumentDid) {
+    TemporaryFolder folder;
+    const ChartLayout layout = SmallLayout(); // strips A (6, 7), B (3, 4, 5), C (1, 2)
+    ChartMeasurements measured;
+    for (const char* id : {"1", "2", "3", "4", "5", "6", "7"}) {
+        measured[id] = PatchMeasurement{};
+    }
+    MeasurementConditions conditions;
+    conditions.instrumentSerial = "300";
+    conditions.tableSerial = "42";
+    const std::string one = folder.File("one.ti3");
+    MeasurementFile::Write(one, layout, conditions, measured);
+    EXPECT_EQ(ReadText(one).find("INSTRUMENTATION_BY_STRIP"), std::string::npos);
+    MeasurementConditions read;
+    MeasurementFile::Read(one, layout, read);
+    EXPECT_EQ(read.stripInstrumentation, std::vector<std::string>(3, "instrument 300 on table 42"));
+
+    conditions.stripInstrumentation = {"instrument 100 on table 42", "instrument 100 on table 42",
+                                       "instrument 300 on table 42"};
+    const std::string mixed = folder.File("mixed.ti3");
+    MeasurementFile::Write(mixed, layout, conditions, measured);
+    EXPECT_NE(ReadText(mixed).find("\nINSTRUMENTATION_BY_STRIP\t\"A-B: instrument 100 on table "
+                                   "42; C: instrument 300 on table 42\"\n"),
+              std::string::npos)
+        << ReadText(mixed);
+    MeasurementFile::Read(mixed, layout, read);
+    EXPECT_EQ(read.stripInstrumentation, conditions.stripInstrumentation);
+
+    const std::string broken = folder.File("broken.ti3");
+    std::ofstream(broken) << std::regex_replace(ReadText(mixed), std::regex("A-B: "), "A-Q: ");
+    try {
+        MeasurementFile::Read(broken, layout, read);
+        FAIL() << "read";
+    } catch (const ChartError& error) {
+        EXPECT_EQ(error.GetKind(), ChartError::Kind::BadFile);
+        EXPECT_NE(std::string(error.what()).find("INSTRUMENTATION_BY_STRIP that is not"),
+                  std::string::npos)
+            << error.what();
+    }
+}
+
+TEST(MeasurementFileTest, RefusesValuesNoReadingCanHave) {
+    TemporaryFolder folder;
+    const ChartLayout layout = SmallLayout();
+    struct Case {
+        const char* message;
+        std::function<void(PatchMeasurement&)> spoil;
+    };
+    const Case cases[] = {
+        {"holds LAB_L -1", [](PatchMeasurement& m) { m.lab[0] = -1e300; }},
+        {"holds SPEC_380 -500.0000 for patch 2", [](PatchMeasurement& m) { m.spectrum[0] = -5.0; }},
+        {"holds XYZ_Y 1000000 for patch 2", [](PatchMeasurement& m) { m.xyz[1] = 1e6; }},
+        {"holds LAB_B ", [](PatchMeasurement& m) { m.lab[2] = 1e9; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        ChartMeasurements measured;
+        measured["1"] = PatchMeasurement{};
+        measured["2"] = PatchMeasurement{};
+        c.spoil(measured["2"]);
+        const std::string path = folder.File("spoilt.ti3");
+        MeasurementFile::Write(path, layout, MeasurementConditions{}, measured);
+        MeasurementConditions conditions;
+        try {
+            MeasurementFile::Read(path, layout, conditions);
+            FAIL() << "read";
+        } catch (const ChartError& error) {
+            EXPECT_EQ(error.GetKind(), ChartError::Kind::BadFile);
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find("which no reading gives"), std::string::npos);
+        }
+    }
+    // What real readings give stays: dark, fluorescent, a little noise below 0.
+    for (const auto& [field, value] : {std::pair{"LAB_L", 0.0},
+                                       {"LAB_L", 104.5},
+                                       {"SPEC_450", 135.0},
+                                       {"SPEC_700", -0.2},
+                                       {"XYZ_X", -0.01},
+                                       {"LAB_A", -128.0},
+                                       {"SAMPLE_ID", -1e300}}) {
+        EXPECT_TRUE(MeasurementFile::Plausible(field, value)) << field << " " << value;
+    }
+    EXPECT_FALSE(MeasurementFile::Plausible("SPEC_380", std::nan("")));
 }
 
 TEST(MeasurementFileTest, RefusesToResumeFromAnotherLayoutsFile) {

@@ -134,6 +134,13 @@ TEST(LayoutFileTest, RefusesLayoutsThatCannotBeRead) {
         {"last", Rewritten(text, "LAST_PATCH_X\t30.000", "LAST_PATCH_X\t50.000"),
          "is not where the geometry puts C2"},
         {"number", Rewritten(text, "STRIPS\t3", "STRIPS\tthree"), "STRIPS must be a number"},
+        // Counts the sets cannot fill, refused before the grid is made for them.
+        {"counts",
+         Rewritten(Rewritten(text, "STRIPS\t3", "STRIPS\t9000"), "STRIP_PATCHES\t3",
+                   "STRIP_PATCHES\t9000"),
+         "STRIPS 9000 of STRIP_PATCHES 9000 do not fit its 8 patches"},
+        {"short", Rewritten(text, "STRIP_PATCHES\t3", "STRIP_PATCHES\t2"),
+         "STRIPS 3 of STRIP_PATCHES 2 do not fit its 8 patches"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,8 +4,8 @@
 # installs them with apt-get as a user would, so that their dependencies resolve, runs the
 # installed q5t and the installed Python package with Debian's interpreter on the installed
 # simulated table, builds the example host against the installed development files through
-# pkg-config and through CMake, removes the packages and checks that nothing of theirs is
-# left.
+# pkg-config and through CMake, reads a chart through the installed chart library from a host
+# built both ways, removes the packages and checks that nothing of theirs is left.
 #
 # It changes the machine: it runs only as root, and only where CI=true or
 # Q5T_INSTALL_PACKAGES=1 says the machine may be changed; otherwise it exits 77 (skipped).
@@ -14,7 +14,7 @@ set -euo pipefail
 [ $# -eq 2 ] || { echo "usage: $0 SOURCE FOLDER" >&2; exit 2; }
 source_dir=$(cd "$1" && pwd)
 folder=$2
-packages=(libq5table1 libq5table-dev q5table-tools q5table-sim python3-q5table)
+packages=(libq5table1 libq5chart1 libq5table-dev q5table-tools q5table-sim python3-q5table)
 
 if [ "$(id -u)" -ne 0 ] || { [ "${CI:-}" != true ] && [ "${Q5T_INSTALL_PACKAGES:-}" != 1 ]; }; then
     echo "skipped: installs packages into /usr; run as root with Q5T_INSTALL_PACKAGES=1"
@@ -147,6 +147,48 @@ run cmake -S "$source_dir/examples" -B "$work/cmake-sim" -DQ5T_EXAMPLE_SIMULATED
 run cmake --build "$work/cmake-sim"
 run "$work/cmake-sim/measure_row" "$x1" "$y1" "$x2" "$y2"
 grep -qx "patches: $columns" "$work/output" || { cat "$work/output"; fail "measure_row (CMake)"; }
+
+echo "== a chart host against the installed chart library"
+# A layout of the demo's target, taught from its points and read on the installed simulated
+# table through libq5chart, which loads the installed driver by path.
+cat > "$work/chart.c" <<'C'
+#include <q5chart.h>
+#include <stdio.h>
+#include <string.h>
+int main(int argc, char** argv) {
+    Q5ChartContext* context = q5chart_context_new();
+    Q5ChartLayout* layout;
+    Q5ChartDriver* driver;
+    if (argc != 3) return 2;
+    layout = q5chart_layout_make(context, argv[1], NULL);
+    driver = q5chart_driver_load(context, argv[2]);
+    if (layout == NULL || driver == NULL) {
+        fprintf(stderr, "%s\n", q5chart_error_text(context));
+        return 1;
+    }
+    printf("q5chart %s: %d strips\n", q5chart_version(), q5chart_layout_strips(layout));
+    q5chart_driver_free(driver);
+    q5chart_layout_free(layout);
+    q5chart_context_free(context);
+    return 0;
+}
+C
+printf 'CTI1\nCOLOR_REP "RGB"\nNUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\nSAMPLE_ID RGB_R RGB_G RGB_B\nEND_DATA_FORMAT\nNUMBER_OF_SETS 3\nBEGIN_DATA\n1 100 0 0\n2 0 100 0\n3 0 0 100\nEND_DATA\n' > "$work/target.ti1"
+run cc "$work/chart.c" -o "$work/chart" $(pkg-config --cflags --libs q5chart)
+run "$work/chart" "$work/target.ti1" "$simdir/libq5table_sim.so.1"
+grep -q '^q5chart [0-9.]*: 1 strips$' "$work/output" || { cat "$work/output"; fail "chart host (pkg-config)"; }
+mkdir -p "$work/chart-cmake"
+cat > "$work/chart-cmake/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.20)
+project(chart_host LANGUAGES C)
+find_package(q5table 1 REQUIRED)
+add_executable(chart ../chart.c)
+target_link_libraries(chart PRIVATE q5table::q5chart)
+CMAKE
+run cmake -S "$work/chart-cmake" -B "$work/chart-cmake/build"
+run cmake --build "$work/chart-cmake/build"
+run "$work/chart-cmake/build/chart" "$work/target.ti1" "$simdir/libq5table_sim.so.1"
+grep -q ': 1 strips$' "$work/output" || { cat "$work/output"; fail "chart host (CMake)"; }
 
 echo "== apt-get purge"
 for package in "${packages[@]}"; do

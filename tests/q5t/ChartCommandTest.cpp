@@ -8,6 +8,7 @@
 #include "Numbers.h"
 #include "Q5tFixture.h"
 #include "TableSession.h"
+#include "Utilities/Files/FileLock.h"
 #include "q5sim.h"
 
 #include <csignal>
@@ -243,6 +244,79 @@ TEST_F(ChartCommandTest, AWrongPatchTaughtIsRefusedByName) {
     EXPECT_FALSE(std::filesystem::exists(placement));
 }
 
+TEST_F(ChartCommandTest, AMirroredSheetIsRefusedAtTeachingWithTheReason) {
+    LayChart(layoutPath_);
+    // D1 shown as far from A1 and A5 as it is, on the other side of strip A: a sheet face down.
+    const auto teaching = layout_.TeachingPatches();
+    const Point a1 = OnTable(layout_, *teaching[0]);
+    const Point d1 = OnTable(layout_, *teaching[2]);
+    const Point mirrored{2 * a1.x - d1.x, 2 * a1.y - d1.y};
+    const std::string reason = "q5t: the taught patches lie mirrored: D1 is on the other side of "
+                               "the line from A1 to A5 than on the chart (the sheet face down, or "
+                               "the patches taught in another order?); teach A1, A5, D1 again\n";
+    HandAtTheTable hand({a1, OnTable(layout_, *teaching[1]), mirrored});
+    const std::string placement = folder_.File("printed.placement");
+    const Outcome taught = RunWith({"teach", "--layout", layoutPath_, "--out", placement}, &hand);
+    EXPECT_EQ(taught.exitCode, 1);
+    EXPECT_NE(taught.err.find(reason), std::string::npos) << taught.err;
+    EXPECT_FALSE(std::filesystem::exists(placement));
+
+    // The same points as --corners: refused before the head moves.
+    std::vector<std::string> corners;
+    for (const Point& p : {a1, OnTable(layout_, *teaching[1]), mirrored}) {
+        corners.push_back(FormatFixed(p.x, 3) + "," + FormatFixed(p.y, 3));
+    }
+    const int movedBefore = Moves();
+    const Outcome read = RunWith({"read-chart", "--layout", layoutPath_, "--corners", corners[0],
+                                  corners[1], corners[2], "--out", out_});
+    EXPECT_EQ(read.exitCode, 1);
+    EXPECT_EQ(read.err, reason);
+    EXPECT_EQ(Moves(), movedBefore);
+    EXPECT_FALSE(std::filesystem::exists(out_));
+}
+
+TEST_F(ChartCommandTest, AResumeWithAnotherInstrumentIsRefusedUnlessForcedThenRecordedByStrip) {
+    LayChart(layoutPath_);
+    ASSERT_EQ(Teach().exitCode, 0);
+    err_.When("reading strip C", [] { q5sim_firmware_force_error(0, "m", 5); });
+    ASSERT_EQ(Read().exitCode, 1);
+    const std::string partial = ReadText(out_);
+    std::smatch serials;
+    ASSERT_TRUE(std::regex_search(partial, serials,
+                                  std::regex("\nINSTRUMENTATION\t\"(instrument \\S+ on table "
+                                             "(\\S+))\"\n")))
+        << partial;
+    const std::string before = serials[1];
+    const std::string now = "instrument 77001 on table " + serials[2].str();
+    const int instrument = q5sim_instrument_in_head(0);
+    const std::string serial = q5sim_instruments_serial_number(instrument);
+    ASSERT_EQ(q5sim_instruments_set_serial_number(instrument, "77001"), 0);
+
+    const int movedBefore = Moves();
+    const Outcome refused = Read({"--resume"});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_EQ(refused.err, "q5t: '" + out_ + "' holds strips A-B read with " + before +
+                               "; this read is with " + now +
+                               ": --resume --force reads on with this one, the file naming what "
+                               "read each strip\n");
+    EXPECT_EQ(Moves(), movedBefore);
+    EXPECT_EQ(ReadText(out_), partial);
+
+    const Outcome forced = Read({"--resume", "--force"});
+    ASSERT_EQ(forced.exitCode, 0) << forced.err;
+    EXPECT_EQ(forced.out, "read 18 patches in 4 strips (resumed): wrote " + out_ + "\n");
+    EXPECT_EQ(forced.err.find("reading strip A"), std::string::npos) << forced.err;
+    const std::string mixed = ReadText(out_);
+    EXPECT_NE(mixed.find("\nINSTRUMENTATION_BY_STRIP\t\"A-B: " + before + "; C-D: " + now + "\"\n"),
+              std::string::npos)
+        << mixed;
+    // The file read back names both; read again over it, one instrument names itself alone.
+    ASSERT_EQ(q5sim_instruments_set_serial_number(instrument, serial.c_str()), 0);
+    EXPECT_EQ(Read({"--resume"}).exitCode, 0);
+    ASSERT_EQ(Read({"--force"}).exitCode, 0);
+    EXPECT_EQ(ReadText(out_).find("INSTRUMENTATION_BY_STRIP"), std::string::npos);
+}
+
 TEST_F(ChartCommandTest, AStripThatKeepsMiscountingIsReadAgainThenStopsTheRead) {
     const ChartLayout twins = PrintedLayout(true);
     LayoutFile::Write(layoutPath_, twins);
@@ -364,6 +438,38 @@ TEST_F(ChartCommandTest, InterruptedReadsResumeToTheSameSets) {
         EXPECT_EQ(resumed.err.find("reading strip A"), std::string::npos) << resumed.err;
         EXPECT_TRUE(Sets(out_) == uninterrupted) << FirstDifference(Sets(out_), uninterrupted);
     }
+}
+
+TEST_F(ChartCommandTest, ASecondReadOfTheSameFileIsRefusedWhileTheFirstHoldsIt) {
+    LayChart(layoutPath_);
+    ASSERT_EQ(Teach().exitCode, 0);
+    const std::string busy = "q5t: another read is writing '" + out_ + "' now (it holds '" + out_ +
+                             ".lock'): wait for it to end, or read into another FILE with --out\n";
+    const auto readWhileHeld = [&](std::vector<std::string> more) {
+        // What a read-chart running in another process holds while it reads.
+        const auto held = Varneth::Utilities::Files::FileLock::TryTake(out_ + ".lock");
+        EXPECT_NE(held, nullptr);
+        return Read(std::move(more));
+    };
+    const int movedBefore = Moves();
+    const Outcome first = readWhileHeld({});
+    EXPECT_EQ(first.exitCode, 3);
+    EXPECT_EQ(first.err, busy);
+    EXPECT_EQ(Moves(), movedBefore);
+    EXPECT_FALSE(std::filesystem::exists(out_));
+
+    // A complete read is not replaced behind its writer's back, not even with --force.
+    ASSERT_EQ(Read().exitCode, 0);
+    const std::string complete = ReadText(out_);
+    for (const std::vector<std::string>& more :
+         {std::vector<std::string>{"--force"}, std::vector<std::string>{"--resume"}}) {
+        const Outcome second = readWhileHeld(more);
+        EXPECT_EQ(second.exitCode, 3) << more[0];
+        EXPECT_EQ(second.err, busy);
+    }
+    EXPECT_EQ(ReadText(out_), complete);
+    EXPECT_FALSE(std::filesystem::exists(out_ + ".lock"));
+    EXPECT_EQ(Read({"--force"}).exitCode, 0);
 }
 
 TEST_F(ChartCommandTest, RowsOfFiveNumbersAreNamedByTheirPlaceOnTheChart) {

@@ -126,7 +126,8 @@ TEST_F(WindowsKitTest, HoldsTheKitsFilesAndNoOthers) {
                                       "sim/q5sim.dll",        "sim/ostrel.dll",
                                       "lib/libq5table.dll.a", "lib/q5table.lib",
                                       "include/q5table.h",    "examples/measure_row.c",
-                                      "LICENSE.txt"};
+                                      "LICENSE.txt",          "bin/q5chart.dll",
+                                      "lib/libq5chart.dll.a", "include/q5chart.h"};
     for (const auto& licence : Licences) {
         expected.insert(std::string("licenses/") + licence.file);
     }
@@ -154,8 +155,8 @@ TEST_F(WindowsKitTest, CarriesTheLicencesOfWhatItsProgramsLinkIn) {
 }
 
 TEST_F(WindowsKitTest, ImportsOnlySystemDllsAndTheKitsOwnBesideThem) {
-    for (const char* file : {"bin/q5t.exe", "bin/q5table.dll", "sim/q5table_sim.dll",
-                             "sim/q5sim.dll", "sim/ostrel.dll"}) {
+    for (const char* file : {"bin/q5t.exe", "bin/q5table.dll", "bin/q5chart.dll",
+                             "sim/q5table_sim.dll", "sim/q5sim.dll", "sim/ostrel.dll"}) {
         SCOPED_TRACE(file);
         const fs::path path = fs::path(root_) / file;
         const ProcessResult dump = RunProcess({Q5T_MINGW_OBJDUMP, "-p", path.string()});
