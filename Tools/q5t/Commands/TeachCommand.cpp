@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "TeachCommand.h"
+#include "Commands/TeachCommand.h"
 
 #include "ChartFailure.h"
 #include "Charts/Files/LayoutFile.h"
@@ -99,26 +99,25 @@ std::array<Point, 3> TeachFromSimulator(CommandContext& context, const ChartLayo
 
 } // namespace
 
-TableCommands::Description TeachCommand::Describe() {
-    TableCommands::Description description;
-    description.name = "teach";
-    description.usage = "--layout FILE [--out PLACEMENT] [--from-simulator]";
-    description.summary = "find where the chart lies on the table from three patches";
-    description.details =
-        "Releases the hold so that the head moves by hand, asks for three patches of the\n"
-        "chart in turn (the first and last patch of the first strip, the first patch of the\n"
-        "last strip), reads where the head is when the instrument's button or Enter is\n"
-        "pressed, and writes the chart's placement (offset, rotation and scale) for\n"
-        "read-chart --placement. Points whose distances do not fit the layout (a wrong\n"
-        "patch taught) are refused, naming the patches.\n"
-        "  --layout FILE       the chart layout (q5t layout)\n"
-        "  --out PLACEMENT     the placement file (default: the layout's name, .placement)\n"
-        "  --from-simulator    on the simulated table: the patches where the simulated\n"
-        "                      chart lies, without asking\n";
-    return description;
-}
+TeachCommand::TeachCommand()
+    : Command({"teach",
+               "--layout FILE [--out PLACEMENT] [--from-simulator]",
+               "find where the chart lies on the table from three patches",
+               {{"Releases the hold so that the head moves by hand, asks for three patches of the\n"
+                 "chart in turn (the first and last patch of the first strip, the first patch of "
+                 "the\n"
+                 "last strip), reads where the head is when the instrument's button or Enter is\n"
+                 "pressed, and writes the chart's placement (offset, rotation and scale) for\n"
+                 "read-chart --placement. Points whose distances do not fit the layout (a wrong\n"
+                 "patch taught) are refused, naming the patches.\n",
+                 {{"layout", 1, "FILE", "", "the chart layout (q5t layout)"},
+                  {"out", 1, "PLACEMENT", "",
+                   "the placement file (default: the layout's name, .placement)"},
+                  {"from-simulator", 0, "", "",
+                   "on the simulated table: the patches where the simulated\n"
+                   "chart lies, without asking"}}}}}) {}
 
-TableCommands::Action TeachCommand::Prepare(const CommandLine& line) {
+Command::Action TeachCommand::Prepare(const CommandLine& line) const {
     line.ExpectPositionals(0, "q5t teach --layout FILE [--out PLACEMENT] [--from-simulator]");
     if (!line.Has("layout")) {
         throw HostError("q5t teach needs the chart's layout: --layout FILE", ExitUsage);

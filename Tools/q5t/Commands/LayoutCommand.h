@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 #include "Charts/Model/ChartLayout.h"
-#include "TableCommands.h"
+#include "Commands/Command.h"
 
 #include <string>
 
@@ -11,11 +11,10 @@ using Charts::ChartLayout;
 
 /// q5t layout TARGET: lays a target's patches out on a sheet and writes the layout file
 /// and the printable picture beside it. Needs no table.
-class LayoutCommand {
+class LayoutCommand : public Command {
 public:
-    static TableCommands::Description Describe();
-    /// Throws HostError (ExitUsage) for bad arguments.
-    static TableCommands::OfflineAction Prepare(const CommandLine& line);
+    LayoutCommand();
+    OfflineAction PrepareOffline(const CommandLine& line) const override;
     /// The line printed above the chart: the target, its patches and strips, `day`.
     static std::string Label(const ChartLayout& layout, const std::string& day);
 };

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "LayoutCommand.h"
+#include "Commands/LayoutCommand.h"
 
 #include "ChartFailure.h"
 #include "Charts/Files/LayoutFile.h"
@@ -47,43 +47,37 @@ void ParsePatch(const std::string& text, ChartPlanner::Settings& plan) {
 
 } // namespace
 
-TableCommands::Description LayoutCommand::Describe() {
-    TableCommands::Description description;
-    description.name = "layout";
-    description.usage = "TARGET [--out NAME] [--paper P] [--patch WxH] [--min-de DE] [--dpi N] "
-                        "[--depth 8|16]";
-    description.summary = "lay a target's patches out on a printable chart";
-    description.details =
-        "Lays the patches of a target file (CGATS, for example a .ti1 of a target generator:\n"
-        "SAMPLE_ID and RGB, CMYK or grey device values) out in strips, one strip per scan\n"
-        "of the table, and writes NAME.cgats, the chart layout that teach and read-chart\n"
-        "take, and the picture to print beside it: NAME.png for RGB and grey targets,\n"
-        "NAME.tif (CMYK) for CMYK targets, the device values untouched, with three corner\n"
-        "marks, strip letters and a label. Neighbouring patches are ordered to differ by at\n"
-        "least the minimum dE00 (from the target's expected values, else from a generic\n"
-        "profile); a spacer patch goes in where no order gets there. Print the picture at\n"
-        "100 % (no scaling, no colour management).\n"
-        "  --out NAME          NAME.cgats and the picture (default: the target's name)\n"
-        "  --paper P           " +
-        ChartStyle::PaperNames() +
-        " (long side along the\n"
-        "                      strips) or WxH in mm (default " +
-        ChartStyle::DefaultPaper +
-        ")\n"
-        "  --patch WxH         patch size in mm, along x across (default " +
-        FormatCompact(ChartStyle::DefaultPatch, 1) + "x" +
-        FormatCompact(ChartStyle::DefaultPatch, 1) +
-        ")\n"
-        "  --min-de DE         smallest dE00 between neighbours (default " +
-        FormatCompact(ChartStyle::DefaultDifference, 1) +
-        ")\n"
-        "  --dpi N             resolution of the picture (default " +
-        FormatCompact(ChartStyle::DefaultDpi, 1) +
-        ")\n"
-        "  --depth 8|16        bits per channel of the picture (default 8)\n";
-    description.usesTable = false;
-    return description;
-}
+LayoutCommand::LayoutCommand()
+    : Command(
+          {"layout",
+           "TARGET [--out NAME] [--paper P] [--patch WxH] [--min-de DE] [--dpi N] [--depth 8|16]",
+           "lay a target's patches out on a printable chart",
+           {{"Lays the patches of a target file (CGATS, for example a .ti1 of a target "
+             "generator:\n"
+             "SAMPLE_ID and RGB, CMYK or grey device values) out in strips, one strip per scan\n"
+             "of the table, and writes NAME.cgats, the chart layout that teach and read-chart\n"
+             "take, and the picture to print beside it: NAME.png for RGB and grey targets,\n"
+             "NAME.tif (CMYK) for CMYK targets, the device values untouched, with three corner\n"
+             "marks, strip letters and a label. Neighbouring patches are ordered to differ by "
+             "at\n"
+             "least the minimum dE00 (from the target's expected values, else from a generic\n"
+             "profile); a spacer patch goes in where no order gets there. Print the picture at\n"
+             "100 % (no scaling, no colour management).\n",
+             {{"out", 1, "NAME", "", "NAME.cgats and the picture (default: the target's name)"},
+              {"paper", 1, "P", ChartStyle::DefaultPaper,
+               ChartStyle::PaperNames() +
+                   " (long side along the\nstrips) or WxH in mm (default {default})"},
+              {"patch", 1, "WxH",
+               FormatCompact(ChartStyle::DefaultPatch, 1) + "x" +
+                   FormatCompact(ChartStyle::DefaultPatch, 1),
+               "patch size in mm, along x across (default {default})"},
+              {"min-de", 1, "DE", FormatCompact(ChartStyle::DefaultDifference, 1),
+               "smallest dE00 between neighbours (default {default})"},
+              {"dpi", 1, "N", FormatCompact(ChartStyle::DefaultDpi, 1),
+               "resolution of the picture (default {default})"},
+              {"depth", 1, "8|16", "8", "bits per channel of the picture (default {default})"}}}},
+           /*choosesTable=*/true,
+           /*usesTable=*/false}) {}
 
 std::string LayoutCommand::Label(const ChartLayout& layout, const std::string& day) {
     const int strips = layout.Strips();
@@ -99,14 +93,14 @@ std::string LayoutCommand::Label(const ChartLayout& layout, const std::string& d
            " - print at 100 %, no colour management";
 }
 
-TableCommands::OfflineAction LayoutCommand::Prepare(const CommandLine& line) {
+Command::OfflineAction LayoutCommand::PrepareOffline(const CommandLine& line) const {
     line.ExpectPositionals(1, "q5t layout TARGET [--out NAME] [options] (see q5t layout --help)");
     Settings settings;
     settings.target = line.Positionals()[0];
     const std::filesystem::path target(settings.target);
     settings.name = line.Value("out", (target.parent_path() / target.stem()).string());
-    settings.plan.paper = WithChartFailures(
-        [&] { return Charts::PaperSize::Parse(line.Value("paper", ChartStyle::DefaultPaper)); });
+    settings.plan.paper =
+        WithChartFailures([&] { return Charts::PaperSize::Parse(line.Value("paper")); });
     if (line.Has("patch")) {
         ParsePatch(line.Value("patch", ""), settings.plan);
     }
@@ -120,9 +114,9 @@ TableCommands::OfflineAction LayoutCommand::Prepare(const CommandLine& line) {
                             ExitUsage);
         }
     }
-    settings.picture.dpi = ParseCount(line.Value("dpi", FormatCompact(ChartStyle::DefaultDpi, 1)),
-                                      "--dpi", static_cast<int>(ChartStyle::LowestDpi));
-    settings.picture.depth = ParseCount(line.Value("depth", "8"), "--depth", 8);
+    settings.picture.dpi =
+        ParseCount(line.Value("dpi"), "--dpi", static_cast<int>(ChartStyle::LowestDpi));
+    settings.picture.depth = ParseCount(line.Value("depth"), "--depth", 8);
     if (settings.picture.dpi > ChartStyle::HighestDpi) {
         throw HostError("--dpi runs from " + FormatCompact(ChartStyle::LowestDpi, 1) + " to " +
                             FormatCompact(ChartStyle::HighestDpi, 1) + ", not '" +

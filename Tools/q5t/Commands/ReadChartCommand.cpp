@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "ReadChartCommand.h"
+#include "Commands/ReadChartCommand.h"
+
+#include "Commands/SharedOptions.h"
 
 #include "ChartFailure.h"
 #include "ChartProgress.h"
@@ -94,7 +96,7 @@ Point ParseCorner(const std::string& text) {
                  ParseDecimal(text.substr(comma + 1), "a corner's Y")};
 }
 
-TableCommands::Action PrepareLayoutForm(const CommandLine& line) {
+Command::Action PrepareLayoutForm(const CommandLine& line) {
     if (!line.Positionals().empty()) {
         throw HostError("read-chart takes --layout or rows of five numbers, not both", ExitUsage);
     }
@@ -121,7 +123,7 @@ TableCommands::Action PrepareLayoutForm(const CommandLine& line) {
                                                 ParseCorner(corners[2])};
     }
     settings.reader.calibrate = !line.Has("no-calibrate");
-    settings.reader.retries = ParseCount(line.Value("retries", "2"), "--retries", 0);
+    settings.reader.retries = ParseCount(line.Value("retries"), "--retries", 0);
     settings.reference = line.Value("reference", "");
     settings.reader.strict = line.Has("strict");
     if (line.Has("check-de")) {
@@ -146,7 +148,7 @@ TableCommands::Action PrepareLayoutForm(const CommandLine& line) {
     return [settings](CommandContext& context) { ReadLayout(context, settings); };
 }
 
-TableCommands::Action PrepareRowsForm(const CommandLine& line) {
+Command::Action PrepareRowsForm(const CommandLine& line) {
     const auto& args = line.Positionals();
     if (args.empty() || args.size() % 5 != 0) {
         throw HostError("usage: q5t read-chart --layout FILE ..., or q5t read-chart X1 Y1 X2 Y2 "
@@ -156,14 +158,13 @@ TableCommands::Action PrepareRowsForm(const CommandLine& line) {
     std::vector<Charts::ChartRow> rows;
     for (std::size_t i = 0; i < args.size(); i += 5) {
         Charts::ChartRow row;
-        row.first = Point{ParseDecimal(args[i], "X"), ParseDecimal(args[i + 1], "Y")};
-        row.last = Point{ParseDecimal(args[i + 2], "X"), ParseDecimal(args[i + 3], "Y")};
+        row.first = SharedOptions::ParsePoint(args[i], args[i + 1]);
+        row.last = SharedOptions::ParsePoint(args[i + 2], args[i + 3]);
         row.patches = ParseCount(args[i + 4], "the number of patches of a row", 1);
         rows.push_back(row);
     }
-    const Unit unit = ParseUnit(line.Value("unit", "mm"));
-    const ResultFiles files{line.Value("cgats", "out/chart.cgats"),
-                            line.Value("png", "out/chart.png")};
+    const Unit unit = SharedOptions::ChosenUnit(line);
+    const ResultFiles files = SharedOptions::ChosenFiles(line);
     const bool calibrate = line.Has("calibrate");
     return [rows, unit, files, calibrate](CommandContext& context) {
         files.CheckWritable();
@@ -192,50 +193,56 @@ TableCommands::Action PrepareRowsForm(const CommandLine& line) {
 
 } // namespace
 
-TableCommands::Description ReadChartCommand::Describe() {
-    TableCommands::Description description;
-    description.name = "read-chart";
-    description.usage = "--layout FILE (--placement FILE | --corners X1,Y1 X2,Y2 X3,Y3) "
-                        "[options] | X1 Y1 X2 Y2 N [...]";
-    description.summary = "read a chart into a measurement file";
-    description.details =
-        "With --layout: reads a chart laid out by q5t layout, strip by strip along where it\n"
-        "lies on the table, into a measurement file that profilers take (CTI3: device\n"
-        "values, XYZ and CIELAB under D50, spectra in per cent, in the target's order).\n"
-        "Calibrates on the white tile first. After every strip the file holds every strip\n"
-        "read so far; a strip with another number of patches than the layout's is read\n"
-        "again, and where the layout or --reference has expected colours each strip is\n"
-        "compared with them. Ctrl-C (or SIGTERM) ends the read after the running scan,\n"
-        "keeping what was read.\n"
-        "  --layout FILE       the chart layout (q5t layout)\n"
-        "  --placement FILE    where the chart lies (q5t teach), or\n"
-        "  --corners X1,Y1 X2,Y2 X3,Y3\n"
-        "                      the table positions (mm) of the first and last patch of the\n"
-        "                      first strip and the first patch of the last strip\n"
-        "  --out FILE          measurement file (default: the layout's name, .ti3)\n"
-        "  --no-calibrate      do not calibrate first\n"
-        "  --retries N         read a failing strip again up to N times (default 2)\n"
-        "  --reference FILE    expected colours (SAMPLE_ID and LAB_* or XYZ_*) for the check\n"
-        "  --check-de DE       a strip's mean dE00 from its expected colours above which it\n"
-        "                      is suspect (default 25)\n"
-        "  --strict            a suspect strip fails (and is read again) instead of a warning\n"
-        "  --resume            read only the strips the measurement file lacks\n"
-        "  --force             read the whole chart over an existing measurement file;\n"
-        "                      with --resume: go on from strips another instrument or\n"
-        "                      table read, the file naming what read each strip\n"
-        "With five numbers per row instead: the centre of the row's first patch (X1 Y1),\n"
-        "of its last (X2 Y2) and its number of patches N; each row is scanned from a quarter\n"
-        "patch inside its first patch to a quarter patch inside its last, and its patches are\n"
-        "numbered from the row's left end. Fails when the instrument finds another number of\n"
-        "patches; the rows read before stay in the files.\n"
-        "  --calibrate         calibrate on the white tile first, in the same run\n"
-        "  --unit mm|in|table  unit of the numbers (default mm; a table unit is 0.1 mm)\n"
-        "  --cgats FILE        measurement file (default out/chart.cgats)\n"
-        "  --png FILE          picture of the patches (default out/chart.png)\n";
-    return description;
-}
+ReadChartCommand::ReadChartCommand()
+    : Command(
+          {"read-chart",
+           "--layout FILE (--placement FILE | --corners X1,Y1 X2,Y2 X3,Y3) [options] | X1 Y1 X2 "
+           "Y2 N [...]",
+           "read a chart into a measurement file",
+           {{"With --layout: reads a chart laid out by q5t layout, strip by strip along where "
+             "it\n"
+             "lies on the table, into a measurement file that profilers take (CTI3: device\n"
+             "values, XYZ and CIELAB under D50, spectra in per cent, in the target's order).\n"
+             "Calibrates on the white tile first. After every strip the file holds every strip\n"
+             "read so far; a strip with another number of patches than the layout's is read\n"
+             "again, and where the layout or --reference has expected colours each strip is\n"
+             "compared with them. Ctrl-C (or SIGTERM) ends the read after the running scan,\n"
+             "keeping what was read.\n",
+             {{"layout", 1, "FILE", "", "the chart layout (q5t layout)"},
+              {"placement", 1, "FILE", "", "where the chart lies (q5t teach), or"},
+              {"corners", 3, "X1,Y1 X2,Y2 X3,Y3", "",
+               "the table positions (mm) of the first and last patch of the\n"
+               "first strip and the first patch of the last strip"},
+              {"out", 1, "FILE", "", "measurement file (default: the layout's name, .ti3)"},
+              {"no-calibrate", 0, "", "", "do not calibrate first"},
+              {"retries", 1, "N", "2",
+               "read a failing strip again up to N times (default {default})"},
+              {"reference", 1, "FILE", "",
+               "expected colours (SAMPLE_ID and LAB_* or XYZ_*) for the check"},
+              {"check-de", 1, "DE", FormatCompact(StripCheck::DefaultLimit, 1),
+               "a strip's mean dE00 from its expected colours above which it\n"
+               "is suspect (default {default})"},
+              {"strict", 0, "", "",
+               "a suspect strip fails (and is read again) instead of a warning"},
+              {"resume", 0, "", "", "read only the strips the measurement file lacks"},
+              {"force", 0, "", "",
+               "read the whole chart over an existing measurement file;\n"
+               "with --resume: go on from strips another instrument or\n"
+               "table read, the file naming what read each strip"}}},
+            {"With five numbers per row instead: the centre of the row's first patch (X1 Y1),\n"
+             "of its last (X2 Y2) and its number of patches N; each row is scanned from a "
+             "quarter\n"
+             "patch inside its first patch to a quarter patch inside its last, and its patches "
+             "are\n"
+             "numbered from the row's left end. Fails when the instrument finds another number "
+             "of\n"
+             "patches; the rows read before stay in the files.\n",
+             {SharedOptions::CalibrateOption(),
+              SharedOptions::UnitOption(
+                  "unit of the numbers (default {default}; a table unit is 0.1 mm)"),
+              SharedOptions::CgatsOption("chart"), SharedOptions::PngOption("chart")}}}}) {}
 
-TableCommands::Action ReadChartCommand::Prepare(const CommandLine& line) {
+Command::Action ReadChartCommand::Prepare(const CommandLine& line) const {
     return line.Has("layout") ? PrepareLayoutForm(line) : PrepareRowsForm(line);
 }
 
