@@ -47,38 +47,44 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
         if (arg.compare(0, 2, "--") != 0) {
             throw HostError("unknown option '" + arg + "' (see q5t --help)", ExitUsage);
         }
-        std::string name = arg.substr(2);
-        std::vector<std::string> values;
-        const std::size_t equals = name.find('=');
-        const bool inlineValue = equals != std::string::npos;
-        if (inlineValue) {
-            values.push_back(name.substr(equals + 1));
-            name.erase(equals);
-        }
-        const OptionSpec* known = CommandTable::AnyOption(name);
-        if (known == nullptr) {
-            throw HostError("unknown option '--" + name + "' (see q5t --help)", ExitUsage);
-        }
-        const OptionSpec& spec = *known;
-        if (inlineValue && spec.arity != 1) {
-            throw HostError("the option '--" + name + "' takes " +
-                                (spec.arity == 0
-                                     ? std::string("no value")
-                                     : std::to_string(spec.arity) + " values, not one after '='"),
-                            ExitUsage);
-        }
-        while (static_cast<int>(values.size()) < spec.arity) {
-            if (i + 1 >= args.size()) {
-                throw HostError("the option '--" + name + "' needs " +
-                                    (spec.arity == 1 ? std::string("a value")
-                                                     : std::to_string(spec.arity) + " values"),
-                                ExitUsage);
-            }
-            values.push_back(args[++i]);
-        }
-        line.Store(name, values, spec.repeatable);
+        i = line.TakeOption(args, i);
     }
     return line;
+}
+
+std::size_t CommandLine::TakeOption(const std::vector<std::string>& args, std::size_t i) {
+    const std::string& arg = args[i];
+    std::string name = arg.substr(2);
+    std::vector<std::string> values;
+    const std::size_t equals = name.find('=');
+    const bool inlineValue = equals != std::string::npos;
+    if (inlineValue) {
+        values.push_back(name.substr(equals + 1));
+        name.erase(equals);
+    }
+    const OptionSpec* known = CommandTable::AnyOption(name);
+    if (known == nullptr) {
+        throw HostError("unknown option '--" + name + "' (see q5t --help)", ExitUsage);
+    }
+    const OptionSpec& spec = *known;
+    if (inlineValue && spec.arity != 1) {
+        throw HostError("the option '--" + name + "' takes " +
+                            (spec.arity == 0
+                                 ? std::string("no value")
+                                 : std::to_string(spec.arity) + " values, not one after '='"),
+                        ExitUsage);
+    }
+    while (static_cast<int>(values.size()) < spec.arity) {
+        if (i + 1 >= args.size()) {
+            throw HostError("the option '--" + name + "' needs " +
+                                (spec.arity == 1 ? std::string("a value")
+                                                 : std::to_string(spec.arity) + " values"),
+                            ExitUsage);
+        }
+        values.push_back(args[++i]);
+    }
+    Store(name, values, spec.repeatable);
+    return i;
 }
 
 void CommandLine::Store(const std::string& name, const std::vector<std::string>& values,

@@ -43,6 +43,9 @@ public:
     void ExpectPositionals(std::size_t count, const std::string& usage) const;
 
 private:
+    /// Takes the long option at `args[i]` and its values; returns the index of its last
+    /// argument.
+    std::size_t TakeOption(const std::vector<std::string>& args, std::size_t i);
     void Store(const std::string& name, const std::vector<std::string>& values, bool repeatable);
 
     std::string command_;
