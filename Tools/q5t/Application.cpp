@@ -5,14 +5,14 @@
 #include "CommandLine.h"
 #include "Commands/CommandTable.h"
 #include "Commands/GlobalOptions.h"
-#include "FailureHints.h"
-#include "FailureText.h"
-#include "HostError.h"
-#include "InterruptSignals.h"
-#include "Json.h"
-#include "RunSettings.h"
-#include "SimulatorOptions.h"
-#include "TableSession.h"
+#include "Failures/FailureHints.h"
+#include "Failures/FailureText.h"
+#include "Failures/HostError.h"
+#include "Output/Json.h"
+#include "System/InterruptSignals.h"
+#include "Table/RunSettings.h"
+#include "Table/SimulatorOptions.h"
+#include "Table/TableSession.h"
 
 #include <filesystem>
 

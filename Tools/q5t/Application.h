@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-#include "Console.h"
+#include "Output/Console.h"
 
 #include <string>
 #include <vector>

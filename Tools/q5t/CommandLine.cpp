@@ -4,7 +4,7 @@
 #include "Commands/Command.h"
 #include "Commands/CommandTable.h"
 #include "Commands/GlobalOptions.h"
-#include "HostError.h"
+#include "Failures/HostError.h"
 
 #include <cctype>
 #include <stdexcept>

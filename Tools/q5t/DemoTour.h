@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 #include "Charts/Table/HostLibrary.h"
-#include "Console.h"
-#include "TableSession.h"
+#include "Output/Console.h"
+#include "Table/TableSession.h"
 
 #include <string>
 

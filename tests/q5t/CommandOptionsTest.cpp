@@ -6,7 +6,7 @@
 #include "Commands/CommandTable.h"
 #include "Commands/GlobalOptions.h"
 #include "Commands/HelpText.h"
-#include "HostError.h"
+#include "Failures/HostError.h"
 #include "Q5tFixture.h"
 #include "q5sim.h"
 

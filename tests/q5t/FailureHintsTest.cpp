@@ -2,13 +2,13 @@
 // What q5t says about failures a user can act on: the library's message without C++
 // names, the table's travel, a real table's device file that will not open, a result
 // folder that cannot be written.
-#include "FailureHints.h"
+#include "Failures/FailureHints.h"
 #include "Charts/Table/HostLibrary.h"
-#include "FailureText.h"
-#include "HostSystem.h"
+#include "Failures/FailureText.h"
 #include "Q5tFixture.h"
-#include "TableSession.h"
-#include "UsbPorts.h"
+#include "System/HostSystem.h"
+#include "Table/TableSession.h"
+#include "Table/UsbPorts.h"
 #include "q5sim.h"
 
 #include <filesystem>

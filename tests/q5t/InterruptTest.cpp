@@ -4,8 +4,8 @@
 // reading a FIFO.
 #include "ChartFixtures.h"
 #include "Charts/Files/LayoutFile.h"
-#include "InterruptSignals.h"
 #include "Q5tFixture.h"
+#include "System/InterruptSignals.h"
 
 #include <atomic>
 #include <cerrno>

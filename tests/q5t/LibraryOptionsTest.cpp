@@ -2,10 +2,10 @@
 // q5t's view of the library's option keys: the library's own list, printed by q5t option
 // list, where "did you mean" looks for a misspelt key (tests/acceptance/OptionListTest.cpp
 // checks the list against the library).
-#include "LibraryOptions.h"
+#include "Table/LibraryOptions.h"
 #include "Charts/Table/HostLibrary.h"
 #include "Q5tFixture.h"
-#include "TableSession.h"
+#include "Table/TableSession.h"
 
 using Varneth::Charts::HostLibrary;
 using Varneth::Tools::q5t::LibraryOptions;

@@ -2,7 +2,7 @@
 // The q5t executable and the example host as processes: help, loading, exit codes, the
 // demo tour.
 #include "Commands/CommandTable.h"
-#include "Numbers.h"
+#include "Output/Numbers.h"
 #include "Q5tFixture.h"
 #include "q5sim.h"
 

@@ -2,9 +2,9 @@
 // q5t writes its files whole and never through a link: a link planted where a writer of a
 // fixed name would write (NAME.part), or at the name of a file it replaces, leaves what it
 // points to as it was, whether the command then succeeds or fails.
-#include "FlashBlockFile.h"
+#include "Files/FlashBlockFile.h"
+#include "Files/WhiteBaseFile.h"
 #include "Q5tFixture.h"
-#include "WhiteBaseFile.h"
 
 #include <filesystem>
 #include <fstream>

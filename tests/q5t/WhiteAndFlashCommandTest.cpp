@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // q5t's commands for the table's white base and its configuration block: sync-white, white
 // show, flash backup and flash restore, on the simulated table.
-#include "FlashBlockFile.h"
-#include "Numbers.h"
+#include "Files/FlashBlockFile.h"
+#include "Files/WhiteBaseFile.h"
+#include "Output/Numbers.h"
 #include "Q5tFixture.h"
-#include "WhiteBaseFile.h"
 #include "q5sim.h"
 
 #include <filesystem>

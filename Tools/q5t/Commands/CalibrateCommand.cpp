@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Commands/CalibrateCommand.h"
 
-#include "Progress.h"
+#include "Output/Progress.h"
 
 namespace Varneth::Tools::q5t {
 

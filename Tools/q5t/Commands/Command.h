@@ -2,8 +2,8 @@
 #pragma once
 #include "CommandLine.h"
 #include "Commands/OptionSpec.h"
-#include "Console.h"
-#include "TableSession.h"
+#include "Output/Console.h"
+#include "Table/TableSession.h"
 
 #include <functional>
 #include <string>

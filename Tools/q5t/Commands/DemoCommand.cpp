@@ -2,7 +2,7 @@
 #include "Commands/DemoCommand.h"
 
 #include "DemoTour.h"
-#include "Numbers.h"
+#include "Output/Numbers.h"
 
 namespace Varneth::Tools::q5t {
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "Commands/DevicesCommand.h"
 
-#include "DeviceList.h"
-#include "FailureHints.h"
-#include "Json.h"
-#include "RunSettings.h"
-#include "SimulatorControl.h"
+#include "Failures/FailureHints.h"
+#include "Output/Json.h"
+#include "Table/DeviceList.h"
+#include "Table/RunSettings.h"
+#include "Table/SimulatorControl.h"
 
 namespace Varneth::Tools::q5t {
 

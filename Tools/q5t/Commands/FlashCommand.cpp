@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "Commands/FlashCommand.h"
 
-#include "FlashBlockFile.h"
-#include "HostError.h"
-#include "InterruptSignals.h"
+#include "Failures/HostError.h"
+#include "Files/FlashBlockFile.h"
+#include "System/InterruptSignals.h"
 
 #include <filesystem>
 #include <istream>

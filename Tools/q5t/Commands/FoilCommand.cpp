@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Commands/FoilCommand.h"
 
-#include "HostError.h"
+#include "Failures/HostError.h"
 
 namespace Varneth::Tools::q5t {
 

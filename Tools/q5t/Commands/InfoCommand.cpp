@@ -3,8 +3,8 @@
 
 #include "Charts/Reading/TableTravel.h"
 #include "Commands/SharedOptions.h"
-#include "Json.h"
-#include "Numbers.h"
+#include "Output/Json.h"
+#include "Output/Numbers.h"
 
 #include <cstdlib>
 

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "Commands/LayoutCommand.h"
 
-#include "ChartFailure.h"
 #include "Charts/Files/LayoutFile.h"
 #include "Charts/Files/ReplaceFile.h"
 #include "Charts/Files/TargetFile.h"
 #include "Charts/Pictures/ChartPicture.h"
 #include "Charts/Planning/ChartPlanner.h"
-#include "HostError.h"
-#include "InterruptSignals.h"
-#include "Numbers.h"
+#include "Failures/ChartFailure.h"
+#include "Failures/HostError.h"
+#include "Output/Numbers.h"
+#include "System/InterruptSignals.h"
 
 #include <filesystem>
 

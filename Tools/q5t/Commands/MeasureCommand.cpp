@@ -3,10 +3,10 @@
 
 #include "Charts/Model/Colour.h"
 #include "Commands/SharedOptions.h"
-#include "HostError.h"
-#include "Json.h"
-#include "Numbers.h"
-#include "Progress.h"
+#include "Failures/HostError.h"
+#include "Output/Json.h"
+#include "Output/Numbers.h"
+#include "Output/Progress.h"
 
 #include <algorithm>
 #include <map>

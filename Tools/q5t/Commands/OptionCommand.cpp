@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "Commands/OptionCommand.h"
 
-#include "HostError.h"
-#include "Json.h"
-#include "LibraryOptions.h"
+#include "Failures/HostError.h"
+#include "Output/Json.h"
+#include "Table/LibraryOptions.h"
 
 namespace Varneth::Tools::q5t {
 

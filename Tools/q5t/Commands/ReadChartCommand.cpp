@@ -3,15 +3,15 @@
 
 #include "Commands/SharedOptions.h"
 
-#include "ChartFailure.h"
-#include "ChartProgress.h"
 #include "Charts/Files/LayoutFile.h"
 #include "Charts/Files/PlacementFile.h"
 #include "Charts/Reading/ChartReader.h"
 #include "Charts/Reading/LayoutChartReader.h"
-#include "HostError.h"
-#include "Numbers.h"
-#include "ResultFiles.h"
+#include "Failures/ChartFailure.h"
+#include "Failures/HostError.h"
+#include "Files/ResultFiles.h"
+#include "Output/ChartProgress.h"
+#include "Output/Numbers.h"
 
 #include <algorithm>
 #include <filesystem>

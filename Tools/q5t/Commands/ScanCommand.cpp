@@ -2,8 +2,8 @@
 #include "Commands/ScanCommand.h"
 
 #include "Commands/SharedOptions.h"
-#include "Numbers.h"
-#include "Progress.h"
+#include "Output/Numbers.h"
+#include "Output/Progress.h"
 
 namespace Varneth::Tools::q5t {
 

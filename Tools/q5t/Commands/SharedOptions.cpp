@@ -2,7 +2,7 @@
 #include "Commands/SharedOptions.h"
 
 #include "CommandLine.h"
-#include "Numbers.h"
+#include "Output/Numbers.h"
 
 namespace Varneth::Tools::q5t {
 

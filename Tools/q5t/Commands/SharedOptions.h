@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 #include "Commands/OptionSpec.h"
-#include "ResultFiles.h"
-#include "TableSession.h"
+#include "Files/ResultFiles.h"
+#include "Table/TableSession.h"
 
 #include <string>
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "Commands/SyncWhiteCommand.h"
 
-#include "ChartFailure.h"
-#include "HostError.h"
-#include "Numbers.h"
-#include "StoredWhiteBase.h"
-#include "WhiteBaseFile.h"
+#include "Failures/ChartFailure.h"
+#include "Failures/HostError.h"
+#include "Files/StoredWhiteBase.h"
+#include "Files/WhiteBaseFile.h"
+#include "Output/Numbers.h"
 
 #include <filesystem>
 

@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "Commands/TeachCommand.h"
 
-#include "ChartFailure.h"
 #include "Charts/Files/LayoutFile.h"
 #include "Charts/Files/PlacementFile.h"
 #include "Charts/Files/ReplaceFile.h"
 #include "Charts/Model/ChartPlacement.h"
 #include "Charts/Reading/ChartTeacher.h"
-#include "HostError.h"
-#include "InterruptSignals.h"
-#include "Numbers.h"
-#include "SimulatorControl.h"
+#include "Failures/ChartFailure.h"
+#include "Failures/HostError.h"
+#include "Output/Numbers.h"
+#include "System/InterruptSignals.h"
+#include "Table/SimulatorControl.h"
 
 #include <chrono>
 #include <filesystem>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "Commands/WhiteCommand.h"
 
-#include "HostError.h"
-#include "StoredWhiteBase.h"
-#include "WhiteBaseFile.h"
+#include "Failures/HostError.h"
+#include "Files/StoredWhiteBase.h"
+#include "Files/WhiteBaseFile.h"
 
 namespace Varneth::Tools::q5t {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // InterruptSignals' Win32 half: Ctrl-C or Ctrl-Break ends the read that q5t's thread is
 // blocked in, as a signal's EINTR ends it on POSIX.
-#include "InterruptSignals.h"
+#include "System/InterruptSignals.h"
 
 #include <gtest/gtest.h>
 
