@@ -193,13 +193,13 @@ TEST_F(ChartThreadsTest, AReadStopsAtAnInterruptFromAnotherThreadKeepingItsStrip
     reader.join();
     EXPECT_EQ(code, Q5CHART_ERROR_INTERRUPTED) << q5chart_error_text(reading);
     ASSERT_TRUE(fs::exists(out));
+    std::string text;
     {
-        // Closed before the read resumes: Windows replaces no file that a reader holds open.
+        // Closed before the resume: Windows replaces no file that is open.
         std::ifstream file(out);
-        const std::string text((std::istreambuf_iterator<char>(file)),
-                               std::istreambuf_iterator<char>());
-        EXPECT_NE(text.find("STRIPS_READ\t\"1 of "), std::string::npos) << text.substr(0, 800);
+        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }
+    EXPECT_NE(text.find("STRIPS_READ\t\"1 of "), std::string::npos) << text.substr(0, 800);
 
     // Cleared, the same context resumes the rest.
     q5chart_clear_interrupt(reading);
