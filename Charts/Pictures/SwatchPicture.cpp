@@ -10,7 +10,7 @@
 
 namespace Varneth::Charts {
 
-void SwatchPicture::Write(const std::string& path, const std::vector<MeasuredPatch>& patches) {
+std::string SwatchPicture::Encode(const std::vector<MeasuredPatch>& patches) {
     int rows = 0;
     int columns = 0;
     for (const MeasuredPatch& patch : patches) {
@@ -41,14 +41,22 @@ void SwatchPicture::Write(const std::string& path, const std::vector<MeasuredPat
     image.width = static_cast<png_uint_32>(width);
     image.height = static_cast<png_uint_32>(height);
     image.format = PNG_FORMAT_RGB;
-    const bool ok =
-        png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr) != 0;
+    // Sized first, then written: libpng says how much room the file takes.
+    png_alloc_size_t size = 0;
+    std::string bytes;
+    bool ok = png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr) != 0;
+    if (ok) {
+        bytes.resize(size);
+        ok = png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels.data(), 0, nullptr) !=
+             0;
+        bytes.resize(size);
+    }
     const std::string why = image.message;
     png_image_free(&image);
     if (!ok) {
-        throw ChartError(ChartError::Kind::CannotWrite,
-                         "cannot write the picture '" + path + "': " + why);
+        throw ChartError(ChartError::Kind::CannotWrite, "cannot make the picture: " + why);
     }
+    return bytes;
 }
 
 } // namespace Varneth::Charts

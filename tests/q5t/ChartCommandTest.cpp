@@ -5,9 +5,10 @@
 #include "Charts/Files/It8Document.h"
 #include "Charts/Files/LayoutFile.h"
 #include "Charts/Files/MeasurementFile.h"
-#include "Numbers.h"
+#include "Output/Numbers.h"
 #include "Q5tFixture.h"
-#include "TableSession.h"
+#include "Subprocess.h"
+#include "Table/TableSession.h"
 #include "Utilities/Files/FileLock.h"
 #include "q5sim.h"
 
