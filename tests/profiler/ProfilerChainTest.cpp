@@ -44,8 +44,9 @@ struct Space {
     int q5simSpace;
 };
 
-class ProfilerChain : public ::testing::TestWithParam<Space> {
-protected:
+// The steps of the chain in a work folder of their own.
+class ChainSteps {
+public:
     // Runs a program in the work folder (the simulated table's state kept there); its
     // failure fails the test with what it said.
     std::string Step(std::vector<std::string> argv) {
@@ -63,10 +64,14 @@ protected:
 
     // A target of `patches` made by targen, laid out by q5t, printed and laid on the simulated
     // table turned by a degree, with the instrument's noise on, taught and read into
-    // chart.ti3; what read-chart said.
-    std::string ReadChart(const Space& space, int patches) {
-        Step({"targen", "-v0", std::string("-d") + space.targenDevice,
-              "-f" + std::to_string(patches), "target"});
+    // chart.ti3 (`targen` given `more` besides); what read-chart said.
+    std::string ReadChart(const Space& space, int patches,
+                          const std::vector<std::string>& more = {}) {
+        std::vector<std::string> targen = {"targen", "-v0", std::string("-d") + space.targenDevice,
+                                           "-f" + std::to_string(patches)};
+        targen.insert(targen.end(), more.begin(), more.end());
+        targen.push_back("target");
+        Step(targen);
         Step({"q5t", "layout", "target.ti1", "--out", "chart"});
         Step({"q5t", "--sim-chart", "chart.cgats", "--sim-placement", "40,30,1", "--sim-noise",
               "0.03,7", "teach", "--layout", "chart.cgats", "--from-simulator"});
@@ -76,6 +81,8 @@ protected:
 
     TemporaryFolder folder_;
 };
+
+class ProfilerChain : public ::testing::TestWithParam<Space>, protected ChainSteps {};
 
 cmsCIELab LabOf(const Varneth::Charts::It8Document& file, int set) {
     return cmsCIELab{file.Number(set, file.FieldIndex("LAB_L")),
@@ -178,6 +185,35 @@ TEST_P(ProfilerChain, TheFilesColoursAreWhatItsSpectraGive) {
     }
     std::cout << space.name << ": the file's CIELAB against spec2cie's, mean dE00 "
               << sum / file.SetCount() << ", worst " << worst << "\n";
+}
+
+// A target made with an ink limit keeps it through the layout and the read: colprof takes
+// it from the measurement file (its log says which limit it uses) and the profile's
+// darkest colours stay within it. The measurement file carries the target generator's
+// other keywords for profilers as the target gives them.
+TEST(ProfilerChainInkLimit, TheTargetsInkLimitReachesTheProfiler) {
+    const Space cmyk{"CMYK", "4", 4, TYPE_CMYK_DBL, Q5SIM_SPACE_CMYK};
+    ChainSteps chain;
+    chain.ReadChart(cmyk, 150, {"-l280"});
+    using Varneth::Charts::It8Document;
+    const It8Document target = It8Document::Load(chain.folder_.File("target.ti1"));
+    const It8Document file = It8Document::Load(chain.folder_.File("chart.ti3"));
+    ASSERT_EQ(target.Keyword("TOTAL_INK_LIMIT").value_or(""), "280.0");
+    for (const char* keyword : {"TOTAL_INK_LIMIT", "APPROX_WHITE_POINT", "WHITE_COLOR_PATCHES"}) {
+        EXPECT_EQ(file.Keyword(keyword).value_or("(missing)"),
+                  target.Keyword(keyword).value_or("(not in the target)"))
+            << keyword;
+    }
+    const std::string log = chain.Step({"colprof", "-v", "-qm", "-D", "q5t chart", "chart"});
+    EXPECT_EQ(log.find("No total ink limit"), std::string::npos) << log;
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(log, found, std::regex("ink limit being used is ([0-9.]+)%")))
+        << log;
+    std::cout << "colprof: " << found[0] << "\n";
+    // colprof keeps a margin below the target's limit (270 % here): a limit of its own
+    // making would not follow the target's.
+    EXPECT_LE(std::stod(found[1]), 280.0) << found[0];
+    EXPECT_GE(std::stod(found[1]), 250.0) << found[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(Spaces, ProfilerChain,
