@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "Charts/Pictures/SwatchPicture.h"
 
-#include "Charts/ChartError.h"
+#include "Charts/Pictures/RgbCanvas.h"
 #include "Charts/Pictures/SrgbConverter.h"
 
 #include <algorithm>
-#include <cstring>
-#include <png.h>
 
 namespace Varneth::Charts {
 
@@ -20,35 +18,15 @@ void SwatchPicture::Write(const std::string& path, const std::vector<MeasuredPat
     const int pitch = Swatch + Gap;
     const int width = 2 * Margin + std::max(columns, 1) * pitch - Gap;
     const int height = 2 * Margin + std::max(rows, 1) * pitch - Gap;
-    std::vector<png_byte> pixels(static_cast<std::size_t>(width) * height * 3, Ground);
+    RgbCanvas canvas(width, height, {Ground, Ground, Ground});
 
     SrgbConverter converter;
     for (const MeasuredPatch& patch : patches) {
-        const auto rgb = converter.ToSrgb(patch.lab);
         const int left = Margin + patch.column * pitch;
         const int top = Margin + patch.row * pitch;
-        for (int y = top; y < top + Swatch; ++y) {
-            png_byte* line = &pixels[(static_cast<std::size_t>(y) * width + left) * 3];
-            for (int x = 0; x < Swatch; ++x) {
-                std::memcpy(line + 3 * x, rgb.data(), 3);
-            }
-        }
+        canvas.Fill(left, top, left + Swatch, top + Swatch, converter.ToSrgb(patch.lab));
     }
-
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGB;
-    const bool ok =
-        png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr) != 0;
-    const std::string why = image.message;
-    png_image_free(&image);
-    if (!ok) {
-        throw ChartError(ChartError::Kind::CannotWrite,
-                         "cannot write the picture '" + path + "': " + why);
-    }
+    canvas.WritePng(path);
 }
 
 } // namespace Varneth::Charts
