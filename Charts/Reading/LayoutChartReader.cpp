@@ -293,10 +293,10 @@ LayoutChartReader::Result LayoutChartReader::Run() {
         ReplaceFile(out, [&](const std::string& path) {
             MeasurementFile::Write(path, layout_, conditions, measured);
         });
-        ReadPicture::WriteBeside(out, {layout_, measured, check_, readAgain});
         // Only what the file on disk holds counts as kept.
         done[strip] = true;
         listener_.StripsKept(done);
+        ReadPicture::WriteBeside(out, {layout_, measured, check_, readAgain});
     }
     session_.SetOption("Q5TEnableElectrostaticFoil", "no");
     ReadEvent finished =

@@ -736,3 +736,21 @@ TEST_F(ChartCommandTest, TheReadsPictureShowsWhatTheMeasurementFileHolds) {
         EXPECT_EQ(whole.At(dx, dy, i), d3[i]);
     }
 }
+
+TEST_F(ChartCommandTest, APictureThatCannotBeWrittenStopsTheReadWithTheStripsKeptSaid) {
+    LayChart(layoutPath_);
+    ASSERT_EQ(Teach().exitCode, 0);
+    // A folder where the picture goes: the measurement file holds strip A, the picture not.
+    const std::string picture = folder_.File("printed.read.png");
+    std::filesystem::create_directory(picture);
+    const Outcome read = Read();
+    EXPECT_EQ(read.exitCode, 3) << read.err;
+    EXPECT_NE(read.err.find("q5t: cannot replace '" + picture + "'"), std::string::npos)
+        << read.err;
+    EXPECT_NE(read.err.find("holds strips A (1 of 4)"), std::string::npos) << read.err;
+    MeasurementConditions conditions;
+    EXPECT_EQ(
+        MeasurementFile::CompleteStrips(layout_, MeasurementFile::Read(out_, layout_, conditions)),
+        (std::vector<bool>{true, false, false, false}));
+    EXPECT_TRUE(std::filesystem::is_empty(picture));
+}
