@@ -83,6 +83,24 @@ enum Q5ErrorCode {
     Q5_ERROR_LIBRARY = 104               /* loading or using the instrument SDK failed */
 };
 
+/* Messages of the library that a host may act on, as the first line of "LastError" gives
+ * them (spelled here once; the library's other messages are for people to read). */
+/** The target lies outside the table's travel (code 102), or the controller's
+ *  initialisation found a position it cannot reach (code 1). */
+#define Q5_MESSAGE_POSITION_OUT_OF_RANGE "Position out of range."
+/** The table's USB device cannot be opened: there is no such device, or the system refuses
+ *  it (then "ExtendedErrorInformation" says why, after "caused by:"). */
+#define Q5_MESSAGE_UNABLE_TO_OPEN_DEVICE "Unable to open device"
+/** The system cannot list the USB devices. */
+#define Q5_MESSAGE_NO_DEVICE_LIST "Unable to create device list"
+/** No USB device with the table's ids is present. */
+#define Q5_MESSAGE_NO_DEVICE_CONNECTED "No device connected."
+/** The start of every message of a failure to load the instrument SDK (code 104, or the
+ *  failure value of a function without a code): "Can't load library 'libostrel.so': ...". */
+#define Q5_MESSAGE_CANNOT_LOAD "Can't load "
+/** The instrument SDK lacks a function the library needs (code 104). */
+#define Q5_MESSAGE_INCOMPLETE_INSTRUMENT_SDK "Invalid q5SDK function pointer."
+
 /** Called inside a failing call, on the caller's thread, with the function's name, the
  *  error code and the message. It may call the library (the failing call's error is the
  *  last error again once it returns) and may throw a Q5SDK::Exception, which then leaves

@@ -2,15 +2,16 @@
 #include "Charts/Files/ReplaceFile.h"
 
 #include "Charts/ChartError.h"
+#include "Utilities/Files/ReplacementFile.h"
 
-#include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 namespace Varneth::Charts {
 
 namespace {
+
+using Utilities::Files::ReplacementFile;
 
 void CreateFolderOf(const std::filesystem::path& target) {
     std::error_code error;
@@ -24,31 +25,29 @@ void CreateFolderOf(const std::filesystem::path& target) {
     }
 }
 
-std::string Aside(const std::string& path) {
-    return path + ".part";
+// The file replaced with what `fill` writes into it; the system's failures as the library's.
+void Replace(const std::string& path, const std::function<void(ReplacementFile&)>& fill) {
+    CreateFolderOf(std::filesystem::path(path));
+    try {
+        ReplacementFile file(path);
+        fill(file);
+        file.Commit();
+    } catch (const std::system_error& error) {
+        throw ChartError(ChartError::Kind::CannotWrite, error.what());
+    }
 }
 
 } // namespace
 
 void ReplaceFile(const std::string& path, const std::function<void(const std::string&)>& write) {
-    namespace fs = std::filesystem;
-    const fs::path target(path);
-    std::error_code error;
-    CreateFolderOf(target);
-    const std::string aside = Aside(path);
-    try {
-        write(aside);
-    } catch (...) {
-        fs::remove(aside, error);
-        throw;
-    }
-    fs::rename(aside, target, error);
-    if (error) {
-        std::error_code ignored;
-        fs::remove(aside, ignored);
-        throw ChartError(ChartError::Kind::CannotWrite,
-                         "cannot replace '" + path + "': " + error.message());
-    }
+    // The writer opens the new file again by its name: it is the writer's own, made
+    // exclusively under a name no one else knows, and the ReplacementFile's handle syncs
+    // what the writer put into it.
+    Replace(path, [&](ReplacementFile& file) { write(file.Path().string()); });
+}
+
+void ReplaceFile(const std::string& path, std::string_view bytes) {
+    Replace(path, [&](ReplacementFile& file) { file.Write(bytes); });
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -72,18 +71,13 @@ void CheckReplaceable(const std::string& path) {
         throw ChartError(ChartError::Kind::CannotWrite,
                          "cannot write '" + path + "': it is a folder");
     }
-    const std::string aside = Aside(path);
-    errno = 0;
-    std::ofstream file(aside, std::ios::out | std::ios::binary);
-    const int why = errno;
-    if (!file.is_open()) {
+    try {
+        // Made and, uncommitted, removed again: the target stays as it is.
+        const ReplacementFile probe(path);
+    } catch (const std::system_error& failure) {
         throw ChartError(ChartError::Kind::CannotWrite,
-                         "cannot write '" + path + "': " +
-                             (why != 0 ? std::generic_category().message(why)
-                                       : std::string("it cannot be created")));
+                         "cannot write '" + path + "': " + failure.code().message());
     }
-    file.close();
-    fs::remove(aside, error);
 }
 
 } // namespace Varneth::Charts

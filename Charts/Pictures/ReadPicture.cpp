@@ -278,8 +278,7 @@ RgbCanvas ReadPicture::Draw(const Read& read) {
 }
 
 void ReadPicture::WriteBeside(const std::string& measurementFile, const Read& read) {
-    const RgbCanvas canvas = Draw(read);
-    ReplaceFile(PathFor(measurementFile), [&](const std::string& path) { canvas.WritePng(path); });
+    ReplaceFile(PathFor(measurementFile), Draw(read).EncodePng());
 }
 
 } // namespace Varneth::Charts

@@ -54,21 +54,29 @@ int RgbCanvas::Text(const std::string& text, int left, int top, int pixel, Rgb c
     return PixelFont::TextWidth(text) * pixel;
 }
 
-void RgbCanvas::WritePng(const std::string& path) const {
+std::string RgbCanvas::EncodePng() const {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(width_);
     image.height = static_cast<png_uint_32>(height_);
     image.format = PNG_FORMAT_RGB;
-    const bool ok =
-        png_image_write_to_file(&image, path.c_str(), 0, pixels_.data(), 0, nullptr) != 0;
+    // Sized first, then written: libpng says how much room the file takes.
+    png_alloc_size_t size = 0;
+    std::string bytes;
+    bool ok = png_image_write_to_memory(&image, nullptr, &size, 0, pixels_.data(), 0, nullptr) != 0;
+    if (ok) {
+        bytes.resize(size);
+        ok = png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels_.data(), 0,
+                                       nullptr) != 0;
+        bytes.resize(size);
+    }
     const std::string why = image.message;
     png_image_free(&image);
     if (!ok) {
-        throw ChartError(ChartError::Kind::CannotWrite,
-                         "cannot write the picture '" + path + "': " + why);
+        throw ChartError(ChartError::Kind::CannotWrite, "cannot make the picture: " + why);
     }
+    return bytes;
 }
 
 } // namespace Varneth::Charts

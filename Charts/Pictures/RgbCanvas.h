@@ -8,7 +8,8 @@
 namespace Varneth::Charts {
 
 /// An 8-bit sRGB picture held whole in memory, drawn on in rectangles, pixels and PixelFont
-/// text, and written as a PNG file. Drawing outside the picture is cut off.
+/// text, and encoded as the bytes of a PNG file (for ReplaceFile to write whole). Drawing
+/// outside the picture is cut off.
 class RgbCanvas {
 public:
     using Rgb = std::array<std::uint8_t, 3>;
@@ -27,8 +28,9 @@ public:
     /// corner at (left, top); returns the text's width in picture pixels.
     int Text(const std::string& text, int left, int top, int pixel, Rgb colour);
 
-    /// Throws ChartError (Kind::CannotWrite) when the file cannot be written.
-    void WritePng(const std::string& path) const;
+    /// The picture as the bytes of a PNG file. Throws ChartError (Kind::CannotWrite) when it
+    /// cannot be made.
+    std::string EncodePng() const;
 
 private:
     int width_;

@@ -8,7 +8,7 @@
 
 namespace Varneth::Charts {
 
-void SwatchPicture::Write(const std::string& path, const std::vector<MeasuredPatch>& patches) {
+std::string SwatchPicture::Encode(const std::vector<MeasuredPatch>& patches) {
     int rows = 0;
     int columns = 0;
     for (const MeasuredPatch& patch : patches) {
@@ -26,7 +26,7 @@ void SwatchPicture::Write(const std::string& path, const std::vector<MeasuredPat
         const int top = Margin + patch.row * pitch;
         canvas.Fill(left, top, left + Swatch, top + Swatch, converter.ToSrgb(patch.lab));
     }
-    canvas.WritePng(path);
+    return canvas.EncodePng();
 }
 
 } // namespace Varneth::Charts

@@ -18,8 +18,9 @@ public:
     static constexpr int Margin = 12;
     static constexpr unsigned char Ground = 128;
 
-    /// Throws ChartError (Kind::CannotWrite) when the picture cannot be written.
-    static void Write(const std::string& path, const std::vector<MeasuredPatch>& patches);
+    /// The picture as the bytes of a PNG file. Throws ChartError (Kind::CannotWrite) when it
+    /// cannot be made.
+    static std::string Encode(const std::vector<MeasuredPatch>& patches);
 };
 
 } // namespace Varneth::Charts

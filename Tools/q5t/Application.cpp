@@ -3,41 +3,22 @@
 
 #include "Charts/Table/HostLibrary.h"
 #include "CommandLine.h"
-#include "FailureHints.h"
-#include "FailureText.h"
-#include "HostError.h"
-#include "InterruptSignals.h"
-#include "Json.h"
-#include "RunSettings.h"
-#include "SimulatorOptions.h"
-#include "TableCommands.h"
-#include "TableSession.h"
+#include "Commands/CommandTable.h"
+#include "Commands/GlobalOptions.h"
+#include "Failures/FailureHints.h"
+#include "Failures/FailureText.h"
+#include "Failures/HostError.h"
+#include "Output/Json.h"
+#include "System/InterruptSignals.h"
+#include "Table/RunSettings.h"
+#include "Table/SimulatorOptions.h"
+#include "Table/TableSession.h"
 
 #include <filesystem>
 
 namespace Varneth::Tools::q5t {
 
 namespace {
-
-const char* const GlobalHelp =
-    "Options for every command:\n"
-    "  --library PATH      the driver library to load (default: the simulated-table\n"
-    "                      build next to q5t)\n"
-    "  --usb               load the real-USB build next to q5t instead\n"
-    "  --device N          use table N, as q5t devices counts them (default 1)\n"
-    "  --serial S          use the table whose USB converter has the serial number S\n"
-    "  --option KEY=VALUE  set an option of the library for this run, before the command\n"
-    "                      (again for more; q5t option list shows the keys)\n"
-    "  --sim-tables N      on the simulated table: a world of N tables (default 1); the\n"
-    "                      instrument sits in the first one's head\n"
-    "  --json              print the result as one JSON object (info, position, devices,\n"
-    "                      measure, option get, --version)\n"
-    "  --quiet, -q         no progress, no confirmations; results and errors only\n"
-    "  --verbose, -v       on failure, also print the library's extended error information\n"
-    "  --version, -V       q5t's version, the library's version and which file was loaded\n"
-    "  --help, -h          this help; q5t help COMMAND or q5t COMMAND --help for one command\n"
-    "  --                  the arguments after it are no options (for example negative\n"
-    "                      numbers)\n";
 
 const char* const ExitHelp = "Exit codes: 0 success, 1 the table or the library failed (or "
                              "patches did not match),\n2 bad command line, 3 the library or a "
@@ -92,64 +73,88 @@ int Application::Run(const std::vector<std::string>& args) {
     const InterruptSignals interrupts;
     Console console = console_;
     try {
-        const CommandLine line = CommandLine::Parse(args);
+        CommandLine line = CommandLine::Parse(args);
+        const Command* command = CommandTable::Find(line.Command());
+        if (command != nullptr) {
+            line.AcceptFor(*command);
+        }
         console.quiet = line.Has("quiet");
         console.terminal = console_.terminal && !console.quiet;
         if (line.Has("version")) {
             return PrintVersion(line, console);
         }
         if (line.Command() == "help" && !line.Positionals().empty()) {
-            return PrintCommandHelp(line.Positionals()[0], console) ? ExitSuccess : ExitUsage;
+            const std::string& name = line.Positionals()[0];
+            return PrintCommandHelp(CommandTable::Find(name), name, console) ? ExitSuccess
+                                                                             : ExitUsage;
         }
         if (line.Command().empty() || line.Command() == "help") {
             PrintOverview(console);
             return line.WantsHelp() || line.Command() == "help" ? ExitSuccess : ExitUsage;
         }
         if (line.WantsHelp()) {
-            return PrintCommandHelp(line.Command(), console) ? ExitSuccess : ExitUsage;
+            return PrintCommandHelp(command, line.Command(), console) ? ExitSuccess : ExitUsage;
         }
-        const TableCommands::Description* description = TableCommands::Find(line.Command());
-        if (description != nullptr && !description->usesTable) {
-            TableCommands::PrepareOffline(line)(console);
+        if (command != nullptr && !command->Spec().usesTable) {
+            command->PrepareOffline(line)(console);
             InterruptSignals::ThrowIfInterrupted();
             return ExitSuccess;
         }
-        const std::string path = ChosenLibrary(line);
-        const RunSettings settings = RunSettings::FromLine(line);
-        TableCommands::Action action = TableCommands::Prepare(line);
-        const SimulatorOptions simulated = SimulatorOptions::FromLine(line);
-
-        HostLibrary library(path);
-        settings.ResetWorld(library);
-        simulated.Apply(library);
-        TableSession session(library);
-        CommandContext context{library, session, console, line};
-        try {
-            settings.Apply(library, session, description->choosesTable);
-            action(context);
-            InterruptSignals::ThrowIfInterrupted();
-        } catch (const Interrupted& interrupted) {
-            // The library's teardown at once: the hold released, the foil off.
-            library.SetOption("Reset", "All");
+        return RunOnTable(command, line, console);
+    } catch (const std::exception& error) {
+        if (InterruptSignals::Received() != InterruptSignals::Kind::None) {
+            const Interrupted interrupted(InterruptSignals::Received());
             console.err << "q5t: " << interrupted.what() << "\n";
             return interrupted.GetExitCode();
-        } catch (const CallError& error) {
-            ReportFailure(error, context);
-            TellOfFlashRepair(library, console.err);
-            return error.GetExitCode();
-        } catch (const HostError&) {
-            TellOfFlashRepair(library, console.err);
-            throw;
+        }
+        const auto* host = dynamic_cast<const HostError*>(&error);
+        console.err << "q5t: " << error.what() << "\n";
+        return host != nullptr ? host->GetExitCode() : ExitHostFailure;
+    }
+}
+
+int Application::RunOnTable(const Command* command, const CommandLine& line,
+                            Console& console) const {
+    const std::string path = ChosenLibrary(line);
+    const RunSettings settings = RunSettings::FromLine(line);
+    if (command == nullptr) {
+        throw HostError("unknown command '" + line.Command() + "' (see q5t --help)", ExitUsage);
+    }
+    const Command::Action action = command->Prepare(line);
+    const SimulatorOptions simulated = SimulatorOptions::FromLine(line);
+
+    HostLibrary library(path);
+    settings.ResetWorld(library);
+    simulated.Apply(library);
+    TableSession session(library);
+    CommandContext context{library, session, console, line};
+    const auto stop = [&](const Interrupted& interrupted) {
+        // The library's teardown at once: the hold released, the foil off.
+        library.SetOption("Reset", "All");
+        console.err << "q5t: " << interrupted.what() << "\n";
+        return interrupted.GetExitCode();
+    };
+    try {
+        settings.Apply(library, session, command->Spec().choosesTable);
+        action(context);
+        InterruptSignals::ThrowIfInterrupted();
+    } catch (const Interrupted& interrupted) {
+        return stop(interrupted);
+    } catch (const CallError& error) {
+        ReportFailure(error, context);
+        TellOfFlashRepair(library, console.err);
+        return error.GetExitCode();
+    } catch (const std::exception&) {
+        // A wait that the interrupt cut short (a question, a file that is a FIFO) fails
+        // as a read that came to nothing: what stopped it was the interrupt.
+        if (InterruptSignals::Received() != InterruptSignals::Kind::None) {
+            return stop(Interrupted(InterruptSignals::Received()));
         }
         TellOfFlashRepair(library, console.err);
-        return ExitSuccess;
-    } catch (const HostError& error) {
-        console.err << "q5t: " << error.what() << "\n";
-        return error.GetExitCode();
-    } catch (const std::exception& error) {
-        console.err << "q5t: " << error.what() << "\n";
-        return ExitHostFailure;
+        throw;
     }
+    TellOfFlashRepair(library, console.err);
+    return ExitSuccess;
 }
 
 void Application::ReportFailure(const CallError& error, CommandContext& context) const {
@@ -194,24 +199,25 @@ void Application::PrintOverview(const Console& console) const {
     std::ostream& out = console.out;
     out << "q5t: drives the scanning table through the q5table library.\n\n"
         << "Usage: q5t [options] COMMAND [arguments]\n\nCommands:\n";
-    for (const auto& description : TableCommands::Descriptions()) {
-        std::string name = "  " + description.name;
+    for (const Command* command : CommandTable::All()) {
+        std::string name = "  " + command->Name();
         name.resize(14, ' ');
-        out << name << description.summary << "\n";
+        out << name << command->Spec().summary << "\n";
     }
-    out << "\n" << GlobalHelp << SimulatorOptions::Help() << "\n" << ExitHelp;
+    out << "\n" << GlobalOptions::Help() << "\n" << ExitHelp;
 }
 
-bool Application::PrintCommandHelp(const std::string& command, const Console& console) const {
-    const TableCommands::Description* description = TableCommands::Find(command);
-    if (description == nullptr) {
-        console.err << "q5t: unknown command '" << command << "' (see q5t --help)\n";
+bool Application::PrintCommandHelp(const Command* command, const std::string& name,
+                                   const Console& console) const {
+    if (command == nullptr) {
+        console.err << "q5t: unknown command '" << name << "' (see q5t --help)\n";
         return false;
     }
-    console.out << "Usage: q5t " << description->name
-                << (description->usage.empty() ? "" : " " + description->usage) << "\n\n"
-                << description->details << "\n"
-                << GlobalHelp << SimulatorOptions::Help();
+    const CommandSpec& spec = command->Spec();
+    console.out << "Usage: q5t " << spec.name << (spec.usage.empty() ? "" : " " + spec.usage)
+                << "\n\n"
+                << command->Details() << "\n"
+                << GlobalOptions::Help();
     return true;
 }
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-#include "Console.h"
+#include "Output/Console.h"
 
 #include <string>
 #include <vector>
@@ -8,6 +8,7 @@
 namespace Varneth::Tools::q5t {
 
 class CallError;
+class Command;
 class CommandLine;
 struct CommandContext;
 
@@ -35,8 +36,12 @@ private:
     std::string ChosenLibrary(const CommandLine& line) const;
     int PrintVersion(const CommandLine& line, const Console& console) const;
     void PrintOverview(const Console& console) const;
-    /// Returns false when there is no such command.
-    bool PrintCommandHelp(const std::string& command, const Console& console) const;
+    /// The help of `command`, the one `name` names; false when there is none (null).
+    bool PrintCommandHelp(const Command* command, const std::string& name,
+                          const Console& console) const;
+    /// Runs `command` (null: none of that name) on the table of the library `line` chooses.
+    /// Returns the exit code of a failed call or an interrupt; throws other failures.
+    int RunOnTable(const Command* command, const CommandLine& line, Console& console) const;
     void ReportFailure(const CallError& error, CommandContext& context) const;
 
     std::string executableDir_;

@@ -1,72 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "CommandLine.h"
 
-#include "HostError.h"
+#include "Commands/Command.h"
+#include "Commands/CommandTable.h"
+#include "Commands/GlobalOptions.h"
+#include "Failures/HostError.h"
 
 #include <cctype>
+#include <stdexcept>
 
 namespace Varneth::Tools::q5t {
 
 namespace {
-
-struct OptionSpec {
-    int values;      ///< how many arguments follow the option
-    bool repeatable; ///< given again, it adds its values instead of replacing them
-};
-
-// Options, how many values each takes, and whether it may be given more than once.
-const std::map<std::string, OptionSpec> KnownOptions = {
-    {"help", {0, false}},
-    {"library", {1, false}},
-    {"usb", {0, false}},
-    {"verbose", {0, false}},
-    {"quiet", {0, false}},
-    {"version", {0, false}},
-    {"json", {0, false}},
-    {"device", {1, false}},
-    {"serial", {1, false}},
-    {"option", {1, true}},
-    {"sim-tables", {1, false}},
-    {"unit", {1, false}},
-    {"cgats", {1, false}},
-    {"png", {1, false}},
-    {"out", {1, false}},
-    {"real-time", {0, false}},
-    {"tolerance", {1, false}},
-    {"calibrate", {0, false}},
-    {"at", {2, false}},
-    {"average", {1, false}},
-    {"spectrum", {0, false}},
-    {"no-calibrate-check", {0, false}},
-    // Charts: layout, teach, read-chart.
-    {"paper", {1, false}},
-    {"patch", {1, false}},
-    {"dpi", {1, false}},
-    {"min-de", {1, false}},
-    {"depth", {1, false}},
-    {"layout", {1, false}},
-    {"placement", {1, false}},
-    {"corners", {3, false}},
-    {"from-simulator", {0, false}},
-    {"no-calibrate", {0, false}},
-    {"retries", {1, false}},
-    {"reference", {1, false}},
-    {"strict", {0, false}},
-    {"check-de", {1, false}},
-    {"resume", {0, false}},
-    {"force", {0, false}},
-    // Flash and white base.
-    {"yes", {0, false}},
-    {"backup", {1, false}},
-    {"no-backup", {0, false}},
-    // The simulated table's (SimulatorOptions).
-    {"sim-chart", {1, false}},
-    {"sim-placement", {1, false}},
-    {"sim-noise", {1, false}},
-};
-
-const std::map<std::string, std::string> ShortOptions = {
-    {"-h", "help"}, {"-v", "verbose"}, {"-q", "quiet"}, {"-V", "version"}};
 
 bool LooksNumeric(const std::string& arg) {
     return arg.size() > 1 && arg[0] == '-' &&
@@ -95,49 +40,86 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
             optionsEnded = true;
             continue;
         }
-        if (const auto shortOption = ShortOptions.find(arg); shortOption != ShortOptions.end()) {
-            line.options_[shortOption->second] = {};
+        if (const OptionSpec* shortOption = GlobalOptions::FindAlias(arg)) {
+            line.Store(shortOption->name, {}, false);
             continue;
         }
         if (arg.compare(0, 2, "--") != 0) {
             throw HostError("unknown option '" + arg + "' (see q5t --help)", ExitUsage);
         }
-        std::string name = arg.substr(2);
-        std::vector<std::string> values;
-        const std::size_t equals = name.find('=');
-        const bool inlineValue = equals != std::string::npos;
-        if (inlineValue) {
-            values.push_back(name.substr(equals + 1));
-            name.erase(equals);
-        }
-        const auto known = KnownOptions.find(name);
-        if (known == KnownOptions.end()) {
-            throw HostError("unknown option '--" + name + "' (see q5t --help)", ExitUsage);
-        }
-        const OptionSpec& spec = known->second;
-        if (inlineValue && spec.values != 1) {
-            throw HostError("the option '--" + name + "' takes " +
-                                (spec.values == 0
-                                     ? std::string("no value")
-                                     : std::to_string(spec.values) + " values, not one after '='"),
-                            ExitUsage);
-        }
-        while (static_cast<int>(values.size()) < spec.values) {
-            if (i + 1 >= args.size()) {
-                throw HostError("the option '--" + name + "' needs " +
-                                    (spec.values == 1 ? std::string("a value")
-                                                      : std::to_string(spec.values) + " values"),
-                                ExitUsage);
-            }
-            values.push_back(args[++i]);
-        }
-        std::vector<std::string>& stored = line.options_[name];
-        if (!spec.repeatable) {
-            stored.clear();
-        }
-        stored.insert(stored.end(), values.begin(), values.end());
+        i = line.TakeOption(args, i);
     }
     return line;
+}
+
+std::size_t CommandLine::TakeOption(const std::vector<std::string>& args, std::size_t i) {
+    const std::string& arg = args[i];
+    std::string name = arg.substr(2);
+    std::vector<std::string> values;
+    const std::size_t equals = name.find('=');
+    const bool inlineValue = equals != std::string::npos;
+    if (inlineValue) {
+        values.push_back(name.substr(equals + 1));
+        name.erase(equals);
+    }
+    const OptionSpec* known = CommandTable::AnyOption(name);
+    if (known == nullptr) {
+        throw HostError("unknown option '--" + name + "' (see q5t --help)", ExitUsage);
+    }
+    const OptionSpec& spec = *known;
+    if (inlineValue && spec.arity != 1) {
+        throw HostError("the option '--" + name + "' takes " +
+                            (spec.arity == 0
+                                 ? std::string("no value")
+                                 : std::to_string(spec.arity) + " values, not one after '='"),
+                        ExitUsage);
+    }
+    while (static_cast<int>(values.size()) < spec.arity) {
+        if (i + 1 >= args.size()) {
+            throw HostError("the option '--" + name + "' needs " +
+                                (spec.arity == 1 ? std::string("a value")
+                                                 : std::to_string(spec.arity) + " values"),
+                            ExitUsage);
+        }
+        values.push_back(args[++i]);
+    }
+    Store(name, values, spec.repeatable);
+    return i;
+}
+
+void CommandLine::Store(const std::string& name, const std::vector<std::string>& values,
+                        bool repeatable) {
+    if (options_.count(name) == 0) {
+        given_.push_back(name);
+    }
+    std::vector<std::string>& stored = options_[name];
+    if (!repeatable) {
+        stored.clear();
+    }
+    stored.insert(stored.end(), values.begin(), values.end());
+}
+
+void CommandLine::AcceptFor(const class Command& command) {
+    for (const std::string& name : given_) {
+        if (command.FindOption(name) == nullptr && GlobalOptions::Find(name) == nullptr) {
+            throw HostError(command.Name() + " takes no option '--" + name + "' (see q5t " +
+                                command.Name() + " --help)",
+                            ExitUsage);
+        }
+    }
+    accepted_ = &command;
+}
+
+std::string CommandLine::Value(const std::string& option) const {
+    const OptionSpec* declared = GlobalOptions::Find(option);
+    if (declared == nullptr && accepted_ != nullptr) {
+        declared = accepted_->FindOption(option);
+    }
+    if (declared == nullptr) {
+        throw std::logic_error("q5t " + (accepted_ != nullptr ? accepted_->Name() : command_) +
+                               " reads the undeclared option --" + option);
+    }
+    return Value(option, declared->fallback);
 }
 
 std::string CommandLine::Value(const std::string& option, const std::string& fallback) const {

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "DemoTour.h"
 
-#include "ChartFailure.h"
-#include "ChartProgress.h"
 #include "Charts/Model/Colour.h"
 #include "Charts/Reading/ChartReader.h"
-#include "HostError.h"
-#include "Numbers.h"
-#include "ResultFiles.h"
-#include "SimulatorControl.h"
+#include "Failures/ChartFailure.h"
+#include "Failures/HostError.h"
+#include "Files/ResultFiles.h"
+#include "Output/ChartProgress.h"
+#include "Output/Numbers.h"
+#include "Table/SimulatorControl.h"
 
 #include <filesystem>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 #include "Charts/Table/HostLibrary.h"
-#include "Console.h"
-#include "TableSession.h"
+#include "Output/Console.h"
+#include "Table/TableSession.h"
 
 #include <string>
 
@@ -13,9 +13,9 @@ namespace Varneth::Tools::q5t {
 class DemoTour {
 public:
     struct Settings {
-        std::string folder = "out";
+        std::string folder; ///< where the result files go
         bool realTime = false;
-        double tolerance = 1.0; ///< largest CIELAB dE (1976) at which a patch matches
+        double tolerance = 0.0; ///< largest CIELAB dE (1976) at which a patch matches
     };
 
     DemoTour(HostLibrary& library, TableSession& session, Console& console,

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "Application.h"
-#include "HostSystem.h"
+#include "System/HostSystem.h"
 
 #include <clocale>
 #include <iostream>

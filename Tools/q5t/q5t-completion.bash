@@ -28,7 +28,8 @@ _q5t_options() {
             gsub(/[][,]/, " ")
             for (i = 1; i <= NF; i++) {
                 word = $i
-                if (word !~ /^--[a-z]/) continue
+                # "--unit" and "--out=FILE", not the "--unit)" of a sentence.
+                if (word !~ /^--[a-z][a-z0-9-]*(=.*)?$/) continue
                 value = (i < NF && $(i + 1) ~ /^[A-Z]|[|]/) || word ~ /=/
                 sub(/=.*/, "", word)
                 valued[word] = valued[word] || value

@@ -41,7 +41,9 @@ public:
     void Commit();
 
     const std::filesystem::path& Target() const;
-    /// The new file's path until Commit() (for messages).
+    /// The new file's path until Commit(), for messages, and for a writer that can only
+    /// write a file by its name (a library's save function): it may open the file there
+    /// and write it, before Commit(), which syncs what it wrote.
     const std::filesystem::path& Path() const;
 
     /// Writes `bytes` as the whole new content of `target` (create, write, commit).

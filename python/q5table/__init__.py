@@ -44,6 +44,7 @@ from .errors import (
     WhiteBaseError,
 )
 from . import cgats, chart
+from .options import OptionKey
 from .samples import SPECTRAL_VALUES, WAVELENGTHS, Lab, Position, Sample, delta_e, patch_name, row_name
 from .table import UNITS, ChartRow, Table, Unit
 
@@ -67,6 +68,7 @@ __all__ = [
     "LibraryLoadError",
     "MeasurementFileError",
     "NotConnectedError",
+    "OptionKey",
     "ParameterError",
     "PlacementError",
     "Position",

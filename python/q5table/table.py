@@ -13,6 +13,7 @@ from typing import Any, Dict, Iterable, Iterator, List, Optional, Sequence, Tupl
 from . import _library
 from ._library import DeviceMessageHandler, ErrorHandler, PathLike
 from .errors import ChartError, ErrorCode, make_error
+from .options import OptionKey, parse_option_list
 from .samples import WAVELENGTHS, Position, Sample
 
 OptionValue = Union[str, bytes, bool, int, float]
@@ -196,6 +197,13 @@ class Table:
             self._raise_for("Q5_GetOption", outcome.failure[1], outcome)
         self._raise_for("Q5_GetOption", 0, outcome)
         return _library.decode_text(text)
+
+    def option_list(self) -> List[OptionKey]:
+        """Every key the library answers, and the instrument SDK's keys it passes on and
+        relies on, with its owner, access, the form of its value and its meaning, as the
+        library lists them (its option "Q5TOptionList"). Touches neither the table nor the
+        instrument SDK."""
+        return parse_option_list(self.option("Q5TOptionList"))
 
     def set_option(self, key: Union[str, bytes], value: OptionValue) -> None:
         """Sets an option. Booleans become "yes" / "no", numbers their decimal text.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -69,6 +70,23 @@ TEST_F(ReplacementFileTest, AFileNotCommittedLeavesTheTargetAsItWas) {
     }
     EXPECT_EQ(Read(target), "kept");
     EXPECT_EQ(Names(), std::vector<std::string>{"table.block"});
+}
+
+// A writer that takes only a file name (a library's save function) fills the new file at
+// Path() while the ReplacementFile holds it, and the commit keeps what it wrote.
+TEST_F(ReplacementFileTest, AWriterByNameFillsTheNewFile) {
+    const fs::path target = folder_ / "chart.cgats";
+    Put(target, "old");
+    {
+        ReplacementFile file(target);
+        std::FILE* byName = std::fopen(file.Path().string().c_str(), "wb");
+        ASSERT_NE(byName, nullptr);
+        ASSERT_GE(std::fputs("written by name", byName), 0);
+        ASSERT_EQ(std::fclose(byName), 0);
+        file.Commit();
+    }
+    EXPECT_EQ(Read(target), "written by name");
+    EXPECT_EQ(Names(), std::vector<std::string>{"chart.cgats"});
 }
 
 #ifndef _WIN32

@@ -8,10 +8,11 @@
 #include "Charts/Model/ChartStyle.h"
 #include "Charts/Pictures/ReadPicture.h"
 #include "Charts/Pictures/SrgbConverter.h"
-#include "Numbers.h"
+#include "Output/Numbers.h"
 #include "Q5tFixture.h"
 #include "Raster.h"
-#include "TableSession.h"
+#include "Subprocess.h"
+#include "Table/TableSession.h"
 #include "Utilities/Files/FileLock.h"
 #include "q5sim.h"
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // q5t's command line: options anywhere, negative numbers as arguments, values in both forms.
 #include "CommandLine.h"
-#include "HostError.h"
-#include "Numbers.h"
+#include "Failures/HostError.h"
+#include "Output/Numbers.h"
 
 #include <gtest/gtest.h>
 

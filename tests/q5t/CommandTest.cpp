@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Each subcommand of q5t on the simulated table: its main path, and a way it fails.
-#include "Numbers.h"
+#include "Output/Numbers.h"
 #include "Q5tFixture.h"
 #include "q5sim.h"
 

@@ -2,12 +2,13 @@
 // What q5t says about failures a user can act on: the library's message without C++
 // names, the table's travel, a real table's device file that will not open, a result
 // folder that cannot be written.
-#include "FailureHints.h"
+#include "Failures/FailureHints.h"
 #include "Charts/Table/HostLibrary.h"
-#include "FailureText.h"
+#include "Failures/FailureText.h"
 #include "Q5tFixture.h"
-#include "TableSession.h"
-#include "UsbPorts.h"
+#include "System/HostSystem.h"
+#include "Table/TableSession.h"
+#include "Table/UsbPorts.h"
 #include "q5sim.h"
 
 #include <filesystem>
@@ -187,4 +188,38 @@ TEST_F(FailureHintsTest, CountsAgreeWithTheirNouns) {
              std::to_string(y), "--cgats", cgats, "--png", png});
     ASSERT_EQ(one.exitCode, 0) << one.err;
     EXPECT_EQ(one.out, "wrote 1 patch to " + cgats + " and " + png + "\n");
+}
+
+// Hints follow the library's codes and named messages, whatever else the texts hold.
+TEST_F(FailureHintsTest, HintsAreKeyedOnCodesAndNamedMessages) {
+    HostLibrary library(SimulatedLibrary());
+    TableSession session(library);
+    FailureHints hints(library, session);
+    const auto hinted = [&](const CallError& error, const std::string& start) {
+        for (const std::string& hint : hints.For(error, Varneth::Tools::q5t::Unit::Millimetre)) {
+            if (hint.rfind(start, 0) == 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const std::string travel = "the table reaches ";
+    EXPECT_TRUE(hinted(CallError("Q5_SetPosition", Q5_ERROR_ILLEGAL_POSITION,
+                                 Q5_MESSAGE_POSITION_OUT_OF_RANGE, ""),
+                       travel));
+    // The controller's initialisation says so too, of a position no host asked for.
+    EXPECT_FALSE(hinted(CallError("Q5_IsTableConnected", Q5_ERROR_COMMUNICATION,
+                                  Q5_MESSAGE_POSITION_OUT_OF_RANGE, ""),
+                        travel));
+    const std::string sdk = std::string(Varneth::Tools::q5t::HostSystem::InstrumentSdkSearch());
+    EXPECT_TRUE(hinted(CallError("Q5_GetOption(\"Q5TVersion\")", CallError::NoCode,
+                                 "Can't load library 'libostrel.so': gone", ""),
+                       sdk));
+    EXPECT_TRUE(hinted(
+        CallError("Q5_Calibrate", Q5_ERROR_LIBRARY, Q5_MESSAGE_INCOMPLETE_INSTRUMENT_SDK, ""),
+        sdk));
+    // The instrument SDK loaded, but has no such mode: nothing about finding it.
+    EXPECT_FALSE(hinted(CallError("Q5_Calibrate", Q5_ERROR_LIBRARY, "Mode not supported.",
+                                  "Mode not supported.\nQ5LibraryException\n"),
+                        sdk));
 }

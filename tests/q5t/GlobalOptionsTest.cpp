@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The options every q5t command takes, run as processes: --version, help COMMAND, --,
 // --quiet, --option, and the --json form of info, position and option get.
+#include "Commands/CommandTable.h"
 #include "Q5tFixture.h"
-#include "TableCommands.h"
 #include "q5sim.h"
 
 #include <filesystem>
 #include <sstream>
 
-using Varneth::Tools::q5t::TableCommands;
+using Varneth::Tools::q5t::Command;
+using Varneth::Tools::q5t::CommandTable;
 
 namespace {
 
@@ -51,10 +52,11 @@ TEST_F(GlobalOptionsTest, VersionNamesQ5tTheLibraryAndItsFile) {
 }
 
 TEST_F(GlobalOptionsTest, HelpCommandEqualsTheCommandsHelp) {
-    for (const auto& description : TableCommands::Descriptions()) {
-        const ProcessResult help = RunQ5t({"help", description.name});
-        EXPECT_EQ(help.exitCode, 0) << description.name;
-        EXPECT_EQ(help.out, RunQ5t({description.name, "--help"}).out) << description.name;
+    for (const Command* command : CommandTable::All()) {
+        const std::string& name = command->Name();
+        const ProcessResult help = RunQ5t({"help", name});
+        EXPECT_EQ(help.exitCode, 0) << name;
+        EXPECT_EQ(help.out, RunQ5t({name, "--help"}).out) << name;
         ExpectNoTrailingBlanks(help.out);
     }
     const ProcessResult unknown = RunQ5t({"help", "fly"});

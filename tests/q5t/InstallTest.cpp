@@ -224,6 +224,8 @@ TEST_F(InstallTest, ManPageAndCompletionFollowTheHelpTexts) {
         {"'--libr'", "--library"},
         {"move 1 2 --unit ''", "in mm table"},
         {"--verbose demo '--real'", "--real-time"},
+        // An option named inside a sentence of the help is offered as itself.
+        {"measure '--uni'", "--unit"},
         {"help 'calib'", "calibrate"},
         {"-- '--us'", ""},
     };

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // q5t's JSON output read back by an independent parser: texts of every kind, numbers.
-#include "Json.h"
+#include "Output/Json.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

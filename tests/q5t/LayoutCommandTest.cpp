@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // q5t layout: a target laid out on a sheet, the layout file and the picture read back.
-#include "LayoutCommand.h"
+#include "Commands/LayoutCommand.h"
 #include "Charts/Files/LayoutFile.h"
 #include "Charts/Model/ChartLayout.h"
 #include "Charts/Model/Colour.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // q5t measure as a process: a spot reading of a chart patch, averaged, with its spectrum,
 // and the refusal to measure uncalibrated.
-#include "Numbers.h"
+#include "Output/Numbers.h"
 #include "Q5tFixture.h"
 #include "q5sim.h"
 

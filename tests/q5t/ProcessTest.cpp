@@ -1,16 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The q5t executable and the example host as processes: help, loading, exit codes, the
 // demo tour.
-#include "Numbers.h"
+#include "Commands/CommandTable.h"
+#include "Output/Numbers.h"
 #include "Q5tFixture.h"
-#include "TableCommands.h"
 #include "q5sim.h"
 
 #include <filesystem>
 #include <sstream>
 
+using Varneth::Tools::q5t::Command;
+using Varneth::Tools::q5t::CommandTable;
 using Varneth::Tools::q5t::FormatFixed;
-using Varneth::Tools::q5t::TableCommands;
 
 class ProcessTest : public Q5tFixture {
 protected:
@@ -20,13 +21,12 @@ protected:
 TEST_F(ProcessTest, HelpNeedsNoLibrary) {
     const ProcessResult overview = Q5t({"--help", "--library", "/nonexistent.so"});
     EXPECT_EQ(overview.exitCode, 0);
-    for (const auto& description : TableCommands::Descriptions()) {
-        EXPECT_NE(overview.out.find("  " + description.name + " "), std::string::npos)
-            << description.name;
-        const ProcessResult help =
-            Q5t({description.name, "--help", "--library", "/nonexistent.so"});
-        EXPECT_EQ(help.exitCode, 0) << description.name;
-        EXPECT_EQ(help.out.rfind("Usage: q5t " + description.name, 0), 0) << help.out;
+    for (const Command* command : CommandTable::All()) {
+        const std::string& name = command->Name();
+        EXPECT_NE(overview.out.find("  " + name + " "), std::string::npos) << name;
+        const ProcessResult help = Q5t({name, "--help", "--library", "/nonexistent.so"});
+        EXPECT_EQ(help.exitCode, 0) << name;
+        EXPECT_EQ(help.out.rfind("Usage: q5t " + name, 0), 0) << help.out;
     }
     const ProcessResult bare = Q5t({});
     EXPECT_EQ(bare.exitCode, 2);

@@ -2,7 +2,7 @@
 #include "Q5tFixture.h"
 
 #include "Application.h"
-#include "Numbers.h"
+#include "Output/Numbers.h"
 #include "q5sim.h"
 #include "q5table.h"
 

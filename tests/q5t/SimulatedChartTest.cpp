@@ -4,10 +4,10 @@
 #include "Charts/Files/LayoutFile.h"
 #include "Charts/Model/ChartLayout.h"
 #include "Charts/Table/HostLibrary.h"
-#include "HostError.h"
-#include "Numbers.h"
+#include "Failures/HostError.h"
+#include "Output/Numbers.h"
 #include "Q5tFixture.h"
-#include "SimulatorControl.h"
+#include "Table/SimulatorControl.h"
 #include "q5sim.h"
 
 #include <cmath>

@@ -25,8 +25,12 @@ std::string ReadText(const std::string& path) {
 
 StartedProcess::StartedProcess(const std::vector<std::string>& argv,
                                const std::vector<std::string>& environment,
-                               const std::string& workingDirectory)
+                               const std::string& workingDirectory, bool inputOpen)
     : outPath_(capture_.File("out")), errPath_(capture_.File("err")) {
+    int pipeEnds[2] = {-1, -1};
+    if (inputOpen && pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
     // The given entries replace the test's own of the same name: the first one wins.
     std::vector<std::string> env(environment.begin(), environment.end());
     for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -58,7 +62,7 @@ StartedProcess::StartedProcess(const std::vector<std::string>& argv,
     if (pid_ == 0) {
         const int out = open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int in = open("/dev/null", O_RDONLY);
+        const int in = inputOpen ? pipeEnds[0] : open("/dev/null", O_RDONLY);
         if (out < 0 || err < 0 || in < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
             dup2(in, 0) < 0) {
             _exit(126);
@@ -68,6 +72,10 @@ StartedProcess::StartedProcess(const std::vector<std::string>& argv,
         }
         execve(args[0], args.data(), envp.data());
         _exit(127);
+    }
+    if (inputOpen) {
+        close(pipeEnds[0]);
+        input_ = pipeEnds[1];
     }
 }
 
@@ -89,7 +97,28 @@ ProcessResult StartedProcess::Wait() {
             throw std::runtime_error("waitpid failed");
         }
     }
+    return Reaped(status);
+}
+
+bool StartedProcess::Ended(ProcessResult& result) {
+    int status = 0;
+    const pid_t reaped = waitpid(pid_, &status, WNOHANG);
+    if (reaped < 0 && errno != EINTR) {
+        throw std::runtime_error("waitpid failed");
+    }
+    if (reaped != pid_) {
+        return false;
+    }
+    result = Reaped(status);
+    return true;
+}
+
+ProcessResult StartedProcess::Reaped(int status) {
     pid_ = -1;
+    if (input_ >= 0) {
+        close(input_);
+        input_ = -1;
+    }
     ProcessResult result;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.out = ReadText(outPath_);

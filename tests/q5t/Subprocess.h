@@ -29,13 +29,14 @@ private:
     std::string path_;
 };
 
-// A program started with its outputs captured and its input at end of file, to be signalled
-// while it runs; killed and reaped at destruction unless waited for.
+// A program started with its outputs captured and its input at end of file (or, with
+// `inputOpen`, a pipe that stays open and empty until it ends: it waits for input), to be
+// signalled while it runs; killed and reaped at destruction unless waited for.
 class StartedProcess {
 public:
     StartedProcess(const std::vector<std::string>& argv,
                    const std::vector<std::string>& environment = {},
-                   const std::string& workingDirectory = "");
+                   const std::string& workingDirectory = "", bool inputOpen = false);
     ~StartedProcess();
     StartedProcess(const StartedProcess&) = delete;
     StartedProcess& operator=(const StartedProcess&) = delete;
@@ -45,12 +46,18 @@ public:
     std::string OutSoFar() const;
     // Waits for its end.
     ProcessResult Wait();
+    // Whether it has ended (then `result` holds how), without waiting.
+    bool Ended(ProcessResult& result);
 
 private:
+    ProcessResult Reaped(int status);
+
     TemporaryFolder capture_;
     std::string outPath_;
     std::string errPath_;
     int pid_ = -1;
+    // The pipe's end that keeps the input open; -1 for none.
+    int input_ = -1;
 };
 
 std::string ReadText(const std::string& path);

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // q5t's commands for the table's white base and its configuration block: sync-white, white
 // show, flash backup and flash restore, on the simulated table.
-#include "FlashBlockFile.h"
-#include "Numbers.h"
+#include "Files/FlashBlockFile.h"
+#include "Files/WhiteBaseFile.h"
+#include "Output/Numbers.h"
 #include "Q5tFixture.h"
-#include "WhiteBaseFile.h"
 #include "q5sim.h"
 
 #include <filesystem>
@@ -133,6 +133,39 @@ TEST_F(WhiteAndFlashCommandTest, SyncWhiteShowsBothSavesTheOldOneAndStoresTheNew
     // Without a backup, no file comes.
     ASSERT_EQ(Run({"sync-white", backup, "--no-backup"}).exitCode, 0);
     EXPECT_FALSE(std::ifstream(folder_.File("white.previous-3.txt")).good());
+}
+
+// --backup FILE is never the white base being stored, and replaces an existing file only
+// with --force; a refusal comes before the table is touched.
+TEST_F(WhiteAndFlashCommandTest, SyncWhiteBackupTakesNoExistingFileUnasked) {
+    const std::vector<double> factory = Stored();
+    const std::string white = folder_.File("white.txt");
+    WriteValues(white, Ramp(0.8));
+    const std::string text = ReadText(white);
+    const int erases = Erases();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"sync-white", white, "--backup", white},
+          {"sync-white", white, "--backup", white, "--force"},
+          {"sync-white", white, "--force", "--backup", folder_.Path() + "/./white.txt"}}) {
+        const Outcome own = Run(args);
+        EXPECT_EQ(own.exitCode, 2) << own.err;
+        EXPECT_EQ(own.err, "q5t: the backup would overwrite the white base '" + white +
+                               "': choose another --backup FILE\n");
+    }
+    const std::string kept = folder_.File("kept.txt");
+    std::ofstream(kept) << "an earlier backup\n";
+    const Outcome existing = Run({"sync-white", white, "--backup", kept});
+    EXPECT_EQ(existing.exitCode, 3) << existing.err;
+    EXPECT_EQ(existing.err, "q5t: '" + kept + "' exists already (--force replaces it)\n");
+    EXPECT_EQ(ReadText(kept), "an earlier backup\n");
+    EXPECT_EQ(ReadText(white), text);
+    EXPECT_EQ(Erases(), erases);
+    EXPECT_EQ(Stored(), factory);
+
+    const Outcome forced = Run({"sync-white", white, "--backup", kept, "--force"});
+    ASSERT_EQ(forced.exitCode, 0) << forced.err;
+    EXPECT_EQ(WhiteBaseFile::Read(kept), factory);
+    EXPECT_EQ(ReadText(white), text);
 }
 
 TEST_F(WhiteAndFlashCommandTest, SyncWhiteRefusesAnythingButAPlausibleWhiteBaseBeforeTheTable) {

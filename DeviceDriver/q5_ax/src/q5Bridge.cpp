@@ -88,7 +88,7 @@ q5Bridge::q5Bridge() : functions_(new Functions()) {
         throw Q5LibraryException(e.what(),
                                  Q5_HERE("Varneth::DeviceDriver::Q5T::q5Bridge::LoadLibraryA"));
     } catch (...) {
-        throw Q5LibraryException("Can't load q5C.framework.",
+        throw Q5LibraryException(Q5_MESSAGE_CANNOT_LOAD "q5C.framework.",
                                  Q5_HERE("Varneth::DeviceDriver::Q5T::q5Bridge::LoadLibraryA"));
     }
     ThrowIfInvalid();
@@ -100,7 +100,7 @@ q5Bridge::~q5Bridge() = default;
 void q5Bridge::ThrowIfInvalid() const {
     Q5_GUARD("Varneth::DeviceDriver::Q5T::q5Bridge::ThrowIfInvalid")
     if (!functions_->Complete())
-        throw Q5LibraryException("Invalid q5SDK function pointer.", Q5_HERE());
+        throw Q5LibraryException(Q5_MESSAGE_INCOMPLETE_INSTRUMENT_SDK, Q5_HERE());
     Q5_CATCH()
 }
 

@@ -3,6 +3,7 @@
 #include "Position.h"
 #include "Utilities/Exceptions/Guard.h"
 #include "q5TableExceptions.h"
+#include "q5table.h"
 
 #include <cfloat>
 #include <cmath>
@@ -19,7 +20,7 @@ inline int32_t TruncateToTableUnits(double value, const Utilities::Exceptions::S
     const double truncated = std::trunc(value);
     if (!(truncated >= double(std::numeric_limits<int32_t>::min()) &&
           truncated <= double(std::numeric_limits<int32_t>::max())))
-        throw IllegalPositionException("Position out of range.", site.Location());
+        throw IllegalPositionException(Q5_MESSAGE_POSITION_OUT_OF_RANGE, site.Location());
     return static_cast<int32_t>(truncated);
 }
 

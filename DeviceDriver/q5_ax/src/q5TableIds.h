@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // Every id of the table's properties and of its configuration block, named once, and the
-// table of the table's properties: option key, type, default, and whether the value is
-// read from the controller on every access. The properties, the key translation and the
-// option code read it; nothing else writes an id as a number.
+// table of the table's properties: option key, type, default, whether the value is read
+// from the controller on every access, and what the option list tells hosts of its key.
+// The properties, the key translation and the option code read it; nothing else writes an
+// id as a number.
 #include "q5table.h"
 
 #include <cstddef>
@@ -95,6 +96,13 @@ constexpr bool IsLive(uint16_t id) {
 enum class KeyType { None, Long, Bool };
 enum class ValueType { Long, Float };
 
+/// What the option list ("Q5TOptionList") tells a host of a key: the form of its value and
+/// what it is, one line each.
+struct KeyText {
+    const char* form;
+    const char* meaning;
+};
+
 struct TableProperty {
     uint16_t id;
     /// The option key, or null for a property reached only by its id.
@@ -104,34 +112,59 @@ struct TableProperty {
     /// What the table starts with; a live property has none.
     double defaultValue;
     bool live;
+    /// A live value the controller only reports (setting it fails).
+    bool readOnly;
+    /// What the option list says of the key; none for a property without one.
+    KeyText text;
 };
+
+// The forms of values that many keys share.
+inline constexpr const char* YesNo = "yes|no (or 1|0)";
+inline constexpr const char* WholeNumber = "whole number";
+inline constexpr const char* TableUnits = "whole number of table units (0.1 mm)";
 
 // clang-format off
 inline constexpr TableProperty TableProperties[] = {
-    {MoveSpeed,               "Q5TMoveSpeed",                     KeyType::Long, ValueType::Long,  300,  false},
-    {ScanSpeed,               "Q5TScanSpeed",                     KeyType::Long, ValueType::Long,  160,  false},
-    {ScanDelay,               "Q5TScanDelay",                     KeyType::Long, ValueType::Long,  200,  false},
-    {VisorCoordinates,        "Q5TIsVisorCoordinate",             KeyType::Bool, ValueType::Long,  0,    false},
-    {Unit,                    nullptr,                            KeyType::None, ValueType::Long,  0,    false},
-    {PlacementCheck,          nullptr,                            KeyType::None, ValueType::Long,  1,    false},
-    {PlacementTolerance,      nullptr,                            KeyType::None, ValueType::Float, 1.15, false},
-    {DirtCheck,               nullptr,                            KeyType::None, ValueType::Long,  1,    false},
-    {DirtCheckOffset,         nullptr,                            KeyType::None, ValueType::Long,  -10,  false},
-    {DirtThreshold,           nullptr,                            KeyType::None, ValueType::Float, 0.2,  false},
+    {MoveSpeed,               "Q5TMoveSpeed",                     KeyType::Long, ValueType::Long,  300,  false, false,
+     {"whole number, 1 to Q5TMaxSpeed", "speed of moves and of the move to a scan's start (default 300)"}},
+    {ScanSpeed,               "Q5TScanSpeed",                     KeyType::Long, ValueType::Long,  160,  false, false,
+     {"whole number, 1 to Q5TMaxSpeed", "speed of the head while it scans (default 160)"}},
+    {ScanDelay,               "Q5TScanDelay",                     KeyType::Long, ValueType::Long,  200,  false, false,
+     {"whole number of ms", "pause before a scan's move starts, in ms (default 200 ms)"}},
+    {VisorCoordinates,        "Q5TIsVisorCoordinate",             KeyType::Bool, ValueType::Long,  0,    false, false,
+     {YesNo, "positions are visor coordinates (default no)"}},
+    {Unit,                    nullptr,                            KeyType::None, ValueType::Long,  0,    false, false, {}},
+    {PlacementCheck,          nullptr,                            KeyType::None, ValueType::Long,  1,    false, false, {}},
+    {PlacementTolerance,      nullptr,                            KeyType::None, ValueType::Float, 1.15, false, false, {}},
+    {DirtCheck,               nullptr,                            KeyType::None, ValueType::Long,  1,    false, false, {}},
+    {DirtCheckOffset,         nullptr,                            KeyType::None, ValueType::Long,  -10,  false, false, {}},
+    {DirtThreshold,           nullptr,                            KeyType::None, ValueType::Float, 0.2,  false, false, {}},
     // Its option, "Q5TRecognitionAlgorithm", also switches the instrument's recognition.
-    {RecognitionAlgorithm,    nullptr,                            KeyType::None, ValueType::Long,  2,    false},
-    {FirmwareVersion,         "Q5TFirmwareVersion",               KeyType::Long, ValueType::Long,  0,    true},
-    {HoldPosition,            "Q5THoldPosition",                  KeyType::Bool, ValueType::Long,  0,    true},
-    {ElectrostaticFoil,       "Q5TEnableElectrostaticFoil",       KeyType::Bool, ValueType::Long,  0,    true},
-    {ElectrostaticFoilButton, "Q5TEnableElectrostaticFoilButton", KeyType::Bool, ValueType::Long,  0,    true},
-    {MetricAbsHomeMovements,  "Q5TMetricAbsHomeMovements",        KeyType::Long, ValueType::Long,  0,    true},
-    {MetricAbsMovements,      "Q5TMetricAbsMovements",            KeyType::Long, ValueType::Long,  0,    true},
-    {MetricAbsDistance,       "Q5TMetricAbsDistance",             KeyType::Long, ValueType::Long,  0,    true},
-    {MetricResets,            "Q5TMetricResets",                  KeyType::Long, ValueType::Long,  0,    true},
-    {MetricRelHomeMovements,  "Q5TMetricRelHomeMovements",        KeyType::Long, ValueType::Long,  0,    true},
-    {MetricRelMovements,      "Q5TMetricRelMovements",            KeyType::Long, ValueType::Long,  0,    true},
-    {MetricRelDistance,       "Q5TMetricRelDistance",             KeyType::Long, ValueType::Long,  0,    true},
-    {SerialNumber,            "Q5TSerialNumber",                  KeyType::Long, ValueType::Long,  0,    true},
+    {RecognitionAlgorithm,    nullptr,                            KeyType::None, ValueType::Long,  2,    false, false, {}},
+    {FirmwareVersion,         "Q5TFirmwareVersion",               KeyType::Long, ValueType::Long,  0,    true, true,
+     {WholeNumber, "the controller's firmware"}},
+    {HoldPosition,            "Q5THoldPosition",                  KeyType::Bool, ValueType::Long,  0,    true, false,
+     {YesNo, "the motors hold the head"}},
+    {ElectrostaticFoil,       "Q5TEnableElectrostaticFoil",       KeyType::Bool, ValueType::Long,  0,    true, false,
+     {YesNo, "the electrostatic foil holds the sheet"}},
+    {ElectrostaticFoilButton, "Q5TEnableElectrostaticFoilButton", KeyType::Bool, ValueType::Long,  0,    true, false,
+     {YesNo, "the table's foil button works"}},
+    {MetricAbsHomeMovements,  "Q5TMetricAbsHomeMovements",        KeyType::Long, ValueType::Long,  0,    true, true,
+     {WholeNumber, "homings, ever"}},
+    {MetricAbsMovements,      "Q5TMetricAbsMovements",            KeyType::Long, ValueType::Long,  0,    true, true,
+     {WholeNumber, "moves, ever"}},
+    {MetricAbsDistance,       "Q5TMetricAbsDistance",             KeyType::Long, ValueType::Long,  0,    true, true,
+     {TableUnits, "distance travelled, ever"}},
+    {MetricResets,            "Q5TMetricResets",                  KeyType::Long, ValueType::Long,  0,    true, true,
+     {WholeNumber, "controller resets"}},
+    {MetricRelHomeMovements,  "Q5TMetricRelHomeMovements",        KeyType::Long, ValueType::Long,  0,    true, true,
+     {WholeNumber, "homings since the last reset"}},
+    {MetricRelMovements,      "Q5TMetricRelMovements",            KeyType::Long, ValueType::Long,  0,    true, true,
+     {WholeNumber, "moves since the last reset"}},
+    {MetricRelDistance,       "Q5TMetricRelDistance",             KeyType::Long, ValueType::Long,  0,    true, true,
+     {TableUnits, "distance travelled since the last reset"}},
+    {SerialNumber,            "Q5TSerialNumber",                  KeyType::Long, ValueType::Long,  0,    true, true,
+     {WholeNumber, "the serial number of the table's USB converter"}},
 };
 // clang-format on
 
@@ -139,10 +172,14 @@ inline constexpr TableProperty TableProperties[] = {
 struct FlashKey {
     const char* key;
     uint16_t id;
+    KeyText text;
 };
 inline constexpr FlashKey FlashKeys[] = {
-    {"Q5TLastWhiteBaseTransferTime", WhiteBaseTransferTime},
-    {"Q5TMaxSpeed", MaximumSpeed},
+    {"Q5TLastWhiteBaseTransferTime",
+     WhiteBaseTransferTime,
+     {"whole number of seconds since 1970-01-01 00:00 UTC",
+      "when the white base was last stored in the table"}},
+    {"Q5TMaxSpeed", MaximumSpeed, {WholeNumber, "the table's highest speed (configuration block)"}},
 };
 
 } // namespace Varneth::DeviceDriver::Q5T::Ids

@@ -111,6 +111,13 @@ public:
     /// The process-wide option state back to that of a freshly loaded library: not usable
     /// without an instrument, no serial-port log setting. Part of "Reset"/"All".
     static void ResetOptionState();
+    /// "Q5TOptionList": one line for every key the library answers or passes on to the
+    /// instrument SDK and relies on, in five fields separated by tabs: the key (a family of
+    /// keys written with its variable part in angle brackets: "Q5TFlash_<id>"), its owner
+    /// ("table", "library" or "instrument"), its access ("get", "set" or "get set", and
+    /// "opening" after them for a library setting that opening a table reads), the form of
+    /// its value, and what it is. Touches neither the table nor the instrument SDK.
+    static const std::string& OptionList();
     /// The version texts; empty when the key is not a version key.
     std::string GetOptionVersion(const std::string& key);
     /// A key of decimal digits only, Ids::FirstPropertyKey to Ids::LastPropertyKey, naming a
@@ -120,8 +127,12 @@ public:
     std::string EnterBackdoor(const std::string& key);
 
 private:
-    /// The library's own option keys, each once: its value's type, how it is read and set.
+    /// The library's own option keys, each once: its value's type, how it is read and set,
+    /// and what the option list says of it.
     struct Option;
+    /// Every Option by its key, and the option list.
+    struct OptionRegistry;
+    static const OptionRegistry& Options();
     /// The option of a key; null for a key that is not the library's (a service-mode key or
     /// one for the instrument SDK).
     static const Option* FindOption(const std::string& key);

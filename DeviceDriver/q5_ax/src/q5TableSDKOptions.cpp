@@ -91,6 +91,65 @@ struct OptionValue {
     bool flag;
 };
 
+namespace {
+
+// Who answers a key, as the option list names it.
+const char* const OwnerTable = "table";
+const char* const OwnerLibrary = "library";
+const char* const OwnerInstrument = "instrument";
+
+// What the option list says of a key besides its access.
+struct KeyListing {
+    const char* owner;
+    Ids::KeyText text;
+    /// A table property the controller only reports: it has a writer, which refuses it.
+    bool readOnly = false;
+    /// A setting of the library that opening a table reads: set before the table is opened.
+    bool readAtOpening = false;
+};
+
+// Keys of the instrument SDK that the library passes on unchanged and relies on itself.
+struct InstrumentKey {
+    const char* key;
+    bool settable;
+    Ids::KeyText text;
+};
+const InstrumentKey InstrumentKeys[] = {
+    {"DeviceType",
+     true,
+     {"Ostrel<N>", "which instrument the instrument SDK addresses (the library selects the "
+                   "head's)"}},
+    {"SerialNumber", false, {Ids::WholeNumber, "the selected instrument's serial number"}},
+    {"MeasurementMode",
+     true,
+     {"SingleReflectance|ScanningReflectance", "how the instrument measures"}},
+    {"AvailableMeasurementModes",
+     false,
+     {"mode names", "the measurement modes the instrument offers"}},
+    {"IntegrationTime",
+     false,
+     {"number of seconds", "time per sample, in s (longer when the instrument sits badly)"}},
+    {"NoPersistentCalibrationLog", true, {Ids::YesNo, "the instrument keeps no calibration log"}},
+    {"Recognition", true, {"yes|no", "a scan is split into patches where the colour changes"}},
+    {"ColorSpaceDescription.Type", true, {"CIELab", "colour space of Q5_GetTriStimulus"}},
+    {"Colorimetric.Illumination", true, {"D50", "illuminant of colours"}},
+    {"Colorimetric.Observer", true, {"TwoDegree", "observer of colours"}},
+    {"1100",
+     false,
+     {"36 numbers separated by blanks", "the instrument's white reference, 380 to 730 nm"}},
+};
+
+// One line of the option list.
+std::string ListLine(const std::string& key, bool get, bool set, const KeyListing& listing) {
+    std::string access = get && set ? "get set" : get ? "get" : "set";
+    if (listing.readAtOpening)
+        access += " opening";
+    return key + '\t' + listing.owner + '\t' + access + '\t' + listing.text.form + '\t' +
+           listing.text.meaning;
+}
+
+} // namespace
+
 // A reader of a null: the instrument SDK answers the key; a writer of null: the instrument
 // SDK takes it. `id` is the property or configuration-block id an option stands for.
 struct q5TableSDK::Option {
@@ -104,11 +163,28 @@ struct q5TableSDK::Option {
     bool resetsLibrary = false;
 };
 
-const q5TableSDK::Option* q5TableSDK::FindOption(const std::string& key) {
+struct q5TableSDK::OptionRegistry {
+    std::map<std::string, Option> options;
+    /// Q5TOptionList's answer: the keys in the order they were registered, a line each.
+    std::string list;
+
+    void List(const std::string& line) { list += (list.empty() ? "" : "\n") + line; }
+};
+
+const q5TableSDK::OptionRegistry& q5TableSDK::Options() {
     using T = OptionType;
-    static const std::map<std::string, Option> Registry = [] {
-        std::map<std::string, Option> options;
-        const auto add = [&options](Option option) { options.emplace(option.key, option); };
+    static const OptionRegistry Registry = [] {
+        OptionRegistry registry;
+        const auto add = [&registry](Option option, const KeyListing& listing) {
+            registry.List(ListLine(
+                option.key, option.get != nullptr,
+                (option.set != nullptr && !listing.readOnly) || option.resetsLibrary, listing));
+            registry.options.emplace(option.key, std::move(option));
+        };
+        // A family of keys, which the rules of Q5_GetOption and Q5_SetOption recognise.
+        const auto family = [&registry](const char* key, bool set, const KeyListing& listing) {
+            registry.List(ListLine(key, true, set, listing));
+        };
         // The table's properties, as Ids::TableProperties names them.
         for (const Ids::TableProperty& property : Ids::TableProperties) {
             if (property.keyType == Ids::KeyType::None)
@@ -127,7 +203,8 @@ const q5TableSDK::Option* q5TableSDK::FindOption(const std::string& key) {
                      sdk.Table()->SetProperty(o.id, value);
                      return int32_t{0};
                  },
-                 property.id});
+                 property.id},
+                {OwnerTable, property.text, property.readOnly});
         }
         // Values of the configuration block.
         for (const Ids::FlashKey& flash : Ids::FlashKeys)
@@ -135,12 +212,23 @@ const q5TableSDK::Option* q5TableSDK::FindOption(const std::string& key) {
                  [](q5TableSDK& sdk, const Option& o) {
                      return PropertyToString(sdk.Table()->GetFlashProperty(o.id));
                  },
-                 nullptr, flash.id});
-        for (const char* version : {"Q5TVersion", "Q5TMajorVersion", "Q5TMinorVersion",
-                                    "Q5TRevisionVersion", "Q5TBuildVersion"})
-            add({version, T::Text,
-                 [](q5TableSDK& sdk, const Option& o) { return sdk.GetOptionVersion(o.key); },
-                 nullptr});
+                 nullptr, flash.id},
+                {OwnerTable, flash.text});
+        family("Q5TFlash_<id>", false,
+               {OwnerTable,
+                {"number, or numbers separated by blanks",
+                 "a value of the table's configuration block by its id"}});
+        add({"Q5TEnableWhitebaseCorrection", T::Bool, nullptr,
+             [](q5TableSDK& sdk, const Option&, const OptionValue& v) {
+                 SmartPointer<q5Table> table = sdk.Table();
+                 table->ResetCorrecturVectorInQ5SDK();
+                 if (v.flag)
+                     table->SetCorrecturVectorInQ5SDK();
+                 return int32_t{0};
+             }},
+            {OwnerTable,
+             {Ids::YesNo,
+              "install (yes) or remove (no) the white-base correction in the instrument"}});
         add({"Q5TRecognitionAlgorithm", T::Long,
              [](q5TableSDK& sdk, const Option& o) {
                  return PropertyToString(sdk.Table()->GetProperty(o.id));
@@ -150,34 +238,10 @@ const q5TableSDK::Option* q5TableSDK::FindOption(const std::string& key) {
                  return q5Bridge::Instance().Q5_SetOption("Recognition",
                                                           v.number != 0 ? "yes" : "no");
              },
-             Ids::RecognitionAlgorithm});
-        add({"Q5TEnableWhitebaseCorrection", T::Bool, nullptr,
-             [](q5TableSDK& sdk, const Option&, const OptionValue& v) {
-                 SmartPointer<q5Table> table = sdk.Table();
-                 table->ResetCorrecturVectorInQ5SDK();
-                 if (v.flag)
-                     table->SetCorrecturVectorInQ5SDK();
-                 return int32_t{0};
-             }});
-        add({"Q5TUseableWithoutQ5", T::Bool,
-             [](q5TableSDK&, const Option&) {
-                 return std::string(GetUseableWithoutQ5() ? "yes" : "no");
-             },
-             [](q5TableSDK&, const Option&, const OptionValue& v) {
-                 SetUseableWithoutQ5(v.flag);
-                 return int32_t{0};
-             }});
-        add({"Q5TWriteToSerialLogFile", T::Text, nullptr,
-             [](q5TableSDK& sdk, const Option&, const OptionValue& v) {
-                 sdk.Table()->GetComManager()->WriteToSerialLogFile(v.text);
-                 return int32_t{0};
-             }});
-        add({"Q5TSerialPortLogFile", T::Text,
-             [](q5TableSDK&, const Option&) { return SerialPortLogSetting(); },
-             [](q5TableSDK&, const Option&, const OptionValue& v) {
-                 SerialPortLogSetting() = IsTrue(v.text) ? "FTDI" : IsFalse(v.text) ? "" : v.text;
-                 return int32_t{0};
-             }});
+             Ids::RecognitionAlgorithm},
+            {OwnerTable,
+             {"0, 1 or 2",
+              "how scans find patches; 0 turns the instrument's recognition off (default 2)"}});
         add({"Q5TDeviceType", T::Text,
              [](q5TableSDK& sdk, const Option&) {
                  return DeviceTypePrefix +
@@ -186,41 +250,117 @@ const q5TableSDK::Option* q5TableSDK::FindOption(const std::string& key) {
              [](q5TableSDK& sdk, const Option&, const OptionValue& v) {
                  sdk.SelectTable(v.text);
                  return int32_t{0};
-             }});
+             }},
+            {OwnerTable,
+             {"Q5TOstrelTable<N>, N from 1 to 127",
+              "which table the library opens (q5t devices lists them)"}});
+        add({"Q5TConnection", T::Text,
+             [](q5TableSDK& sdk, const Option&) {
+                 return std::string(sdk.Q5_IsTableConnected() ? "yes" : "no");
+             },
+             nullptr},
+            {OwnerTable, {"yes|no", "whether the table is connected"}});
+        add({"Q5TQ5SerialNumber", T::Text,
+             [](q5TableSDK& sdk, const Option&) { return sdk.Table()->GetQ5SerialNumber(); },
+             nullptr},
+            {OwnerTable, {"text", "serial number of the instrument found in the head"}});
         add({"Q5TFlashBlock", T::Text,
              [](q5TableSDK& sdk, const Option&) { return sdk.GetFlashBlock(); },
              [](q5TableSDK& sdk, const Option&, const OptionValue& v) {
                  sdk.SetFlashBlock(v.text);
                  return int32_t{0};
-             }});
-        add({"Q5TConnection", T::Text,
-             [](q5TableSDK& sdk, const Option&) {
-                 return std::string(sdk.Q5_IsTableConnected() ? "yes" : "no");
-             },
-             nullptr});
-        add({"Q5TQ5SerialNumber", T::Text,
-             [](q5TableSDK& sdk, const Option&) { return sdk.Table()->GetQ5SerialNumber(); },
-             nullptr});
+             }},
+            {OwnerTable,
+             {"two hex digits a byte",
+              "the table's whole configuration block; setting one writes it into the table"}});
         add({"Q5TFlashRepair", T::Text,
-             [](q5TableSDK&, const Option&) { return q5Table::GetFlashRepair(); }, nullptr});
+             [](q5TableSDK&, const Option&) { return q5Table::GetFlashRepair(); }, nullptr},
+            {OwnerTable,
+             {"text", "what the last opening that found the table's configuration block "
+                      "missing or damaged did about it; empty when none did"}});
+        family("<id>", true,
+               {OwnerTable,
+                {"number, or numbers separated by blanks",
+                 "service mode: the table's property with that id, 5000 to 5999 (5030 is the "
+                 "unit)"}});
+        add({"Q5TUseableWithoutQ5", T::Bool,
+             [](q5TableSDK&, const Option&) {
+                 return std::string(GetUseableWithoutQ5() ? "yes" : "no");
+             },
+             [](q5TableSDK&, const Option&, const OptionValue& v) {
+                 SetUseableWithoutQ5(v.flag);
+                 return int32_t{0};
+             }},
+            {OwnerLibrary,
+             {Ids::YesNo, "open the table without looking for an instrument in its head"},
+             false,
+             true});
+        add({"Q5TSerialPortLogFile", T::Text,
+             [](q5TableSDK&, const Option&) { return SerialPortLogSetting(); },
+             [](q5TableSDK&, const Option&, const OptionValue& v) {
+                 SerialPortLogSetting() = IsTrue(v.text) ? "FTDI" : IsFalse(v.text) ? "" : v.text;
+                 return int32_t{0};
+             }},
+            {OwnerLibrary,
+             {"yes|no or a name", "the serial-port log setting (stored only; no log is written)"},
+             false,
+             true});
+        add({"Q5TWriteToSerialLogFile", T::Text, nullptr,
+             [](q5TableSDK& sdk, const Option&, const OptionValue& v) {
+                 sdk.Table()->GetComManager()->WriteToSerialLogFile(v.text);
+                 return int32_t{0};
+             }},
+            {OwnerLibrary, {"text", "a line for the serial log (no log is written)"}});
+        const std::pair<const char*, Ids::KeyText> versions[] = {
+            {"Q5TVersion", {"text", "the library's version"}},
+            {"Q5TMajorVersion", {Ids::WholeNumber, "the library's major version"}},
+            {"Q5TMinorVersion", {Ids::WholeNumber, "the library's minor version"}},
+            {"Q5TRevisionVersion", {Ids::WholeNumber, "the library's revision"}},
+            {"Q5TBuildVersion", {Ids::WholeNumber, "the library's build number"}}};
+        for (const auto& [version, text] : versions)
+            add({version, T::Text,
+                 [](q5TableSDK& sdk, const Option& o) { return sdk.GetOptionVersion(o.key); },
+                 nullptr},
+                {OwnerLibrary, text});
         add({"LastError", T::Text,
              [](q5TableSDK& sdk, const Option&) { return std::string(sdk.lastError_.what()); },
-             nullptr});
+             nullptr},
+            {OwnerLibrary, {"text", "the message of the previous call's failure"}});
         add({"ExtendedErrorInformation", T::Text,
              [](q5TableSDK& sdk, const Option&) { return sdk.lastError_.ExtendedDescription(); },
-             nullptr});
+             nullptr},
+            {OwnerLibrary, {"text", "the previous failure's message, class and trace"}});
+        add({"Q5TOptionList", T::Text, [](q5TableSDK&, const Option&) { return OptionList(); },
+             nullptr},
+            {OwnerLibrary,
+             {"lines of five fields separated by tabs: key, owner, access, form, meaning",
+              "every key the library answers or passes on and relies on, one a line"}});
+        // Handled by the exports, which alone can drop the whole state; any other value of
+        // "Reset" is the instrument SDK's.
+        add({"Reset", T::Text, nullptr, nullptr, 0, true},
+            {OwnerLibrary, {"All (or Q5TAll)", "close the table and unload the instrument SDK"}});
         add({"Please throw an exception in the q5ax SDK", T::Text,
              [](q5TableSDK&, const Option&) -> std::string {
                  throw std::runtime_error("You wanted a 'throw' in the q5ax SDK, I did it!");
              },
-             nullptr});
-        // Handled by the exports, which alone can drop the whole state; any other value of
-        // "Reset" is the instrument SDK's.
-        add({"Reset", T::Text, nullptr, nullptr, 0, true});
-        return options;
+             nullptr},
+            {OwnerLibrary, {"-", "fails on purpose, to try a host's error handling"}});
+        for (const InstrumentKey& instrument : InstrumentKeys)
+            registry.List(ListLine(instrument.key, true, instrument.settable,
+                                   {OwnerInstrument, instrument.text}));
+        return registry;
     }();
-    const auto found = Registry.find(key);
-    return found == Registry.end() ? nullptr : &found->second;
+    return Registry;
+}
+
+const q5TableSDK::Option* q5TableSDK::FindOption(const std::string& key) {
+    const std::map<std::string, Option>& options = Options().options;
+    const auto found = options.find(key);
+    return found == options.end() ? nullptr : &found->second;
+}
+
+const std::string& q5TableSDK::OptionList() {
+    return Options().list;
 }
 
 bool q5TableSDK::ResetsLibrary(const char* key, const char* value) {

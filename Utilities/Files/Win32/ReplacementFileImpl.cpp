@@ -29,10 +29,11 @@ std::unique_ptr<ReplacementFile::Impl>
 ReplacementFile::Impl::CreateNew(const std::filesystem::path& path, unsigned /*mode*/,
                                  const std::string& failure) {
     // CREATE_NEW fails on any existing name, a link included; the reparse flag keeps a
-    // link made in between from being followed.
+    // link made in between from being followed. Shared for writing, as a POSIX file is:
+    // a writer that takes only a file name may fill the file at Path().
     const HANDLE handle =
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // HostSystem's and ClassicNumbers' Win32 halves.
-#include "HostSystem.h"
+#include "System/HostSystem.h"
 #include "Charts/Files/ClassicNumbers.h"
 
 #include <gtest/gtest.h>

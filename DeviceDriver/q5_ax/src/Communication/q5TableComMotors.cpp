@@ -6,6 +6,7 @@
 #include "Utilities/Tools/HexStringHelper.h"
 #include "Utilities/Tools/LexicalCast.h"
 #include "q5TableExceptions.h"
+#include "q5table.h"
 
 #include <limits>
 #include <string>
@@ -36,7 +37,7 @@ char Digit(int value) {
 std::string InitializationText(uint8_t code) {
     switch (code) {
     case 1:
-        return "Position out of range.";
+        return Q5_MESSAGE_POSITION_OUT_OF_RANGE;
     case 3:
         return "Maximum accuracy exceeded.";
     case 4:
@@ -117,7 +118,7 @@ q5TableComCommand q5TableComMotors::MoveStart(int32_t x, int32_t y, int32_t spee
     Q5_GUARD("Varneth::DeviceDriver::Q5T::Communication::q5TableComMotors::MoveStart")
     CheckSpeed(speed);
     if (!FitsCoordinate(x) || !FitsCoordinate(y))
-        throw IllegalPositionException("Position out of range.", Q5_HERE());
+        throw IllegalPositionException(Q5_MESSAGE_POSITION_OUT_OF_RANGE, Q5_HERE());
     HoldPosition(true);
     q5TableComCommand command('m', Digit(visor + 2 * scan), 0);
     command.SetParameters(HexStringHelper::ToHexString(x, 4) + HexStringHelper::ToHexString(y, 4) +
@@ -191,7 +192,7 @@ void q5TableComMotors::ThrowIfMoveError(uint8_t code) {
     case 0:
         return;
     case 1:
-        throw IllegalPositionException("Position out of range.", Q5_HERE());
+        throw IllegalPositionException(Q5_MESSAGE_POSITION_OUT_OF_RANGE, Q5_HERE());
     case 2:
         throw ResourceException("Speed out of range.", Q5_HERE());
     case 3:

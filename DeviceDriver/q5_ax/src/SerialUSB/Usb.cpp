@@ -4,6 +4,7 @@
 #include "SerialUSB/UsbIoError.h"
 #include "Utilities/Exceptions/Guard.h"
 #include "q5TableExceptions.h"
+#include "q5table.h"
 
 #include <algorithm>
 #include <climits>
@@ -31,7 +32,7 @@ std::string Usb::OperationName(const char* operation) const {
 }
 
 void Usb::ThrowUnableToOpen() const {
-    throw CommunicationException("Unable to open device",
+    throw CommunicationException(Q5_MESSAGE_UNABLE_TO_OPEN_DEVICE,
                                  MakeLocation("", OperationName("Open"), __FILE__, __LINE__));
 }
 
@@ -49,7 +50,7 @@ void Usb::Scan(uint16_t& count) {
     Q5_USB_TRY
     const size_t found = CountDevices();
     if (found == 0)
-        throw CommunicationException("No device connected.",
+        throw CommunicationException(Q5_MESSAGE_NO_DEVICE_CONNECTED,
                                      MakeLocation("", OperationName("Scan"), __FILE__, __LINE__));
     count = static_cast<uint16_t>(std::min<size_t>(found, UINT16_MAX));
     Q5_USB_CATCH("Scan")

@@ -4,6 +4,7 @@
 #include "SerialUSB/UsbIoError.h"
 #include "Utilities/Exceptions/Guard.h"
 #include "q5TableExceptions.h"
+#include "q5table.h"
 
 #include <libusb.h>
 
@@ -38,7 +39,7 @@ struct ConfigDeleter {
 // The implementation's operations are named at run time (Usb::OperationName): their
 // locations are made here rather than by Q5_HERE.
 [[noreturn]] void ThrowNoList(const std::string& operation) {
-    throw CommunicationException("Unable to create device list",
+    throw CommunicationException(Q5_MESSAGE_NO_DEVICE_LIST,
                                  MakeLocation("", operation, __FILE__, __LINE__));
 }
 
@@ -144,7 +145,7 @@ void UsbLibusb::OpenDevice(uint16_t deviceNumber) {
         ThrowUnableToOpen();
     libusb_device_handle* opened = nullptr;
     if (const int status = libusb_open(found[deviceNumber], &opened); status != LIBUSB_SUCCESS) {
-        CommunicationException failure("Unable to open device",
+        CommunicationException failure(Q5_MESSAGE_UNABLE_TO_OPEN_DEVICE,
                                        MakeLocation("", name, __FILE__, __LINE__));
         // Keep why (no permission, held by another process) for whoever reads the trace.
         failure.SetCause(

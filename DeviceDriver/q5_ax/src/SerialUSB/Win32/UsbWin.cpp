@@ -5,6 +5,7 @@
 #include "Utilities/Exceptions/Guard.h"
 #include "Utilities/Tools/HexStringHelper.h"
 #include "q5TableExceptions.h"
+#include "q5table.h"
 
 // clang-format off
 #include <windows.h>
@@ -175,7 +176,7 @@ bool UsbWin::IsTimeout(Status status) const {
 size_t UsbWin::CountDevices() {
     std::vector<std::string> paths;
     if (!DevicePaths(paths))
-        throw CommunicationException("Unable to create device list",
+        throw CommunicationException(Q5_MESSAGE_NO_DEVICE_LIST,
                                      MakeLocation("", OperationName("Scan"), __FILE__, __LINE__));
     return paths.size();
 }
@@ -184,7 +185,7 @@ void UsbWin::OpenDevice(uint16_t deviceNumber) {
     const std::string name = OperationName("Open");
     std::vector<std::string> paths;
     if (!DevicePaths(paths))
-        throw CommunicationException("Unable to create device list",
+        throw CommunicationException(Q5_MESSAGE_NO_DEVICE_LIST,
                                      MakeLocation("", name, __FILE__, __LINE__));
     if (deviceNumber >= paths.size())
         ThrowUnableToOpen();
@@ -193,7 +194,7 @@ void UsbWin::OpenDevice(uint16_t deviceNumber) {
                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        CommunicationException failure("Unable to open device",
+        CommunicationException failure(Q5_MESSAGE_UNABLE_TO_OPEN_DEVICE,
                                        MakeLocation("", name, __FILE__, __LINE__));
         // Keep why (held by another program, driver missing) for whoever reads the trace.
         failure.SetCause(Utilities::Exceptions::Cause(typeid(CommunicationException), {},

@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+#include "Commands/Command.h"
+
+#include "Commands/HelpText.h"
+
+#include <stdexcept>
+
+namespace Varneth::Tools::q5t {
+
+const OptionSpec* Command::FindOption(const std::string& name) const {
+    for (const HelpSection& section : spec_.help) {
+        for (const OptionSpec& option : section.options) {
+            if (option.name == name) {
+                return &option;
+            }
+        }
+    }
+    return nullptr;
+}
+
+std::string Command::Details() const {
+    return HelpText::Sections(spec_.help);
+}
+
+Command::Action Command::Prepare(const CommandLine&) const {
+    throw std::logic_error("q5t " + Name() + " runs without the table");
+}
+
+Command::OfflineAction Command::PrepareOffline(const CommandLine&) const {
+    throw std::logic_error("q5t " + Name() + " runs on the table");
+}
+
+} // namespace Varneth::Tools::q5t

@@ -1,0 +1,177 @@
+// SPDX-License-Identifier: MIT
+#include "Commands/LayoutCommand.h"
+
+#include "Charts/Files/LayoutFile.h"
+#include "Charts/Files/ReplaceFile.h"
+#include "Charts/Files/TargetFile.h"
+#include "Charts/Pictures/ChartPicture.h"
+#include "Charts/Planning/ChartPlanner.h"
+#include "Failures/ChartFailure.h"
+#include "Failures/HostError.h"
+#include "Output/Numbers.h"
+#include "System/InterruptSignals.h"
+
+#include <filesystem>
+
+namespace Varneth::Tools::q5t {
+
+using Charts::ChartGeometry;
+using Charts::ChartPicture;
+using Charts::ChartPlanner;
+using Charts::ChartStyle;
+
+namespace {
+
+struct Settings {
+    std::string target;
+    std::string name; ///< NAME of NAME.cgats and the picture
+    ChartPlanner::Settings plan;
+    ChartPicture::Settings picture;
+};
+
+void ParsePatch(const std::string& text, ChartPlanner::Settings& plan) {
+    const std::size_t x = text.find('x');
+    const std::string what = "the patch size";
+    plan.patchWidth = ParseDecimal(text.substr(0, x), what);
+    plan.patchHeight =
+        x == std::string::npos ? plan.patchWidth : ParseDecimal(text.substr(x + 1), what);
+    const auto fits = [](double side) {
+        return side >= ChartStyle::SmallestPatch && side <= ChartStyle::LargestPatch;
+    };
+    if (!fits(plan.patchWidth) || !fits(plan.patchHeight)) {
+        throw HostError("patches run from " + FormatCompact(ChartStyle::SmallestPatch, 1) + " to " +
+                            FormatCompact(ChartStyle::LargestPatch, 1) + " mm, not " + text,
+                        ExitUsage);
+    }
+}
+
+} // namespace
+
+LayoutCommand::LayoutCommand()
+    : Command(
+          {"layout",
+           "TARGET [--out NAME] [--paper P] [--patch WxH] [--min-de DE] [--dpi N] [--depth 8|16]",
+           "lay a target's patches out on a printable chart",
+           {{"Lays the patches of a target file (CGATS, for example a .ti1 of a target "
+             "generator:\n"
+             "SAMPLE_ID and RGB, CMYK or grey device values) out in strips, one strip per scan\n"
+             "of the table, and writes NAME.cgats, the chart layout that teach and read-chart\n"
+             "take, and the picture to print beside it: NAME.png for RGB and grey targets,\n"
+             "NAME.tif (CMYK) for CMYK targets, the device values untouched, with three corner\n"
+             "marks, strip letters and a label. Neighbouring patches are ordered to differ by "
+             "at\n"
+             "least the minimum dE00 (from the target's expected values, else from a generic\n"
+             "profile); a spacer patch goes in where no order gets there. Print the picture at\n"
+             "100 % (no scaling, no colour management).\n",
+             {{"out", 1, "NAME", "", "NAME.cgats and the picture (default: the target's name)"},
+              {"paper", 1, "P", ChartStyle::DefaultPaper,
+               ChartStyle::PaperNames() +
+                   " (long side along the\nstrips) or WxH in mm (default {default})"},
+              {"patch", 1, "WxH",
+               FormatCompact(ChartStyle::DefaultPatch, 1) + "x" +
+                   FormatCompact(ChartStyle::DefaultPatch, 1),
+               "patch size in mm, along x across (default {default})"},
+              {"min-de", 1, "DE", FormatCompact(ChartStyle::DefaultDifference, 1),
+               "smallest dE00 between neighbours (default {default})"},
+              {"dpi", 1, "N", FormatCompact(ChartStyle::DefaultDpi, 1),
+               "resolution of the picture (default {default})"},
+              {"depth", 1, "8|16", "8", "bits per channel of the picture (default {default})"}}}},
+           /*choosesTable=*/true,
+           /*usesTable=*/false}) {}
+
+std::string LayoutCommand::Label(const ChartLayout& layout, const std::string& day) {
+    const int strips = layout.Strips();
+    // A long name cut, so that what follows it fits on the paper.
+    constexpr std::size_t LongestName = 40;
+    const std::string& target = layout.Target();
+    const std::string name =
+        target.size() > LongestName ? target.substr(0, LongestName - 3) + "..." : target;
+    return "q5t layout " + name + " - " +
+           CountOf(static_cast<std::size_t>(layout.TargetPatches()), "patch", "patches") + ", " +
+           CountOf(static_cast<std::size_t>(strips), "strip", "strips") + " A" +
+           (strips > 1 ? "-" + ChartLayout::StripName(strips - 1) : std::string()) + " - " + day +
+           " - print at 100 %, no colour management";
+}
+
+Command::OfflineAction LayoutCommand::PrepareOffline(const CommandLine& line) const {
+    line.ExpectPositionals(1, "q5t layout TARGET [--out NAME] [options] (see q5t layout --help)");
+    Settings settings;
+    settings.target = line.Positionals()[0];
+    const std::filesystem::path target(settings.target);
+    settings.name = line.Value("out", (target.parent_path() / target.stem()).string());
+    settings.plan.paper =
+        WithChartFailures([&] { return Charts::PaperSize::Parse(line.Value("paper")); });
+    if (line.Has("patch")) {
+        ParsePatch(line.Value("patch", ""), settings.plan);
+    }
+    if (line.Has("min-de")) {
+        settings.plan.minimumDifference = ParseDecimal(line.Value("min-de", ""), "--min-de");
+        if (settings.plan.minimumDifference < 0.0 ||
+            settings.plan.minimumDifference > ChartStyle::LargestDifference) {
+            throw HostError("--min-de runs from 0 to " +
+                                FormatCompact(ChartStyle::LargestDifference, 1) + ", not '" +
+                                line.Value("min-de", "") + "'",
+                            ExitUsage);
+        }
+    }
+    settings.picture.dpi =
+        ParseCount(line.Value("dpi"), "--dpi", static_cast<int>(ChartStyle::LowestDpi));
+    settings.picture.depth = ParseCount(line.Value("depth"), "--depth", 8);
+    if (settings.picture.dpi > ChartStyle::HighestDpi) {
+        throw HostError("--dpi runs from " + FormatCompact(ChartStyle::LowestDpi, 1) + " to " +
+                            FormatCompact(ChartStyle::HighestDpi, 1) + ", not '" +
+                            line.Value("dpi", "") + "'",
+                        ExitUsage);
+    }
+    if (settings.picture.depth != 8 && settings.picture.depth != 16) {
+        throw HostError("--depth is 8 or 16, not '" + line.Value("depth", "") + "'", ExitUsage);
+    }
+
+    return [settings](Console& console) {
+        ChartPlanner::Report report;
+        const ChartLayout layout = WithChartFailures([&] {
+            return ChartPlanner::Plan(Charts::TargetFile::Read(settings.target), settings.plan,
+                                      report);
+        });
+        const std::string layoutPath = settings.name + ".cgats";
+        const std::string picturePath = settings.name + ChartPicture::Extension(layout.Space());
+        RefuseToOverwrite(layoutPath, "layout", settings.target, "target", "NAME with --out");
+        RefuseToOverwrite(picturePath, "picture", settings.target, "target", "NAME with --out");
+        ChartPicture::Settings picture = settings.picture;
+        picture.label = Label(layout, FormatIsoTime(std::time(nullptr)).substr(0, 10));
+        InterruptSignals::ThrowIfInterrupted();
+        WithChartFailures([&] {
+            Charts::ReplaceFile(layoutPath, [&](const std::string& path) {
+                Charts::LayoutFile::Write(path, layout);
+            });
+            Charts::ReplaceFile(picturePath, [&](const std::string& path) {
+                ChartPicture::Write(path, layout, picture);
+            });
+        });
+
+        const ChartGeometry& g = layout.Geometry();
+        std::ostream& out = console.Note();
+        out << "laid out "
+            << CountOf(static_cast<std::size_t>(layout.TargetPatches()), "patch", "patches");
+        if (layout.Spacers() > 0) {
+            out << " and "
+                << CountOf(static_cast<std::size_t>(layout.Spacers()), "spacer", "spacers");
+        }
+        out << " in " << CountOf(static_cast<std::size_t>(layout.Strips()), "strip", "strips")
+            << " of up to " << g.stripPatches << " on " << settings.plan.paper.name << " ("
+            << FormatFixed(g.paperWidth, 1) << " x " << FormatFixed(g.paperHeight, 1)
+            << " mm), patches " << FormatFixed(g.patchWidth, 1) << " x "
+            << FormatFixed(g.patchHeight, 1) << " mm\n";
+        if (layout.Strips() > 1 || layout.PatchesInStrip(0) > 1) {
+            out << "neighbours differ by at least " << FormatFixed(report.smallestDifference, 1)
+                << " dE00 ("
+                << (report.fromExpected ? "from the target's expected values"
+                                        : "estimated from the device values")
+                << ")\n";
+        }
+        out << "wrote " << layoutPath << " and " << picturePath << " ("
+            << FormatFixed(picture.dpi, 0) << " dpi)\n";
+    };
+}
+
+} // namespace Varneth::Tools::q5t

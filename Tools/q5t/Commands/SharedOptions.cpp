@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: MIT
+#include "Commands/SharedOptions.h"
+
+#include "CommandLine.h"
+#include "Output/Numbers.h"
+
+namespace Varneth::Tools::q5t {
+
+OptionSpec SharedOptions::UnitOption(const std::string& help) {
+    return {"unit", 1, "mm|in|table", "mm", help};
+}
+
+OptionSpec SharedOptions::CalibrateOption() {
+    return {"calibrate", 0, "", "", "calibrate on the white tile first, in the same run"};
+}
+
+OptionSpec SharedOptions::CgatsOption(const std::string& stem) {
+    return {"cgats", 1, "FILE", "out/" + stem + ".cgats", "measurement file (default {default})"};
+}
+
+OptionSpec SharedOptions::PngOption(const std::string& stem) {
+    return {"png", 1, "FILE", "out/" + stem + ".png", "picture of the patches (default {default})"};
+}
+
+Unit SharedOptions::ChosenUnit(const CommandLine& line) {
+    return ParseUnit(line.Value("unit"));
+}
+
+ResultFiles SharedOptions::ChosenFiles(const CommandLine& line) {
+    return ResultFiles{line.Value("cgats"), line.Value("png")};
+}
+
+Point SharedOptions::ParsePoint(const std::string& x, const std::string& y) {
+    return Point{ParseDecimal(x, "X"), ParseDecimal(y, "Y")};
+}
+
+} // namespace Varneth::Tools::q5t

@@ -1,0 +1,187 @@
+// SPDX-License-Identifier: MIT
+#include "Table/SimulatorControl.h"
+
+#include "Failures/HostError.h"
+#include "Output/Numbers.h"
+
+#include <cmath>
+
+namespace Varneth::Tools::q5t {
+
+using Charts::ChartGeometry;
+using Charts::ChartPatch;
+
+namespace {
+
+// The first table of the world: the one the library opens unless told otherwise.
+constexpr int Table = 0;
+
+template <class F>
+void Bind(const HostLibrary& library, F& slot, const char* name) {
+    slot = reinterpret_cast<F>(library.Find(name));
+    if (slot == nullptr) {
+        throw HostError("the library '" + library.Path() +
+                            "' is not the simulated-table build (it has no " + name + ")",
+                        ExitHostFailure);
+    }
+}
+
+void ThrowIfOutOfRange(int result, const char* what) {
+    if (result != 0) {
+        throw HostError(std::string("the simulated chart has no such ") + what, ExitHostFailure);
+    }
+}
+
+} // namespace
+
+SimulatorControl::SimulatorControl(const HostLibrary& library) {
+    Bind(library, setRealTime_, "q5sim_set_real_time");
+    Bind(library, resetTables_, "q5sim_reset_tables");
+    Bind(library, tableCount_, "q5sim_table_count");
+    Bind(library, chartRows_, "q5sim_chart_rows");
+    Bind(library, chartColumns_, "q5sim_chart_columns");
+    Bind(library, patchCentre_, "q5sim_chart_patch_centre");
+    Bind(library, patchLab_, "q5sim_chart_patch_lab");
+    Bind(library, printerSpace_, "q5sim_printer_space");
+    Bind(library, printChart_, "q5sim_print_chart");
+    Bind(library, placeChart_, "q5sim_place_chart");
+    Bind(library, chartError_, "q5sim_chart_error");
+    Bind(library, chartOnTable_, "q5sim_printed_chart_on_table");
+    Bind(library, chartToTable_, "q5sim_chart_to_table");
+    Bind(library, printedPatchCount_, "q5sim_printed_patch_count");
+    Bind(library, printedPatch_, "q5sim_printed_patch");
+    Bind(library, instrumentInHead_, "q5sim_instrument_in_head");
+    Bind(library, setNoise_, "q5sim_instruments_set_noise");
+}
+
+bool SimulatorControl::IsAvailable(const HostLibrary& library) {
+    return library.Find("q5sim_chart_patch_lab") != nullptr;
+}
+
+void SimulatorControl::SetRealTime(bool on) {
+    setRealTime_(on ? 1 : 0);
+}
+
+void SimulatorControl::ResetTables(int count) {
+    if (resetTables_(count) != 0) {
+        throw HostError("the simulated world holds 1 to 127 tables, not " + std::to_string(count),
+                        ExitUsage);
+    }
+}
+
+int SimulatorControl::TableCount() const {
+    return tableCount_();
+}
+
+int SimulatorControl::ChartRows() const {
+    return chartRows_(Table);
+}
+
+int SimulatorControl::ChartColumns() const {
+    return chartColumns_(Table);
+}
+
+std::array<double, 2> SimulatorControl::PatchCentre(int row, int column) const {
+    std::array<double, 2> centre{};
+    ThrowIfOutOfRange(patchCentre_(Table, row, column, &centre[0], &centre[1]), "patch");
+    return centre;
+}
+
+std::array<double, 3> SimulatorControl::PatchLab(int row, int column) const {
+    float lab[3] = {};
+    ThrowIfOutOfRange(patchLab_(Table, row, column, lab), "patch");
+    return {lab[0], lab[1], lab[2]};
+}
+
+void SimulatorControl::PrintChart(const ChartLayout& layout) {
+    const int space = printerSpace_(layout.Space().colorRep.c_str());
+    if (space < 0) {
+        throw HostError("the simulated printer cannot print " + layout.Space().colorRep,
+                        ExitHostFailure);
+    }
+    std::vector<double> patches;
+    for (const ChartPatch& patch : layout.Patches()) {
+        const ChartPoint centre = layout.Centre(patch);
+        patches.push_back(centre.x);
+        patches.push_back(centre.y);
+        patches.insert(patches.end(), patch.device.begin(), patch.device.end());
+    }
+    const ChartGeometry& g = layout.Geometry();
+    std::vector<double> marks;
+    if (g.markSize > 0.0 && g.markLine > 0.0) {
+        for (const ChartPoint& mark : g.marks) {
+            marks.insert(marks.end(), {mark.x, mark.y, g.markSize, g.markLine});
+        }
+    }
+    if (printChart_(Table, space, g.paperWidth, g.paperHeight, g.patchWidth, g.patchHeight,
+                    static_cast<int>(layout.Patches().size()), patches.data(),
+                    static_cast<int>(marks.size() / 4), marks.data()) != 0) {
+        throw HostError(std::string("the simulated printer cannot print the chart: ") +
+                            chartError_(),
+                        ExitHostFailure);
+    }
+}
+
+void SimulatorControl::PlaceChart(double x, double y, double degrees, double scale) {
+    if (placeChart_(Table, x, y, degrees, scale) != 0) {
+        throw HostError("the chart cannot lie on the simulated table at " + FormatFixed(x, 2) +
+                            "," + FormatFixed(y, 2) + " turned by " + FormatFixed(degrees, 2) +
+                            " degrees: " + chartError_(),
+                        ExitUsage);
+    }
+}
+
+bool SimulatorControl::ChartOnTable() const {
+    return chartOnTable_(Table) == 1;
+}
+
+Point SimulatorControl::ChartToTable(const ChartPoint& point) const {
+    Point table;
+    ThrowIfOutOfRange(chartToTable_(Table, point.x, point.y, &table.x, &table.y), "printed chart");
+    return table;
+}
+
+std::array<Point, 3> SimulatorControl::TeachingPoints(const ChartLayout& layout) const {
+    if (!ChartOnTable()) {
+        throw HostError("no printed chart lies on the simulated table (lay one with "
+                        "--sim-chart LAYOUT)",
+                        ExitUsage);
+    }
+    // The sheet holds the layout's patches in the layout's order: the one on the table is
+    // this layout's when the count and every teaching patch agree.
+    const std::vector<ChartPatch>& patches = layout.Patches();
+    bool same = printedPatchCount_(Table) == static_cast<int>(patches.size());
+    std::array<Point, 3> points;
+    const auto teaching = layout.TeachingPatches();
+    for (std::size_t i = 0; i < teaching.size() && same; ++i) {
+        const int index = static_cast<int>(teaching[i] - patches.data());
+        double x = 0.0, y = 0.0, values[4] = {};
+        same = printedPatch_(Table, index, &x, &y, values) == 0;
+        const ChartPoint centre = layout.Centre(*teaching[i]);
+        same = same && std::fabs(x - centre.x) < 1e-6 && std::fabs(y - centre.y) < 1e-6;
+        for (std::size_t c = 0; c < teaching[i]->device.size() && same; ++c) {
+            same = std::fabs(values[c] - teaching[i]->device[c]) < 1e-9;
+        }
+        points[i] = ChartToTable(centre);
+    }
+    if (!same) {
+        throw HostError("the chart on the simulated table is not the one of this layout "
+                        "(lay it with --sim-chart LAYOUT)",
+                        ExitUsage);
+    }
+    return points;
+}
+
+void SimulatorControl::SetInstrumentNoise(double repeatability, uint64_t seed) {
+    const int instrument = instrumentInHead_(Table);
+    if (instrument < 0) {
+        throw HostError("the simulated table has no instrument in its head", ExitUsage);
+    }
+    if (setNoise_(instrument, repeatability, seed) != 0) {
+        throw HostError("the simulated instrument's noise must lie in 0 to 1 dE, not " +
+                            FormatFixed(repeatability, 3),
+                        ExitUsage);
+    }
+}
+
+} // namespace Varneth::Tools::q5t
