@@ -66,6 +66,13 @@ struct ChartStyle {
     static constexpr double LowestDpi = 50.0;
     static constexpr double HighestDpi = 2400.0;
     static constexpr double DefaultDpi = 300.0;
+    /// The picture of a read: the sheet at this many pixels per mm (fewer on a sheet whose
+    /// longer side would exceed ReadPictureLargest pixels), a patch's outline this many
+    /// pixels thick, the legend's text this many pixels per font pixel.
+    static constexpr double ReadPictureScale = 4.0;
+    static constexpr int ReadPictureLargest = 4000;
+    static constexpr int ReadPictureOutline = 3;
+    static constexpr int ReadPictureLegendText = 2;
 
     /// "A5, A4, A3, letter, legal, tabloid".
     static std::string PaperNames();

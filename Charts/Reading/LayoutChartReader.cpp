@@ -4,6 +4,7 @@
 #include "Charts/ChartError.h"
 #include "Charts/Files/ReplaceFile.h"
 #include "Charts/Model/NumberText.h"
+#include "Charts/Pictures/ReadPicture.h"
 #include "Charts/Reading/TableTravel.h"
 #include "Utilities/Files/FileLock.h"
 
@@ -253,6 +254,7 @@ LayoutChartReader::Result LayoutChartReader::Run() {
     session_.SetOption("Q5TEnableElectrostaticFoil", "yes");
     const int toRead = Count(wanted);
     int read = 0;
+    std::vector<bool> readAgain(done.size(), false);
     for (int strip = 0; strip < layout_.Strips(); ++strip) {
         if (!wanted[strip]) {
             continue;
@@ -272,6 +274,7 @@ LayoutChartReader::Result LayoutChartReader::Run() {
             reading.of = toRead;
             reading.attempt = attempt;
             listener_.Progress(reading);
+            readAgain[strip] = attempt > 0;
             failure = ReadStrip(strip, measured);
             if (!failure) {
                 break;
@@ -297,6 +300,7 @@ LayoutChartReader::Result LayoutChartReader::Run() {
         // Only what the file on disk holds counts as kept.
         done[strip] = true;
         listener_.StripsKept(done);
+        ReadPicture::WriteBeside(out, {layout_, measured, check_, readAgain});
     }
     session_.SetOption("Q5TEnableElectrostaticFoil", "no");
     ReadEvent finished =

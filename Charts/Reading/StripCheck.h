@@ -32,6 +32,9 @@ public:
     static std::map<std::string, Colour> FromReference(const std::string& path);
 
     bool HasExpectations() const { return !expected_.empty(); }
+    /// The expected colours by SAMPLE_ID, and the limit (dE00) they are held to.
+    const std::map<std::string, Colour>& Expected() const { return expected_; }
+    double Limit() const { return limit_; }
     /// What is wrong with the strip read as `measured` (CIELAB, in the strip's order),
     /// or nothing. `patches` are the strip's patches in order.
     std::optional<std::string> Check(const std::vector<const ChartPatch*>& patches,

@@ -5,18 +5,24 @@
 #include "Charts/Files/It8Document.h"
 #include "Charts/Files/LayoutFile.h"
 #include "Charts/Files/MeasurementFile.h"
+#include "Charts/Model/ChartStyle.h"
+#include "Charts/Pictures/ReadPicture.h"
+#include "Charts/Pictures/SrgbConverter.h"
 #include "Output/Numbers.h"
 #include "Q5tFixture.h"
+#include "Raster.h"
 #include "Subprocess.h"
 #include "Table/TableSession.h"
 #include "Utilities/Files/FileLock.h"
 #include "q5sim.h"
 
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <set>
 #include <sstream>
 
 using namespace Varneth::Charts;
@@ -633,4 +639,134 @@ TEST_F(ChartCommandTest, NoFileTheReadTakesIsWrittenOverAndNoStripIsSaidKeptThat
     EXPECT_NE(cut.err.find("q5t: cannot create the folder '" + placement + "'"), std::string::npos)
         << cut.err;
     EXPECT_EQ(cut.err.find("holds strips"), std::string::npos) << cut.err;
+}
+
+TEST_F(ChartCommandTest, TheReadsPictureShowsWhatTheMeasurementFileHolds) {
+    // Strip D miscounts whatever is done: the read stops after strip C.
+    const ChartLayout twins = PrintedLayout(true);
+    LayoutFile::Write(layoutPath_, twins);
+    LayChart(layoutPath_);
+    ASSERT_EQ(Teach().exitCode, 0);
+    // The reference expects the layout's colours, but patch 2 (A2) 40 lighter.
+    const std::string reference = folder_.File("reference.cgats");
+    std::map<std::string, Colour> expected;
+    {
+        std::ofstream file(reference);
+        file << "CGATS.17\nNUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\nSAMPLE_ID LAB_L LAB_A "
+                "LAB_B\nEND_DATA_FORMAT\nNUMBER_OF_SETS 18\nBEGIN_DATA\n";
+        for (const ChartPatch& patch : twins.Patches()) {
+            Colour lab = *patch.expected;
+            lab[0] += patch.id == "2" ? 40.0 : 0.0;
+            file << patch.id << " " << FormatFixed(lab[0], 3) << " " << FormatFixed(lab[1], 3)
+                 << " " << FormatFixed(lab[2], 3) << "\n";
+            expected[patch.id] = lab;
+        }
+        file << "END_DATA\n";
+    }
+    // Strip B's first scan runs along the paper between strips A and B, the second one on
+    // the sheet laid back.
+    err_.When("reading strip B", [this] {
+        ASSERT_EQ(q5sim_place_chart(0, 70, 56, 1.5, 1.0), 0) << q5sim_chart_error();
+        err_.When("reading strip B (2 of 4), again", [] {
+            ASSERT_EQ(q5sim_place_chart(0, 70, 50, 1.5, 1.0), 0) << q5sim_chart_error();
+        });
+    });
+    const Outcome read = Read({"--reference", reference, "--retries", "1"});
+    EXPECT_EQ(read.exitCode, 1);
+    EXPECT_TRUE(std::regex_search(
+        read.err, std::regex("q5t: strip B: \\d+ patch(es)? recognised, 5 expected: reading it "
+                             "again\n")))
+        << read.err;
+    EXPECT_NE(read.err.find("holds strips A-C (3 of 4)"), std::string::npos) << read.err;
+
+    // Beside the measurement file, its name without the extension.
+    const std::string picturePath = folder_.File("printed.read.png");
+    const Raster picture = ReadPng(picturePath);
+    ASSERT_GT(picture.width, 0) << picturePath;
+    ASSERT_EQ(picture.channels, 3);
+    MeasurementConditions conditions;
+    const ChartMeasurements measured = MeasurementFile::Read(out_, twins, conditions);
+    ASSERT_EQ(measured.size(), 15u);
+
+    const double scale = ReadPicture::Scale(twins);
+    const auto pixel = [&](double mm) {
+        return ReadPicture::Border + static_cast<int>(std::lround(mm * scale));
+    };
+    const auto rgb = [&](int x, int y) {
+        return RgbCanvas::Rgb{static_cast<std::uint8_t>(picture.At(x, y, 0)),
+                              static_cast<std::uint8_t>(picture.At(x, y, 1)),
+                              static_cast<std::uint8_t>(picture.At(x, y, 2))};
+    };
+    const SrgbConverter srgb;
+    const ChartGeometry& g = twins.Geometry();
+    for (const ChartPatch& patch : twins.Patches()) {
+        SCOPED_TRACE(patch.Location());
+        const ChartPoint c = twins.Centre(patch);
+        const int x0 = pixel(c.x - g.patchWidth / 2), x1 = pixel(c.x + g.patchWidth / 2);
+        const int y0 = pixel(c.y - g.patchHeight / 2), y1 = pixel(c.y + g.patchHeight / 2);
+        const int w = x1 - x0, h = y1 - y0;
+        if (patch.strip == 3) {
+            // Not read: nothing but the hatching, both of its greys.
+            std::set<RgbCanvas::Rgb> seen;
+            for (int y = y0; y < y1; ++y) {
+                for (int x = x0; x < x1; ++x) {
+                    seen.insert(rgb(x, y));
+                }
+            }
+            EXPECT_EQ(seen,
+                      (std::set<RgbCanvas::Rgb>{ReadPicture::HatchDark, ReadPicture::HatchLight}));
+            continue;
+        }
+        // Measured top left, expected bottom right, as the file and the reference have them.
+        EXPECT_EQ(rgb(x0 + w / 4, y0 + h / 4), srgb.ToSrgb(measured.at(patch.id).lab));
+        EXPECT_EQ(rgb(x1 - w / 4, y1 - h / 4), srgb.ToSrgb(expected.at(patch.id)));
+        // Only A2 is outlined: black at its edge, white inside that.
+        const bool outlined = patch.id == "2";
+        EXPECT_EQ(rgb(x0, y0 + h / 4) == ReadPicture::Ink, outlined);
+        EXPECT_EQ(rgb(x0 + ChartStyle::ReadPictureOutline - 1, y0 + h / 4) == ReadPicture::Paper,
+                  outlined);
+    }
+    // Strip B's letter stands on the orange of a strip read again; A's and C's do not.
+    const int letterX = pixel(g.firstPatch.x - g.patchWidth / 2 - ChartStyle::LetterGap -
+                              ChartStyle::LetterRoom + 0.5);
+    for (int strip = 0; strip < 4; ++strip) {
+        SCOPED_TRACE(strip);
+        const int y = pixel(twins.Centre(strip, 0).y - g.patchHeight / 2 + 0.5);
+        EXPECT_EQ(rgb(letterX, y) == ReadPicture::ReadAgain, strip == 1);
+    }
+
+    // A read that ends the chart draws the picture again: every strip read, none again.
+    const Outcome resumed = Read({"--resume", "--reference", reference});
+    EXPECT_EQ(resumed.exitCode, 1) << resumed.err; // strip D still miscounts
+    LayoutFile::Write(layoutPath_, layout_);
+    LayChart(layoutPath_);
+    ASSERT_EQ(Teach().exitCode, 0);
+    ASSERT_EQ(Read({"--force"}).exitCode, 0);
+    const Raster whole = ReadPng(picturePath);
+    ASSERT_GT(whole.width, 0);
+    const ChartMeasurements all = MeasurementFile::Read(out_, layout_, conditions);
+    const ChartPoint d = layout_.Centre(3, 2);
+    const int dx = pixel(d.x - g.patchWidth / 4), dy = pixel(d.y - g.patchHeight / 4);
+    const RgbCanvas::Rgb d3 = srgb.ToSrgb(all.at(layout_.At(3, 2).id).lab);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(whole.At(dx, dy, i), d3[i]);
+    }
+}
+
+TEST_F(ChartCommandTest, APictureThatCannotBeWrittenStopsTheReadWithTheStripsKeptSaid) {
+    LayChart(layoutPath_);
+    ASSERT_EQ(Teach().exitCode, 0);
+    // A folder where the picture goes: the measurement file holds strip A, the picture not.
+    const std::string picture = folder_.File("printed.read.png");
+    std::filesystem::create_directory(picture);
+    const Outcome read = Read();
+    EXPECT_EQ(read.exitCode, 3) << read.err;
+    EXPECT_NE(read.err.find("q5t: cannot replace '" + picture + "'"), std::string::npos)
+        << read.err;
+    EXPECT_NE(read.err.find("holds strips A (1 of 4)"), std::string::npos) << read.err;
+    MeasurementConditions conditions;
+    EXPECT_EQ(
+        MeasurementFile::CompleteStrips(layout_, MeasurementFile::Read(out_, layout_, conditions)),
+        (std::vector<bool>{true, false, false, false}));
+    EXPECT_TRUE(std::filesystem::is_empty(picture));
 }
