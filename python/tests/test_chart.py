@@ -34,7 +34,9 @@ PLACED = (40.0, 30.0, 1.0)
 # 40 patches of 10 x 8 mm on A5: three strips.
 LAYOUT_SETTINGS = dict(paper="A5", patch=(10, 8), min_de=12)
 Q5T_LAYOUT = ["--paper", "A5", "--patch", "10x8", "--min-de", "12"]
-TIMES = ("CREATED\t", "CALIBRATION_TIME\t")
+# When the file was written and calibrated: a resumed read calibrates again, so which
+# calibration read which strip differs from an uninterrupted read's too.
+TIMES = ("CREATED\t", "CALIBRATION_TIME\t", "CALIBRATION_BY_STRIP\t")
 
 
 def _without_times(path):
