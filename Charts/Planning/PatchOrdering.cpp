@@ -17,6 +17,8 @@ namespace {
 
 // How often the progress is told, in places.
 constexpr std::size_t ProgressEvery = 1024;
+// How many patches of each group the first look for one that fits tries.
+constexpr std::size_t GroupTries = 4;
 
 // The patches in groups, each group with the groups whose patches are too close to its
 // own: how crowded a waiting patch is is how many patches wait in its group's neighbours.
@@ -163,15 +165,24 @@ PatchOrdering::Result PatchOrdering::Order(const std::vector<Colour>& colours,
             return smallest;
         };
 
-        // The first waiting patch that fits is the most crowded one that does.
+        // The first waiting patch that fits is the most crowded one that does. The patches
+        // of a group lie close together, so when the first few of a group do not fit the
+        // rest are unlikely to: a first look tries only those of each group, and only when
+        // it finds none does a second look try every patch.
         std::optional<std::size_t> best;
         double bestDistance = 0.0;
-        for (const auto& [negative, g] : groups) {
-            for (int i : crowding.members[g]) {
-                const double distance = placed[i] ? -1.0 : nearest(colours[i]);
-                if (distance >= minimum) {
-                    best = static_cast<std::size_t>(i);
-                    bestDistance = distance;
+        for (std::size_t tries : {GroupTries, count}) {
+            for (const auto& [negative, g] : groups) {
+                const std::vector<int>& members = crowding.members[g];
+                const std::size_t tried = std::min(tries, members.size());
+                for (std::size_t k = 0; k < tried && !best; ++k) {
+                    const double distance = nearest(colours[members[k]]);
+                    if (distance >= minimum) {
+                        best = static_cast<std::size_t>(members[k]);
+                        bestDistance = distance;
+                    }
+                }
+                if (best) {
                     break;
                 }
             }
