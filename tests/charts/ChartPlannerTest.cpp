@@ -104,3 +104,97 @@ TEST(ChartPlannerTest, TenThousandPatchesEachOnceWithTheirNeighboursApart) {
     EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
     EXPECT_EQ(told.back(), 10000u);
 }
+
+TEST(ChartPlannerTest, ASpacerGoesInOnlyWhereNoWaitingPatchFits) {
+    const DeviceSpace rgb = *DeviceSpace::FromColorRep("RGB");
+    GenericDeviceColour generic;
+    std::vector<Target> targets;
+    // More whites than can stand apart without spacers, among random colours: a target
+    // whose crowding is counted pair by pair and one where it is estimated.
+    for (const int count : {400, 2000}) {
+        Target target;
+        target.path = "whites.ti1";
+        target.space = rgb;
+        std::mt19937 random(static_cast<unsigned>(count));
+        for (int i = 0; i < count; ++i) {
+            TargetPatch patch;
+            patch.id = std::to_string(i + 1);
+            patch.device = i % 20 < 11
+                               ? std::vector<double>{100, 100, 100}
+                               : std::vector<double>{double(random() % 101), double(random() % 101),
+                                                     double(random() % 101)};
+            target.patches.push_back(patch);
+        }
+        targets.push_back(target);
+    }
+    // White and a pale pink that differ by the minimum but lie in one cell of the estimate's
+    // grid, the whites first: whatever fits beside a white comes late in its cell.
+    const Colour white{100.0, 0.5, 0.5};
+    const Colour pink{92.0, 16.0, 16.0};
+    ASSERT_GE(DeltaE00(white, pink), ChartStyle::DefaultDifference);
+    Target pale;
+    pale.path = "pale.ti1";
+    pale.space = rgb;
+    for (int i = 0; i < 700; ++i) {
+        TargetPatch patch;
+        patch.id = std::to_string(i + 1);
+        patch.device =
+            i < 350 ? std::vector<double>{100, 100, 100} : std::vector<double>{100, 90, 90};
+        patch.expected = i < 350 ? white : pink;
+        pale.patches.push_back(patch);
+    }
+    targets.push_back(pale);
+
+    for (const Target& target : targets) {
+        const int count = static_cast<int>(target.patches.size());
+        SCOPED_TRACE(target.path + " of " + std::to_string(count));
+        ChartPlanner::Settings settings;
+        settings.paper = PaperSize::Parse("1000x1000");
+        ChartPlanner::Report report;
+        const ChartLayout layout = ChartPlanner::Plan(target, settings, report);
+        ASSERT_EQ(layout.TargetPatches(), count);
+
+        // The chart in its order, A1, A2, ..., B1, ...
+        const int stripPatches = layout.Geometry().stripPatches;
+        std::vector<const ChartPatch*> places(layout.Patches().size());
+        for (const ChartPatch& patch : layout.Patches()) {
+            places[patch.strip * stripPatches + patch.index] = &patch;
+        }
+        std::vector<Colour> colours;
+        for (const ChartPatch* patch : places) {
+            ASSERT_NE(patch, nullptr);
+            colours.push_back(patch->expected ? *patch->expected : generic.Lab(rgb, patch->device));
+        }
+        // How far a colour would lie from the neighbours of a place.
+        const auto nearest = [&](const Colour& colour, std::size_t place) {
+            double smallest = 1e9;
+            if (place % stripPatches > 0) {
+                smallest = std::min(smallest, DeltaE00(colour, colours[place - 1]));
+            }
+            if (place >= static_cast<std::size_t>(stripPatches)) {
+                smallest = std::min(smallest, DeltaE00(colour, colours[place - stripPatches]));
+            }
+            return smallest;
+        };
+        int fallbacks = 0;
+        for (std::size_t place = 0; place < places.size(); ++place) {
+            if (!places[place]->spacer) {
+                // Closer than the minimum only right after a spacer that did not help.
+                if (nearest(colours[place], place) < settings.minimumDifference) {
+                    ++fallbacks;
+                    ASSERT_GT(place, 0u);
+                    EXPECT_TRUE(places[place - 1]->spacer) << places[place]->Location();
+                }
+                continue;
+            }
+            // No patch placed later would have fitted here.
+            for (std::size_t later = place + 1; later < places.size(); ++later) {
+                if (!places[later]->spacer) {
+                    ASSERT_LT(nearest(colours[later], place), settings.minimumDifference)
+                        << places[later]->id << " would fit at " << places[place]->Location();
+                }
+            }
+        }
+        EXPECT_EQ(fallbacks > 0, report.smallestDifference < settings.minimumDifference);
+    }
+}
