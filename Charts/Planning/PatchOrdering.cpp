@@ -131,11 +131,14 @@ PatchOrdering::Result PatchOrdering::Order(const std::vector<Colour>& colours,
         groups.emplace(-around[g], static_cast<int>(g));
     }
     std::vector<char> placed(count, 0);
-    // For each spacer, how many waiting patches may follow it.
+    // For each spacer, how many waiting patches may follow it, and how far each patch
+    // lies from it (for the places after it).
     std::vector<char> mayFollow(spacerColours.size() * count, 0);
+    std::vector<double> fromSpacer(spacerColours.size() * count, 0.0);
     std::vector<std::size_t> followers(spacerColours.size(), 0);
     for (std::size_t s = 0; s < spacerColours.size(); ++s) {
         for (std::size_t i = 0; i < count; ++i) {
+            fromSpacer[s * count + i] = DeltaE00(colours[i], spacerColours[s]);
             if (DeltaE00(spacerColours[s], colours[i]) >= minimum) {
                 mayFollow[s * count + i] = 1;
                 ++followers[s];
@@ -164,6 +167,25 @@ PatchOrdering::Result PatchOrdering::Order(const std::vector<Colour>& colours,
             }
             return smallest;
         };
+        // The same for patch i, but as soon as it comes out below `enough` a value below
+        // it only; after a spacer from the differences to the spacers already known.
+        const int spacerBefore =
+            index > 0 && result.places.back().patch < 0 ? result.places.back().spacer : -1;
+        const auto nearestPatch = [&](std::size_t i, double enough) {
+            double smallest = std::numeric_limits<double>::max();
+            if (index > 0) {
+                smallest = spacerBefore >= 0
+                               ? fromSpacer[static_cast<std::size_t>(spacerBefore) * count + i]
+                               : DeltaE00(colours[i], printed[place - 1]);
+                if (smallest < enough) {
+                    return smallest;
+                }
+            }
+            if (place >= static_cast<std::size_t>(stripPatches)) {
+                smallest = std::min(smallest, DeltaE00(colours[i], printed[place - stripPatches]));
+            }
+            return smallest;
+        };
 
         // The first waiting patch that fits is the most crowded one that does. The patches
         // of a group lie close together, so when the first few of a group do not fit the
@@ -176,7 +198,8 @@ PatchOrdering::Result PatchOrdering::Order(const std::vector<Colour>& colours,
                 const std::vector<int>& members = crowding.members[g];
                 const std::size_t tried = std::min(tries, members.size());
                 for (std::size_t k = 0; k < tried && !best; ++k) {
-                    const double distance = nearest(colours[members[k]]);
+                    const double distance =
+                        nearestPatch(static_cast<std::size_t>(members[k]), minimum);
                     if (distance >= minimum) {
                         best = static_cast<std::size_t>(members[k]);
                         bestDistance = distance;
@@ -198,7 +221,8 @@ PatchOrdering::Result PatchOrdering::Order(const std::vector<Colour>& colours,
                 if (placed[i]) {
                     continue;
                 }
-                const double distance = nearest(colours[i]);
+                const double distance =
+                    nearestPatch(i, best ? bestDistance : -std::numeric_limits<double>::max());
                 if (!best || distance > bestDistance) {
                     best = i;
                     bestDistance = distance;
