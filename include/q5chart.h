@@ -128,8 +128,9 @@ Q5CHART_API void Q5CHART_CALL q5chart_clear_interrupt(Q5ChartContext* context);
 /** How a target is laid out. q5chart_layout_settings_default fills in the defaults. */
 typedef struct Q5ChartLayoutSettings {
     size_t size;              /* sizeof(Q5ChartLayoutSettings) */
-    const char* paper;        /* "A5", "A4", "A3", "letter", "legal", "tabloid" (the long side
-                                 along the strips) or "WxH" in mm; default "A4" */
+    const char* paper;        /* "A5", "A4", "A3", "A2", "letter", "legal", "tabloid" in
+                                 any case (the long side along the strips) or "WxH" in
+                                 mm; default "A4" */
     double patchWidth;        /* along a strip, 3 to 100 mm; default 10 */
     double patchHeight;       /* across the strips, 3 to 100 mm; default 10 */
     double minimumDifference; /* CIEDE2000 that neighbours should differ by, 0 to 100; 15 */

@@ -16,9 +16,10 @@ struct ChartStyle {
         double longSide; ///< mm
         double shortSide;
     };
-    static constexpr std::array<Paper, 6> Papers = {{{"A5", 210.0, 148.0},
+    static constexpr std::array<Paper, 7> Papers = {{{"A5", 210.0, 148.0},
                                                      {"A4", 297.0, 210.0},
                                                      {"A3", 420.0, 297.0},
+                                                     {"A2", 594.0, 420.0},
                                                      {"letter", 279.4, 215.9},
                                                      {"legal", 355.6, 215.9},
                                                      {"tabloid", 431.8, 279.4}}};
@@ -74,8 +75,10 @@ struct ChartStyle {
     static constexpr int ReadPictureOutline = 3;
     static constexpr int ReadPictureLegendText = 2;
 
-    /// "A5, A4, A3, letter, legal, tabloid".
+    /// "A5, A4, A3, A2, letter, legal, tabloid".
     static std::string PaperNames();
+    /// The paper of Papers named `name` in any case ("a4", "Letter"), or null.
+    static const Paper* FindPaper(const std::string& name);
 };
 
 } // namespace Varneth::Charts

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <unordered_set>
 
 namespace Varneth::Charts {
 
@@ -38,10 +39,8 @@ std::vector<std::vector<double>> SpacerValues(const DeviceSpace& space) {
 } // namespace
 
 PaperSize PaperSize::Parse(const std::string& text) {
-    for (const ChartStyle::Paper& size : ChartStyle::Papers) {
-        if (text == size.name) {
-            return PaperSize{size.name, size.longSide, size.shortSide};
-        }
+    if (const ChartStyle::Paper* size = ChartStyle::FindPaper(text)) {
+        return PaperSize{size->name, size->longSide, size->shortSide};
     }
     const std::size_t x = text.find('x');
     if (x != std::string::npos) {
@@ -88,8 +87,8 @@ ChartLayout ChartPlanner::Plan(const Target& target, const Settings& settings, R
     for (const std::vector<double>& values : spacerValues) {
         spacerColours.push_back(generic.Lab(target.space, values));
     }
-    const PatchOrdering::Result order =
-        PatchOrdering::Order(colours, spacerColours, stripPatches, settings.minimumDifference);
+    const PatchOrdering::Result order = PatchOrdering::Order(
+        colours, spacerColours, stripPatches, settings.minimumDifference, settings.progress);
     report.smallestDifference = order.smallestDifference;
 
     const int places = static_cast<int>(order.places.size());
@@ -148,12 +147,15 @@ ChartLayout ChartPlanner::Plan(const Target& target, const Settings& settings, R
         }
     }
     // Spacer ids that no target id takes.
+    std::unordered_set<std::string> ids;
+    for (const TargetPatch& p : target.patches) {
+        ids.insert(p.id);
+    }
     int number = 0;
     for (ChartPatch& spacer : spacers) {
         do {
             spacer.id = "spacer" + std::to_string(++number);
-        } while (std::any_of(target.patches.begin(), target.patches.end(),
-                             [&spacer](const TargetPatch& p) { return p.id == spacer.id; }));
+        } while (ids.count(spacer.id) > 0);
         patches.push_back(spacer);
     }
     return ChartLayout(target.space, g, std::move(patches),

@@ -3,6 +3,7 @@
 #include "Charts/Files/TargetFile.h"
 #include "Charts/Model/ChartLayout.h"
 #include "Charts/Model/ChartStyle.h"
+#include "Charts/Planning/PatchOrdering.h"
 
 #include <string>
 
@@ -14,9 +15,10 @@ struct PaperSize {
     double width = 0.0;
     double height = 0.0;
 
-    /// "A5", "A4", "A3", "letter", "legal", "tabloid" (laid with the long side along the
-    /// strips, which needs the fewest scans), or "WxH" in millimetres as given. Throws
-    /// ChartError (Kind::Setting) for anything else.
+    /// A paper of ChartStyle::Papers by its name in any case ("A5", "a4", "Letter", ...;
+    /// laid with the long side along the strips, which needs the fewest scans, and named as
+    /// the table names it), or "WxH" in millimetres as given. Throws ChartError
+    /// (Kind::Setting) for anything else.
     static PaperSize Parse(const std::string& text);
 };
 
@@ -31,6 +33,9 @@ public:
         double patchHeight = ChartStyle::DefaultPatch; ///< across the strips
         /// CIEDE2000 between neighbours
         double minimumDifference = ChartStyle::DefaultDifference;
+        /// Told now and then how many of the target's patches have been placed, for a
+        /// large target's progress (none by default).
+        PatchOrdering::Progress progress;
     };
     /// What the plan came to, for the user.
     struct Report {

@@ -2,6 +2,8 @@
 #pragma once
 #include "Charts/Model/Colour.h"
 
+#include <cstddef>
+#include <functional>
 #include <vector>
 
 namespace Varneth::Charts {
@@ -12,6 +14,13 @@ namespace Varneth::Charts {
 /// from the one above it in the strip before. The ordering fills the places strip by strip
 /// and puts in each the patch that fits there and is hardest to place (the one with the
 /// most other patches too close to it still waiting), and a spacer where no patch fits.
+///
+/// Up to ExactCrowding patches, how hard a patch is to place is counted pair by pair and
+/// kept up to date as patches are placed. Beyond that, counting every pair would take a
+/// time growing with the square of the patches: the count is then estimated once, from
+/// how many patches lie in the patch's neighbourhood of a grid over CIELAB (lightness,
+/// and chroma compressed as CIEDE2000 weighs it), so that the ordering takes a time about
+/// proportional to the patches. Either way every neighbour is checked with CIEDE2000.
 class PatchOrdering {
 public:
     struct Place {
@@ -25,12 +34,19 @@ public:
         /// number when there are none).
         double smallestDifference = 0.0;
     };
+    /// Called now and then while the ordering runs, and once at the end: how many patches
+    /// have been placed of how many.
+    using Progress = std::function<void(std::size_t placed, std::size_t patches)>;
+
+    /// The most patches whose crowding is counted pair by pair.
+    static constexpr std::size_t ExactCrowding = 600;
 
     /// `colours` holds each patch's CIELAB, `spacerColours` what the spacers can print
     /// as; `stripPatches` places make a strip; neighbours should differ by `minimum`
     /// (CIEDE2000).
     static Result Order(const std::vector<Colour>& colours,
-                        const std::vector<Colour>& spacerColours, int stripPatches, double minimum);
+                        const std::vector<Colour>& spacerColours, int stripPatches, double minimum,
+                        const Progress& progress = {});
 };
 
 } // namespace Varneth::Charts

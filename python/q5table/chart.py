@@ -312,8 +312,8 @@ def layout(target: PathLike, out: PathLike, paper: Union[str, Tuple[float, float
     spacer patch where no order gets there.
 
     Args:
-        paper: "A5", "A4" (the default), "A3", "letter", "legal", "tabloid" (the long side
-            along the strips), "WxH" in mm, or (width, height).
+        paper: "A5", "A4" (the default), "A3", "A2", "letter", "legal", "tabloid" in any
+            case (the long side along the strips), "WxH" in mm, or (width, height).
         patch: the patch size in mm, 3 to 100: one number, or (along, across) the strips;
             default 10.
 

@@ -1,0 +1,200 @@
+// SPDX-License-Identifier: MIT
+// The planner: paper names, and a large target laid out with its neighbours apart.
+#include "Charts/Planning/ChartPlanner.h"
+#include "Charts/ChartError.h"
+#include "Charts/Model/Colour.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+
+using namespace Varneth::Charts;
+
+TEST(ChartPlannerTest, PapersAreNamedInAnyCaseAsTheStyleTableNamesThem) {
+    struct Case {
+        const char* text;
+        const char* name;
+        double width;
+        double height;
+    };
+    const Case cases[] = {
+        {"A4", "A4", 297.0, 210.0},           {"a4", "A4", 297.0, 210.0},
+        {"A2", "A2", 594.0, 420.0},           {"a2", "A2", 594.0, 420.0},
+        {"Letter", "letter", 279.4, 215.9},   {"LEGAL", "legal", 355.6, 215.9},
+        {"tAbLoId", "tabloid", 431.8, 279.4}, {"a5", "A5", 210.0, 148.0},
+        {"300x200", "300x200", 300.0, 200.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const PaperSize paper = PaperSize::Parse(c.text);
+        EXPECT_EQ(paper.name, c.name);
+        EXPECT_DOUBLE_EQ(paper.width, c.width);
+        EXPECT_DOUBLE_EQ(paper.height, c.height);
+    }
+    for (const char* text : {"B7", "A44", "A", "A 4", "", "letters", "a4x"}) {
+        SCOPED_TRACE(text);
+        try {
+            PaperSize::Parse(text);
+            ADD_FAILURE() << "accepted";
+        } catch (const ChartError& error) {
+            EXPECT_EQ(error.GetKind(), ChartError::Kind::Setting);
+            EXPECT_EQ(std::string(error.what()),
+                      "unknown paper '" + std::string(text) +
+                          "' (A5, A4, A3, A2, letter, legal, tabloid, or WxH in mm such as "
+                          "300x200)");
+        }
+    }
+}
+
+TEST(ChartPlannerTest, TenThousandPatchesEachOnceWithTheirNeighboursApart) {
+    // Random RGB values with the colours the planner would guess for them given as the
+    // expected ones, so that the test checks with the colours the ordering used.
+    const DeviceSpace rgb = *DeviceSpace::FromColorRep("RGB");
+    GenericDeviceColour generic;
+    Target target;
+    target.path = "large.ti1";
+    target.space = rgb;
+    std::mt19937 random(7);
+    for (int i = 0; i < 10000; ++i) {
+        TargetPatch patch;
+        patch.id = std::to_string(i + 1);
+        patch.device = {double(random() % 101), double(random() % 101), double(random() % 101)};
+        patch.expected = generic.Lab(rgb, patch.device);
+        target.patches.push_back(patch);
+    }
+    ChartPlanner::Settings settings;
+    settings.paper = PaperSize::Parse("1500x1500");
+    std::vector<std::size_t> told;
+    settings.progress = [&told](std::size_t placed, std::size_t patches) {
+        EXPECT_EQ(patches, 10000u);
+        told.push_back(placed);
+    };
+    ChartPlanner::Report report;
+    const ChartLayout layout = ChartPlanner::Plan(target, settings, report);
+
+    EXPECT_TRUE(report.fromExpected);
+    EXPECT_EQ(layout.TargetPatches(), 10000);
+    std::set<std::string> ids;
+    for (const ChartPatch& patch : layout.Patches()) {
+        EXPECT_TRUE(ids.insert(patch.id).second) << patch.id << " twice";
+    }
+    // Every neighbour, along the strip and across to the strip before, at least the
+    // minimum apart, and the report's smallest difference the smallest there is.
+    const auto colourAt = [&](int strip, int index) {
+        const ChartPatch& patch = layout.At(strip, index);
+        return patch.expected ? *patch.expected : generic.Lab(rgb, patch.device);
+    };
+    double smallest = 1e9;
+    for (int strip = 0; strip < layout.Strips(); ++strip) {
+        for (int index = 0; index < layout.PatchesInStrip(strip); ++index) {
+            const Colour here = colourAt(strip, index);
+            if (index > 0) {
+                smallest = std::min(smallest, DeltaE00(here, colourAt(strip, index - 1)));
+            }
+            if (strip > 0) {
+                smallest = std::min(smallest, DeltaE00(here, colourAt(strip - 1, index)));
+            }
+        }
+    }
+    EXPECT_GE(smallest, settings.minimumDifference);
+    EXPECT_DOUBLE_EQ(smallest, report.smallestDifference);
+    // The progress rises to all of the patches.
+    ASSERT_GE(told.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_EQ(told.back(), 10000u);
+}
+
+TEST(ChartPlannerTest, ASpacerGoesInOnlyWhereNoWaitingPatchFits) {
+    const DeviceSpace rgb = *DeviceSpace::FromColorRep("RGB");
+    GenericDeviceColour generic;
+    std::vector<Target> targets;
+    // More whites than can stand apart without spacers, among random colours: a target
+    // whose crowding is counted pair by pair and one where it is estimated.
+    for (const int count : {400, 2000}) {
+        Target target;
+        target.path = "whites.ti1";
+        target.space = rgb;
+        std::mt19937 random(static_cast<unsigned>(count));
+        for (int i = 0; i < count; ++i) {
+            TargetPatch patch;
+            patch.id = std::to_string(i + 1);
+            patch.device = i % 20 < 11
+                               ? std::vector<double>{100, 100, 100}
+                               : std::vector<double>{double(random() % 101), double(random() % 101),
+                                                     double(random() % 101)};
+            target.patches.push_back(patch);
+        }
+        targets.push_back(target);
+    }
+    // White and a pale pink that differ by the minimum but lie in one cell of the estimate's
+    // grid, the whites first: whatever fits beside a white comes late in its cell.
+    const Colour white{100.0, 0.5, 0.5};
+    const Colour pink{92.0, 16.0, 16.0};
+    ASSERT_GE(DeltaE00(white, pink), ChartStyle::DefaultDifference);
+    Target pale;
+    pale.path = "pale.ti1";
+    pale.space = rgb;
+    for (int i = 0; i < 700; ++i) {
+        TargetPatch patch;
+        patch.id = std::to_string(i + 1);
+        patch.device =
+            i < 350 ? std::vector<double>{100, 100, 100} : std::vector<double>{100, 90, 90};
+        patch.expected = i < 350 ? white : pink;
+        pale.patches.push_back(patch);
+    }
+    targets.push_back(pale);
+
+    for (const Target& target : targets) {
+        const int count = static_cast<int>(target.patches.size());
+        SCOPED_TRACE(target.path + " of " + std::to_string(count));
+        ChartPlanner::Settings settings;
+        settings.paper = PaperSize::Parse("1000x1000");
+        ChartPlanner::Report report;
+        const ChartLayout layout = ChartPlanner::Plan(target, settings, report);
+        ASSERT_EQ(layout.TargetPatches(), count);
+
+        // The chart in its order, A1, A2, ..., B1, ...
+        const int stripPatches = layout.Geometry().stripPatches;
+        std::vector<const ChartPatch*> places(layout.Patches().size());
+        for (const ChartPatch& patch : layout.Patches()) {
+            places[patch.strip * stripPatches + patch.index] = &patch;
+        }
+        std::vector<Colour> colours;
+        for (const ChartPatch* patch : places) {
+            ASSERT_NE(patch, nullptr);
+            colours.push_back(patch->expected ? *patch->expected : generic.Lab(rgb, patch->device));
+        }
+        // How far a colour would lie from the neighbours of a place.
+        const auto nearest = [&](const Colour& colour, std::size_t place) {
+            double smallest = 1e9;
+            if (place % stripPatches > 0) {
+                smallest = std::min(smallest, DeltaE00(colour, colours[place - 1]));
+            }
+            if (place >= static_cast<std::size_t>(stripPatches)) {
+                smallest = std::min(smallest, DeltaE00(colour, colours[place - stripPatches]));
+            }
+            return smallest;
+        };
+        int fallbacks = 0;
+        for (std::size_t place = 0; place < places.size(); ++place) {
+            if (!places[place]->spacer) {
+                // Closer than the minimum only right after a spacer that did not help.
+                if (nearest(colours[place], place) < settings.minimumDifference) {
+                    ++fallbacks;
+                    ASSERT_GT(place, 0u);
+                    EXPECT_TRUE(places[place - 1]->spacer) << places[place]->Location();
+                }
+                continue;
+            }
+            // No patch placed later would have fitted here.
+            for (std::size_t later = place + 1; later < places.size(); ++later) {
+                if (!places[later]->spacer) {
+                    ASSERT_LT(nearest(colours[later], place), settings.minimumDifference)
+                        << places[later]->id << " would fit at " << places[place]->Location();
+                }
+            }
+        }
+        EXPECT_EQ(fallbacks > 0, report.smallestDifference < settings.minimumDifference);
+    }
+}
