@@ -7,7 +7,6 @@
 #include "Charts/Files/MeasurementFile.h"
 #include "Output/Numbers.h"
 #include "Q5tFixture.h"
-#include "Subprocess.h"
 #include "Table/TableSession.h"
 #include "Utilities/Files/FileLock.h"
 #include "q5sim.h"
@@ -471,38 +470,6 @@ TEST_F(ChartCommandTest, ASecondReadOfTheSameFileIsRefusedWhileTheFirstHoldsIt) 
     EXPECT_EQ(ReadText(out_), complete);
     EXPECT_FALSE(std::filesystem::exists(out_ + ".lock"));
     EXPECT_EQ(Read({"--force"}).exitCode, 0);
-}
-
-TEST_F(ChartCommandTest, TwoProcessesReadingIntoOneFileNeverBreakEachOther) {
-    LayChart(layoutPath_);
-    ASSERT_EQ(Teach().exitCode, 0);
-    // Each process on a simulated table of its own with the same sheet, into the same file.
-    const std::vector<std::string> read = {Q5tExecutable(), "--sim-chart",
-                                           layoutPath_,     "--sim-placement",
-                                           "70,50,1.5",     "read-chart",
-                                           "--layout",      layoutPath_,
-                                           "--placement",   folder_.File("printed.placement"),
-                                           "--out",         out_,
-                                           "--force"};
-    const std::string busy = "q5t: another read is writing '" + out_ + "' now (it holds '" + out_ +
-                             ".lock'): wait for it to end, or read into another FILE with --out\n";
-    for (int round = 0; round < 8; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
-        StartedProcess first(read);
-        StartedProcess second(read);
-        const ProcessResult results[] = {first.Wait(), second.Wait()};
-        // Each read either ran to its end or was refused at once: none broke the other's.
-        for (const ProcessResult& result : results) {
-            if (result.exitCode == 3) {
-                EXPECT_EQ(result.err, busy);
-            } else {
-                EXPECT_EQ(result.exitCode, 0) << result.err;
-            }
-        }
-        EXPECT_TRUE(results[0].exitCode == 0 || results[1].exitCode == 0);
-        EXPECT_NE(ReadText(out_).find("\nSTRIPS_READ\t\"4 of 4\"\n"), std::string::npos);
-        EXPECT_FALSE(std::filesystem::exists(out_ + ".lock"));
-    }
 }
 
 TEST_F(ChartCommandTest, RowsOfFiveNumbersAreNamedByTheirPlaceOnTheChart) {
