@@ -73,10 +73,17 @@ UsbStatus Converter::ClaimInterface(int interface) {
         return UsbStatus::NoDevice;
     if (interface != 0 || configuration_ != 1)
         return UsbStatus::NotFound;
-    if (claimed_)
+    if (claimed_ || !holder_.empty())
         return UsbStatus::Busy;
     claimed_ = true;
     return UsbStatus::Ok;
+}
+
+std::string Converter::StatusText(UsbStatus status) const {
+    std::string text = UsbStatusText(status);
+    if (status == UsbStatus::Busy && !holder_.empty())
+        text += ": " + holder_;
+    return text;
 }
 
 UsbStatus Converter::ReleaseInterface(int interface) {

@@ -74,6 +74,7 @@ public:
     int Configuration() const {
         return configuration_;
     }
+    /// Busy while the interface is claimed, in this process or (SetHolder) another.
     UsbStatus ClaimInterface(int interface);
     UsbStatus ReleaseInterface(int interface);
     bool IsClaimed() const {
@@ -118,6 +119,13 @@ public:
     const std::string& SerialNumber() const {
         return serial_;
     }
+    /// Another process holds the converter (the simulated table's state, StateKeeper):
+    /// claiming the interface is Busy, and `holder` says who holds it.
+    void SetHolder(const std::string& holder) {
+        holder_ = holder;
+    }
+    /// A status of this converter's, described: Busy names the holder.
+    std::string StatusText(UsbStatus status) const;
     /// Every later USB operation fails as on a device that was pulled out, until plugged in.
     void SetUnplugged(bool unplugged);
     bool IsUnplugged() const {
@@ -162,6 +170,7 @@ private:
     uint16_t vendorId_ = DefaultVendorId;
     uint16_t productId_ = DefaultProductId;
     std::string serial_;
+    std::string holder_;
 
     int configuration_ = 1;
     bool claimed_ = false;

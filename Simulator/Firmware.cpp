@@ -70,8 +70,11 @@ void Firmware::ReceiveByte(uint8_t byte, uint64_t atUs) {
     frame_ += static_cast<char>(byte);
     if (byte == '\r') {
         inFrame_ = false;
+        world_.CommandArrived();
         HandleFrame(frame_, atUs);
         frame_.clear();
+        // On disk before the answer can reach the host.
+        world_.ControllerChanged();
     } else if (frame_.size() > MaximumFrame) {
         inFrame_ = false;
         frame_.clear();

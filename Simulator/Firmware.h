@@ -8,11 +8,14 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace q5sim {
 
 class StateArchive;
+template <class T>
+class StateTable;
 class World;
 
 /// Faults the firmware injects on request, each used up as it strikes. Counts are numbers of
@@ -161,12 +164,15 @@ public:
     // --- kept from one process to the next (FirmwareState.cpp) ----------------------------
     /// When the moves under way end (the head stands from then on).
     uint64_t BusyUntilUs() const { return busyUntilUs_; }
+    const std::vector<uint8_t>& Ram() const { return ram_; }
     /// What the controller keeps while it stays powered: flash and RAM buffer, mode, flags
-    /// and counters, the motor settings it loaded, and the head where it stands at `atUs`,
-    /// which must not lie before the moves under way end. Answers still to go out and the
-    /// injected faults are not kept.
-    void SaveState(StateArchive& archive, const std::string& prefix, uint64_t atUs) const;
-    /// False, and nothing changed, when a value is missing or out of range.
+    /// and counters, the motor settings it loaded, and the head where its moves end.
+    /// Answers still to go out and the injected faults are not kept.
+    void SaveState(StateArchive& archive, const std::string& prefix) const;
+    /// The same without the flash and the RAM buffer: what a command changes most often.
+    void SaveControllerState(StateArchive& archive, const std::string& prefix) const;
+    /// False when a value is missing or out of range; the firmware is then partly loaded
+    /// and is to be discarded.
     bool LoadState(const StateArchive& archive, const std::string& prefix);
 
 private:
@@ -266,6 +272,12 @@ private:
     std::string BlockStatus(char block, uint8_t& code) const;
     int UnlockBlockOf(uint32_t sector) const;
     bool StartupMode() const { return mode_ <= 1; }
+
+    // Kept from one process to the next (FirmwareState.cpp): each value by its key.
+    static const StateTable<Firmware>& MemoryTable();
+    static const StateTable<Firmware>& ControllerTable();
+    /// Where the head stands once the moves under way have ended.
+    std::pair<double, double> RestPosition() const;
 
     // Text of the line (Firmware.cpp).
     static std::string Hex(uint32_t value, size_t width);

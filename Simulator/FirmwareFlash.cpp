@@ -45,9 +45,9 @@ constexpr uint32_t MotorSettingsEnd = 64;
 constexpr size_t LabelOffset = 4;
 constexpr size_t ValueOffset = 8;
 constexpr size_t MotorOffset = 12; // ids 1001 to 1014
-constexpr size_t WhiteOffset = 88; // id 3000, 36 floats
+constexpr size_t WhiteOffset = 88; // id 3000, WhiteCount floats
 constexpr size_t WhiteTimeOffset = 232;
-constexpr size_t WhiteCount = 36;
+constexpr size_t WhiteCount = Q5_SPECTRAL_VALUES;
 // The white base measured at the factory, and when (2025-07-01 00:00 UTC).
 constexpr uint32_t FactoryWhiteTime = 1751328000u;
 

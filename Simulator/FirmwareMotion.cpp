@@ -2,6 +2,8 @@
 // The controller's motors: initialisation, homing, moves and the head's path in time.
 #include "Firmware.h"
 
+#include "World.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -149,6 +151,7 @@ bool Firmware::MoveByHand(double x, double y, uint64_t us) {
         restY_ = segments_.front().y1;
         segments_.erase(segments_.begin());
     }
+    world_.ControllerChanged();
     return true;
 }
 

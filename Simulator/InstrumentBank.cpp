@@ -126,7 +126,7 @@ InstrumentBank::ExchangeDeviceMessageSink(DeviceMessageSink sink) {
 void InstrumentBank::DefaultInstrument(Instrument& instrument, int index) const {
     instrument = Instrument();
     instrument.serialNumber = std::to_string(72001 + index);
-    for (size_t i = 0; i < 36; ++i) {
+    for (size_t i = 0; i < instrument.whiteReference.size(); ++i) {
         // A slightly bluish-grey reference, different enough from the table's tile that a
         // correction vector visibly changes what is measured.
         instrument.whiteReference[i] = 0.86f + 0.002f * static_cast<float>(i);
@@ -477,7 +477,7 @@ int InstrumentBank::SetSubstrate(const float* substrate) {
     Instrument* instrument = Present(code);
     if (!instrument)
         return code;
-    std::copy(substrate, substrate + 36, instrument->substrate.begin());
+    std::copy(substrate, substrate + SpectralValues, instrument->substrate.begin());
     instrument->hasSubstrate = true;
     return 0;
 }
@@ -671,7 +671,7 @@ int InstrumentBank::Private(int command, void* data) {
             instrument->corrections.erase(instrument->mode);
         } else if (record->enable == 1 && record->values) {
             Spectrum& correction = instrument->corrections[instrument->mode];
-            std::copy(record->values, record->values + 36, correction.begin());
+            std::copy(record->values, record->values + SpectralValues, correction.begin());
         } else {
             return Fail(InvalidPrivate, "Invalid correction record", __LINE__);
         }
@@ -687,7 +687,7 @@ int InstrumentBank::Private(int command, void* data) {
         for (size_t i = 0; i < samples.size(); ++i) {
             if (!record->spectra[i])
                 return Fail(InvalidPrivate, "Null spectrum in samples record", __LINE__);
-            std::copy(record->spectra[i], record->spectra[i] + 36, samples[i].begin());
+            std::copy(record->spectra[i], record->spectra[i] + SpectralValues, samples[i].begin());
         }
         instrument->samples = std::move(samples);
         return 0;

@@ -34,7 +34,7 @@ struct Inks {
 const Inks& TheInks() {
     static const Inks inks = [] {
         Inks made;
-        for (size_t i = 0; i < 36; ++i) {
+        for (size_t i = 0; i < made.paper.size(); ++i) {
             const double l = 380.0 + 10.0 * double(i);
             // A bright paper without brighteners: a little less reflective in the violet.
             made.paper[i] = float(0.89 - 0.075 * std::exp(-(l - 380.0) / 40.0));
@@ -147,7 +147,7 @@ bool Printer::Print(Space space, const double* values, Spectrum& spectrum) {
     double gained[4];
     for (size_t k = 0; k < 4; ++k)
         gained[k] = Gained(ink[k]);
-    for (size_t i = 0; i < 36; ++i) {
+    for (size_t i = 0; i < inks.paper.size(); ++i) {
         double reflectance = inks.paper[i];
         for (size_t k = 0; k < 4; ++k) {
             const double through =

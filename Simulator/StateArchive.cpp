@@ -179,6 +179,14 @@ bool StateArchive::GetFloats(const std::string& key, float* values, size_t count
     return true;
 }
 
+bool StateArchive::GetFloats(const std::string& key, std::vector<float>& values,
+                             size_t multiple) const {
+    const std::string* text = Find(key);
+    if (!text || !ParseAll(*text, values) || values.size() % multiple != 0)
+        return Failed(key);
+    return true;
+}
+
 bool StateArchive::GetBytes(const std::string& key, std::vector<uint8_t>& bytes) const {
     const std::string* text = Find(key);
     if (!text || text->size() % 2 != 0)

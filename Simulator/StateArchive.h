@@ -38,6 +38,8 @@ public:
                     bool multiple = false) const;
     /// Exactly `count` values.
     bool GetFloats(const std::string& key, float* values, size_t count) const;
+    /// Any number of values that is a multiple of `multiple`.
+    bool GetFloats(const std::string& key, std::vector<float>& values, size_t multiple) const;
     /// Exactly `count` bytes.
     bool GetBytes(const std::string& key, uint8_t* bytes, size_t count) const;
     /// Any number of bytes.

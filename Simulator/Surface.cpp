@@ -12,8 +12,8 @@ namespace {
 
 Spectrum Sampled(const std::function<double(double)>& reflectance) {
     Spectrum s{};
-    for (int i = 0; i < 36; ++i)
-        s[i] = static_cast<float>(reflectance(380.0 + 10.0 * i));
+    for (size_t i = 0; i < SpectralValues; ++i)
+        s[i] = static_cast<float>(reflectance(380.0 + 10.0 * double(i)));
     return s;
 }
 
@@ -193,7 +193,7 @@ bool Surface::OnTile(double x, double y) const {
            std::fabs(y - TableGeometry::HomeY) <= TableGeometry::TileHalfWidth;
 }
 
-void Surface::SpectrumAt(double x, double y, float spectrum[36]) const {
+void Surface::SpectrumAt(double x, double y, float spectrum[SpectralValues]) const {
     const Spectrum* source = &BareTableSpectrum();
     double scale = 1.0;
     if (PrintedOnTable()) {
@@ -214,7 +214,7 @@ void Surface::SpectrumAt(double x, double y, float spectrum[36]) const {
         if (dirtDarkening_ > 0.0 && std::hypot(x - dirtX_, y - dirtY_) <= dirtRadius_)
             scale = 1.0 - dirtDarkening_;
     }
-    for (int i = 0; i < 36; ++i)
+    for (size_t i = 0; i < SpectralValues; ++i)
         spectrum[i] = static_cast<float>((*source)[i] * scale);
 }
 

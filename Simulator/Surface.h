@@ -35,9 +35,8 @@ public:
     Surface(World& world, size_t tableIndex);
     ~Surface();
 
-    /// The reflectance spectrum (36 values, 380 to 730 nm in 10 nm steps) under the head at
-    /// (x, y) in table units.
-    void SpectrumAt(double x, double y, float spectrum[36]) const;
+    /// The reflectance spectrum under the head at (x, y) in table units.
+    void SpectrumAt(double x, double y, float spectrum[SpectralValues]) const;
 
     /// The clean tile's spectrum: also the white base that the factory measured and stored
     /// in the table's configuration block.

@@ -3,21 +3,39 @@
 
 #include "Converter.h"
 #include "Firmware.h"
+#include "HostProcess.h"
 #include "InstrumentBank.h"
+#include "StateKeeper.h"
 #include "Surface.h"
-#include "WorldState.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace q5sim {
 
 namespace {
-// The world of the process; with Q5SIM_STATE it is kept for the next process as it goes.
+// The world of the process and what keeps it (Q5SIM_STATE) for the next process.
 struct Holder {
+    // Declared first, so that it outlives the world: the folder stays held until the
+    // world has been kept.
+    StateKeeper keeper;
     std::unique_ptr<World> world;
+    // Frames the process's controllers have received, and the one that kills it (0: none).
+    uint64_t frames = 0;
+    uint64_t killAt = KillAt();
     ~Holder() {
         if (world)
-            WorldState::Keep(*world);
+            keeper.KeepAtEnd(*world);
+    }
+
+    static uint64_t KillAt() {
+        const char* text = std::getenv("Q5SIM_KILL_AT_COMMAND");
+        if (!text || !*text)
+            return 0;
+        char* end = nullptr;
+        const unsigned long long n = std::strtoull(text, &end, 10);
+        return *end == '\0' ? n : 0;
     }
 };
 
@@ -34,7 +52,7 @@ std::unique_ptr<World>& Instance() {
 World& World::Get() {
     auto& world = Instance();
     if (!world)
-        world = WorldState::Start();
+        world = theWorld.keeper.Start();
     return *world;
 }
 
@@ -46,6 +64,21 @@ void World::Reset(size_t tableCount) {
     auto& world = Instance();
     world.reset();
     world = std::make_unique<World>(tableCount < 1 ? 1 : tableCount);
+    theWorld.keeper.Adopt(*world);
+}
+
+bool World::KeepNow(std::string& error) {
+    return theWorld.keeper.KeepNow(Get(), error);
+}
+
+void World::CommandArrived() {
+    if (this == Instance().get() && ++theWorld.frames == theWorld.killAt)
+        HostProcess::Kill();
+}
+
+void World::ControllerChanged() {
+    if (this == Instance().get())
+        theWorld.keeper.KeepChanged(*this);
 }
 
 World::World(size_t tableCount) {
@@ -65,6 +98,9 @@ World::World(size_t tableCount) {
 World::~World() = default;
 
 Firmware& World::GetFirmware(size_t table) {
+    return *tables_.at(table).firmware;
+}
+const Firmware& World::GetFirmware(size_t table) const {
     return *tables_.at(table).firmware;
 }
 Converter& World::GetConverter(size_t table) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace q5sim {
@@ -35,6 +36,7 @@ public:
     SimClock& Clock() { return clock_; }
     size_t TableCount() const { return tables_.size(); }
     Firmware& GetFirmware(size_t table);
+    const Firmware& GetFirmware(size_t table) const;
     Converter& GetConverter(size_t table);
     Surface& GetSurface(size_t table);
     InstrumentBank& Instruments() { return *instruments_; }
@@ -44,6 +46,19 @@ public:
     void SetInstrumentInHead(size_t table, int instrument);
     /// The table whose head carries `instrument`; -1 for none.
     int TableOfInstrument(int instrument) const;
+
+    // --- the process's world and its host (StateKeeper) --------------------------------
+    /// Keeps the process's world now (q5sim_state_save); false, with the reason, when it
+    /// cannot be kept.
+    static bool KeepNow(std::string& error);
+    /// A controller has received a whole command frame. With Q5SIM_KILL_AT_COMMAND=n the
+    /// process is killed here, as its n-th frame arrives, before the controller carries it
+    /// out: a host that died at that point of its work, for tests across processes.
+    void CommandArrived();
+    /// Something a controller keeps may have changed (a command was carried out, the head
+    /// was pushed by hand): with Q5SIM_STATE the process's world is on disk when this
+    /// returns, if it did change.
+    void ControllerChanged();
 
 private:
     struct Table {

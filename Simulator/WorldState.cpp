@@ -5,17 +5,19 @@
 #include "Firmware.h"
 #include "InstrumentBank.h"
 #include "StateArchive.h"
+#include "StateTable.h"
 #include "Surface.h"
 #include "World.h"
 
+#include "Utilities/Files/ReplacementFile.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
+#include <system_error>
 
 namespace q5sim {
 
@@ -23,186 +25,174 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Set when the kept state could not be read: this process must not write over it.
-bool& KeepingRefused() {
-    static bool refused = false;
-    return refused;
-}
-
 std::string TableKey(size_t table, const char* what) {
     return "table" + std::to_string(table) + "." + what;
 }
 
-std::string InstrumentKey(size_t instrument, const char* what) {
-    return "instrument" + std::to_string(instrument) + "." + what;
+std::string InstrumentKey(size_t instrument) {
+    return "instrument" + std::to_string(instrument) + ".";
 }
 
-std::string Joined(const std::vector<std::string>& items) {
-    std::string text;
-    for (const std::string& item : items)
-        text += (text.empty() ? "" : ",") + item;
-    return text;
+// The tables below are never destroyed: the world is kept when the simulator is unloaded,
+// after the statics of this file may be gone.
+
+// The world as a whole: its clock and how many tables and instruments it has.
+struct KeptWorld {
+    uint64_t clockUs = 0;
+    size_t tables = 1;
+    int instruments = 0;
+};
+
+const StateTable<KeptWorld>& WorldTable() {
+    using Table = StateTable<KeptWorld>;
+    static const Table& table = *new Table{
+        Table::Value("clockUs", &KeptWorld::clockUs),
+        Table::Value("tables", &KeptWorld::tables, {1, 127}),
+        Table::Value("instruments", &KeptWorld::instruments, {0, 128}),
+    };
+    return table;
 }
 
-std::vector<std::string> Split(const std::string& text) {
-    std::vector<std::string> items;
-    std::istringstream in(text);
-    for (std::string item; std::getline(in, item, ',');)
-        items.push_back(item);
-    return items;
-}
-
-void SaveSurface(const Surface& surface, StateArchive& a, size_t t) {
-    double x, y, radius, darkening;
-    surface.TileDirtSpot(x, y, radius, darkening);
-    a.SetNumbers(TableKey(t, "dirt"), {x, y, radius, darkening});
-    const Surface::ChartLayout& chart = surface.Chart();
-    a.SetNumbers(TableKey(t, "chart"),
-                 {chart.originX, chart.originY, chart.patchWidth, chart.patchHeight, chart.rowPitch,
-                  double(chart.rows), double(chart.columns)});
-    std::vector<float> spectra;
-    for (int r = 0; r < chart.rows; ++r)
-        for (int c = 0; c < chart.columns; ++c) {
-            const Spectrum& s = *surface.PatchSpectrum(r, c);
-            spectra.insert(spectra.end(), s.begin(), s.end());
-        }
-    a.SetFloats(TableKey(t, "chart.spectra"), spectra.data(), spectra.size());
-
-    const PrintedChart* printed = surface.Printed();
-    a.SetInteger(TableKey(t, "printed"), printed ? (surface.PrintedOnTable() ? 2 : 1) : 0);
-    if (!printed)
-        return;
-    const PrintedChart::Description& d = printed->Describe();
-    a.SetNumbers(TableKey(t, "printed.sheet"),
-                 {double(d.space), d.paperWidth, d.paperHeight, d.patchWidth, d.patchHeight});
-    std::vector<double> patches, marks;
-    for (const PrintedChart::Patch& p : d.patches)
-        patches.insert(patches.end(),
-                       {p.x, p.y, p.values[0], p.values[1], p.values[2], p.values[3]});
-    for (const PrintedChart::Mark& m : d.marks)
-        marks.insert(marks.end(), {m.x, m.y, m.size, m.line});
-    a.SetNumbers(TableKey(t, "printed.patches"), patches);
-    a.SetNumbers(TableKey(t, "printed.marks"), marks);
-    const PrintedChart::Placement& at = printed->Where();
-    a.SetNumbers(TableKey(t, "printed.placement"), {at.x, at.y, at.degrees, at.scale});
-}
-
-bool LoadSurface(Surface& surface, const StateArchive& a, size_t t, std::string& error) {
-    std::vector<double> dirt, chart;
+// A table besides its controller: the converter, the head's instrument and the surface.
+struct KeptTable {
+    struct Dirt {
+        double x = 0.0, y = 0.0, radius = 0.0, darkening = 0.0;
+    };
+    std::string converterSerial;
+    int instrumentInHead = -1;
+    Dirt dirt;
+    Surface::ChartLayout chart;
+    std::vector<Spectrum> spectra;
+    // 0: no printed sheet; 1: printed, not on the table; 2: on the table.
     int printed = 0;
-    if (!a.GetNumbers(TableKey(t, "dirt"), dirt, 4) ||
-        !a.GetNumbers(TableKey(t, "chart"), chart, 7) ||
-        !a.GetInRange(TableKey(t, "printed"), printed, 0, 2))
-        return false;
-    if (!(std::isfinite(dirt[0]) && std::isfinite(dirt[1]) && dirt[2] >= 0.0 && dirt[2] < 1e6 &&
-          dirt[3] >= 0.0 && dirt[3] <= 1.0))
-        return a.Reject(TableKey(t, "dirt"));
-    surface.SetTileDirt(dirt[0], dirt[1], dirt[2], dirt[3]);
-    Surface::ChartLayout layout;
-    layout.originX = chart[0];
-    layout.originY = chart[1];
-    layout.patchWidth = chart[2];
-    layout.patchHeight = chart[3];
-    layout.rowPitch = chart[4];
-    layout.rows = int(std::clamp(chart[5], 0.0, 1e4));
-    layout.columns = int(std::clamp(chart[6], 0.0, 1e4));
-    std::vector<Spectrum> spectra(size_t(layout.rows) * size_t(layout.columns));
-    if (!a.GetFloats(TableKey(t, "chart.spectra"), spectra.empty() ? nullptr : spectra[0].data(),
-                     spectra.size() * 36))
-        return false;
-    if (!surface.SetChart(layout, spectra)) {
+};
+
+const StateTable<KeptTable>& TableTable() {
+    using Table = StateTable<KeptTable>;
+    using Dirt = KeptTable::Dirt;
+    using Layout = Surface::ChartLayout;
+    constexpr StateRange Count{0.0, 1e4};
+    static const Table& table = *new Table{
+        Table::Value("converterSerial", &KeptTable::converterSerial),
+        // Which instrument the world has, and whether it sits in another head, the world
+        // checks once it knows its instruments.
+        Table::Value("instrumentInHead", &KeptTable::instrumentInHead, {-1, 127}),
+        Table::Numbers(
+            "dirt", {Table::Of(&KeptTable::dirt, &Dirt::x), Table::Of(&KeptTable::dirt, &Dirt::y),
+                     Table::Of(&KeptTable::dirt, &Dirt::radius, {0.0, std::nextafter(1e6, 0.0)}),
+                     Table::Of(&KeptTable::dirt, &Dirt::darkening, {0.0, 1.0})}),
+        Table::Numbers("chart", {Table::Of(&KeptTable::chart, &Layout::originX),
+                                 Table::Of(&KeptTable::chart, &Layout::originY),
+                                 Table::Of(&KeptTable::chart, &Layout::patchWidth),
+                                 Table::Of(&KeptTable::chart, &Layout::patchHeight),
+                                 Table::Of(&KeptTable::chart, &Layout::rowPitch),
+                                 Table::Of(&KeptTable::chart, &Layout::rows, Count),
+                                 Table::Of(&KeptTable::chart, &Layout::columns, Count)}),
+        Table::Value("chart.spectra", &KeptTable::spectra),
+        Table::Value("printed", &KeptTable::printed, {0, 2}),
+    };
+    return table;
+}
+
+// The printed sheet (kept while there is one) and where it lies.
+const StateTable<PrintedChart::Description>& SheetTable() {
+    using D = PrintedChart::Description;
+    using Table = StateTable<D>;
+    using Patch = StateTable<PrintedChart::Patch>;
+    using Mark = StateTable<PrintedChart::Mark>;
+    static const Table& table = *new Table{
+        Table::Numbers("printed.sheet", {Table::Of(&D::space, {1.0, 5.0}),
+                                         Table::Of(&D::paperWidth), Table::Of(&D::paperHeight),
+                                         Table::Of(&D::patchWidth), Table::Of(&D::patchHeight)}),
+        Table::Records<PrintedChart::Patch>("printed.patches", &D::patches,
+                                            {Patch::Of(&PrintedChart::Patch::x),
+                                             Patch::Of(&PrintedChart::Patch::y),
+                                             Patch::Element(&PrintedChart::Patch::values, 0),
+                                             Patch::Element(&PrintedChart::Patch::values, 1),
+                                             Patch::Element(&PrintedChart::Patch::values, 2),
+                                             Patch::Element(&PrintedChart::Patch::values, 3)}),
+        Table::Records<PrintedChart::Mark>(
+            "printed.marks", &D::marks,
+            {Mark::Of(&PrintedChart::Mark::x), Mark::Of(&PrintedChart::Mark::y),
+             Mark::Of(&PrintedChart::Mark::size), Mark::Of(&PrintedChart::Mark::line)}),
+    };
+    return table;
+}
+
+const StateTable<PrintedChart::Placement>& PlacementTable() {
+    using P = PrintedChart::Placement;
+    using Table = StateTable<P>;
+    static const Table& table = *new Table{
+        Table::Numbers("printed.placement", {Table::Of(&P::x), Table::Of(&P::y),
+                                             Table::Of(&P::degrees), Table::Of(&P::scale)}),
+    };
+    return table;
+}
+
+const StateTable<InstrumentBank::Instrument>& InstrumentTable() {
+    using I = InstrumentBank::Instrument;
+    using Table = StateTable<I>;
+    static const Table& table = *new Table{
+        Table::Value("serial", &I::serialNumber),
+        Table::Value("connected", &I::connected),
+        Table::Value("integrationTime", &I::baseIntegrationTime, StateRange::Positive()),
+        Table::Value("placementFactor", &I::placementFactor, StateRange::Positive()),
+        Table::Value("modes", &I::modes),
+        Table::Value("whiteReference", &I::whiteReference),
+        Table::Value("freeSample", &I::freeSample),
+        Table::Value("repeatability", &I::repeatability, {0.0, 1.0}),
+        Table::Value("noiseSeed", &I::noiseSeed),
+        Table::Value("noiseDraws", &I::noiseDraws),
+        Table::Value("calibrated", &I::calibrated),
+        Table::Named("calibrationModes", "calibration.", &I::calibrationScale),
+    };
+    return table;
+}
+
+KeptTable TableOf(World& world, size_t t) {
+    KeptTable kept;
+    kept.converterSerial = world.GetConverter(t).SerialNumber();
+    kept.instrumentInHead = world.InstrumentInHead(t);
+    const Surface& surface = world.GetSurface(t);
+    surface.TileDirtSpot(kept.dirt.x, kept.dirt.y, kept.dirt.radius, kept.dirt.darkening);
+    kept.chart = surface.Chart();
+    for (int r = 0; r < kept.chart.rows; ++r)
+        for (int c = 0; c < kept.chart.columns; ++c)
+            kept.spectra.push_back(*surface.PatchSpectrum(r, c));
+    if (surface.Printed())
+        kept.printed = surface.PrintedOnTable() ? 2 : 1;
+    return kept;
+}
+
+// The surface as it was kept; false, with the reason in `error` or the archive, when it
+// cannot be.
+bool RestoreSurface(Surface& surface, const KeptTable& kept, const StateArchive& a, size_t t,
+                    std::string& error) {
+    surface.SetTileDirt(kept.dirt.x, kept.dirt.y, kept.dirt.radius, kept.dirt.darkening);
+    if (kept.spectra.size() != size_t(kept.chart.rows) * size_t(kept.chart.columns))
+        return a.Reject(TableKey(t, "chart.spectra"));
+    if (!surface.SetChart(kept.chart, kept.spectra)) {
         error = TableKey(t, "chart") + " does not fit on the table";
         return false;
     }
-    if (printed == 0)
+    if (kept.printed == 0)
         return true;
-    std::vector<double> sheet, patches, marks, placement;
-    if (!a.GetNumbers(TableKey(t, "printed.sheet"), sheet, 5) ||
-        !a.GetNumbers(TableKey(t, "printed.patches"), patches, 6, true) ||
-        !a.GetNumbers(TableKey(t, "printed.marks"), marks, 4, true) ||
-        !a.GetNumbers(TableKey(t, "printed.placement"), placement, 4))
+    PrintedChart::Description sheet;
+    PrintedChart::Placement placement;
+    if (!SheetTable().Load(sheet, a, TableKey(t, "")) ||
+        !PlacementTable().Load(placement, a, TableKey(t, "")))
         return false;
-    PrintedChart::Description d;
-    d.space = Printer::Space(int(sheet[0]));
-    d.paperWidth = sheet[1];
-    d.paperHeight = sheet[2];
-    d.patchWidth = sheet[3];
-    d.patchHeight = sheet[4];
-    for (size_t i = 0; i < patches.size(); i += 6)
-        d.patches.push_back({patches[i],
-                             patches[i + 1],
-                             {patches[i + 2], patches[i + 3], patches[i + 4], patches[i + 5]}});
-    for (size_t i = 0; i < marks.size(); i += 4)
-        d.marks.push_back({marks[i], marks[i + 1], marks[i + 2], marks[i + 3]});
     std::string why;
-    if (!PrintedChart::Check(d, why)) {
+    if (!PrintedChart::Check(sheet, why)) {
         error = TableKey(t, "printed") + ": " + why;
         return false;
     }
-    surface.Print(std::move(d));
-    if (printed == 2 &&
-        !surface.Place({placement[0], placement[1], placement[2], placement[3]}, why)) {
+    surface.Print(std::move(sheet));
+    if (kept.printed == 2 && !surface.Place(placement, why)) {
         error = TableKey(t, "printed.placement") + ": " + why;
         return false;
     }
     return true;
-}
-
-void SaveInstrument(const InstrumentBank::Instrument& i, StateArchive& a, size_t n) {
-    a.SetText(InstrumentKey(n, "serial"), i.serialNumber);
-    a.SetInteger(InstrumentKey(n, "connected"), i.connected);
-    a.SetNumber(InstrumentKey(n, "integrationTime"), i.baseIntegrationTime);
-    a.SetNumber(InstrumentKey(n, "placementFactor"), i.placementFactor);
-    a.SetText(InstrumentKey(n, "modes"), Joined(i.modes));
-    a.SetFloats(InstrumentKey(n, "whiteReference"), i.whiteReference.data(), 36);
-    a.SetFloats(InstrumentKey(n, "freeSample"), i.freeSample.data(), 36);
-    a.SetNumber(InstrumentKey(n, "repeatability"), i.repeatability);
-    a.SetUnsigned(InstrumentKey(n, "noiseSeed"), i.noiseSeed);
-    a.SetUnsigned(InstrumentKey(n, "noiseDraws"), i.noiseDraws);
-    a.SetInteger(InstrumentKey(n, "calibrated"), i.calibrated);
-    std::vector<std::string> modes;
-    for (const auto& [mode, scale] : i.calibrationScale) {
-        a.SetFloats(InstrumentKey(n, "calibration.") + std::to_string(modes.size()), scale.data(),
-                    36);
-        modes.push_back(mode);
-    }
-    a.SetText(InstrumentKey(n, "calibrationModes"), Joined(modes));
-}
-
-bool LoadInstrument(InstrumentBank::Instrument& i, const StateArchive& a, size_t n) {
-    InstrumentBank::Instrument read = i;
-    std::string modes, calibrationModes;
-    if (!(a.GetText(InstrumentKey(n, "serial"), read.serialNumber) &&
-          a.GetInRange(InstrumentKey(n, "connected"), read.connected, 0, 1) &&
-          a.GetNumber(InstrumentKey(n, "integrationTime"), read.baseIntegrationTime) &&
-          (read.baseIntegrationTime > 0.0 || a.Reject(InstrumentKey(n, "integrationTime"))) &&
-          a.GetNumber(InstrumentKey(n, "placementFactor"), read.placementFactor) &&
-          (read.placementFactor > 0.0 || a.Reject(InstrumentKey(n, "placementFactor"))) &&
-          a.GetText(InstrumentKey(n, "modes"), modes) &&
-          a.GetFloats(InstrumentKey(n, "whiteReference"), read.whiteReference.data(), 36) &&
-          a.GetFloats(InstrumentKey(n, "freeSample"), read.freeSample.data(), 36) &&
-          a.GetNumber(InstrumentKey(n, "repeatability"), read.repeatability) &&
-          ((read.repeatability >= 0.0 && read.repeatability <= 1.0) ||
-           a.Reject(InstrumentKey(n, "repeatability"))) &&
-          a.GetUnsigned(InstrumentKey(n, "noiseSeed"), read.noiseSeed) &&
-          a.GetUnsigned(InstrumentKey(n, "noiseDraws"), read.noiseDraws) &&
-          a.GetInRange(InstrumentKey(n, "calibrated"), read.calibrated, 0, 1) &&
-          a.GetText(InstrumentKey(n, "calibrationModes"), calibrationModes)))
-        return false;
-    read.modes = Split(modes);
-    read.calibrationScale.clear();
-    const std::vector<std::string> calibrated = Split(calibrationModes);
-    for (size_t k = 0; k < calibrated.size(); ++k)
-        if (!a.GetFloats(InstrumentKey(n, "calibration.") + std::to_string(k),
-                         read.calibrationScale[calibrated[k]].data(), 36))
-            return false;
-    i = read;
-    return true;
-}
-
-void Report(const std::string& text) {
-    std::fprintf(stderr, "q5sim: %s\n", text.c_str());
-    std::fflush(stderr);
 }
 
 } // namespace
@@ -212,57 +202,76 @@ std::string WorldState::Folder() {
     return folder ? folder : "";
 }
 
+bool WorldState::MakeFolder(const std::string& folder, std::string& error) {
+    std::error_code code;
+    if (fs::is_directory(folder, code))
+        return true;
+    if (fs::create_directories(folder, code))
+        fs::permissions(folder, fs::perms::owner_all, code);
+    if (!fs::is_directory(folder)) {
+        error = "cannot make the folder " + folder + (code ? ": " + code.message() : "");
+        return false;
+    }
+    return true;
+}
+
 void WorldState::ToArchive(World& world, StateArchive& a) {
+    KeptWorld kept;
     // The table finishes the moves under way before anyone comes back to it.
-    uint64_t settled = world.Clock().NowUs();
+    kept.clockUs = world.Clock().NowUs();
     for (size_t t = 0; t < world.TableCount(); ++t)
-        settled = std::max(settled, world.GetFirmware(t).BusyUntilUs());
-    a.SetUnsigned("clockUs", settled);
-    a.SetUnsigned("tables", world.TableCount());
+        kept.clockUs = std::max(kept.clockUs, world.GetFirmware(t).BusyUntilUs());
+    kept.tables = world.TableCount();
+    kept.instruments = world.Instruments().Count();
+    WorldTable().Save(kept, a, "");
     for (size_t t = 0; t < world.TableCount(); ++t) {
-        world.GetFirmware(t).SaveState(a, TableKey(t, "firmware."), settled);
-        a.SetText(TableKey(t, "converterSerial"), world.GetConverter(t).SerialNumber());
-        a.SetInteger(TableKey(t, "instrumentInHead"), world.InstrumentInHead(t));
-        SaveSurface(world.GetSurface(t), a, t);
+        world.GetFirmware(t).SaveState(a, TableKey(t, "firmware."));
+        const KeptTable table = TableOf(world, t);
+        TableTable().Save(table, a, TableKey(t, ""));
+        if (const PrintedChart* printed = world.GetSurface(t).Printed()) {
+            SheetTable().Save(printed->Describe(), a, TableKey(t, ""));
+            PlacementTable().Save(printed->Where(), a, TableKey(t, ""));
+        }
     }
     InstrumentBank& bank = world.Instruments();
-    a.SetInteger("instruments", bank.Count());
     for (int n = 0; n < bank.Count(); ++n)
-        SaveInstrument(*bank.Get(n), a, size_t(n));
+        InstrumentTable().Save(*bank.Get(n), a, InstrumentKey(size_t(n)));
 }
 
 std::unique_ptr<World> WorldState::FromArchive(const StateArchive& a, std::string& error) {
-    uint64_t clock = 0;
-    size_t tables = 0;
-    int instruments = 0;
     const auto fail = [&]() -> std::unique_ptr<World> {
         if (error.empty())
             error = "the value of " + a.FirstFailure() + " is missing or out of range";
         return nullptr;
     };
-    if (!a.GetUnsigned("clockUs", clock) || !a.GetInRange("tables", tables, 1, 127) ||
-        !a.GetInRange("instruments", instruments, 0, 128))
+    KeptWorld kept;
+    if (!WorldTable().Load(kept, a, ""))
         return fail();
-    auto world = std::make_unique<World>(tables);
-    world->Clock().Restore(clock);
+    auto world = std::make_unique<World>(kept.tables);
+    world->Clock().Restore(kept.clockUs);
     InstrumentBank& bank = world->Instruments();
-    bank.Reset(instruments);
-    for (int n = 0; n < instruments; ++n)
-        if (!LoadInstrument(*bank.Get(n), a, size_t(n)))
+    bank.Reset(kept.instruments);
+    for (int n = 0; n < kept.instruments; ++n) {
+        InstrumentBank::Instrument read = *bank.Get(n);
+        if (!InstrumentTable().Load(read, a, InstrumentKey(size_t(n))))
             return fail();
-    for (size_t t = 0; t < tables; ++t)
+        *bank.Get(n) = read;
+    }
+    for (size_t t = 0; t < kept.tables; ++t)
         world->SetInstrumentInHead(t, -1);
-    for (size_t t = 0; t < tables; ++t) {
-        std::string serial;
-        int inHead = -1;
+    for (size_t t = 0; t < kept.tables; ++t) {
+        KeptTable table;
         if (!world->GetFirmware(t).LoadState(a, TableKey(t, "firmware.")) ||
-            !a.GetText(TableKey(t, "converterSerial"), serial) ||
-            !a.GetInRange(TableKey(t, "instrumentInHead"), inHead, -1, instruments - 1) ||
-            (inHead >= 0 && world->TableOfInstrument(inHead) >= 0 &&
-             !a.Reject(TableKey(t, "instrumentInHead"))) ||
-            !LoadSurface(world->GetSurface(t), a, t, error))
+            !TableTable().Load(table, a, TableKey(t, "")))
             return fail();
-        world->GetConverter(t).SetSerialNumber(serial);
+        const int inHead = table.instrumentInHead;
+        if (inHead >= kept.instruments || (inHead >= 0 && world->TableOfInstrument(inHead) >= 0)) {
+            a.Reject(TableKey(t, "instrumentInHead"));
+            return fail();
+        }
+        if (!RestoreSurface(world->GetSurface(t), table, a, t, error))
+            return fail();
+        world->GetConverter(t).SetSerialNumber(table.converterSerial);
         world->SetInstrumentInHead(t, inHead);
     }
     return world;
@@ -294,66 +303,16 @@ std::unique_ptr<World> WorldState::Load(const std::string& folder, std::string& 
 bool WorldState::Save(World& world, const std::string& folder, std::string& error) {
     StateArchive archive;
     ToArchive(world, archive);
-    const std::string text = archive.Text();
-    const fs::path file = fs::path(folder) / FileName;
-    std::error_code code;
-    fs::create_directories(folder, code);
-    // A name of its own, so that two processes leaving at once never write one file.
-    std::random_device entropy;
-    std::ostringstream suffix;
-    suffix << std::hex << entropy() << entropy();
-    const fs::path aside = fs::path(folder) / (std::string(FileName) + "." + suffix.str());
-    {
-        std::ofstream out(aside, std::ios::binary | std::ios::trunc);
-        out.write(text.data(), std::streamsize(text.size()));
-        out.close();
-        if (!out) {
-            fs::remove(aside, code);
-            error = "cannot write " + aside.string();
-            return false;
-        }
-    }
-    fs::rename(aside, file, code);
-    if (code) {
-        fs::remove(aside, code);
-        error = "cannot rename " + aside.string() + " to " + file.string() + ": " + code.message();
+    if (!MakeFolder(folder, error))
+        return false;
+    try {
+        Varneth::Utilities::Files::ReplacementFile::Replace(fs::path(folder) / FileName,
+                                                            archive.Text(), 0600);
+    } catch (const std::system_error& e) {
+        error = e.what();
         return false;
     }
     return true;
-}
-
-std::unique_ptr<World> WorldState::Start() {
-    const std::string folder = Folder();
-    if (!folder.empty()) {
-        std::string error;
-        if (auto world = Load(folder, error))
-            return world;
-        if (!error.empty()) {
-            KeepingRefused() = true;
-            Report(error + "; starting from the default world and keeping nothing, so "
-                           "that the file stays as it is");
-        }
-    }
-    return std::make_unique<World>();
-}
-
-bool WorldState::KeepNow(World& world, std::string& error) {
-    const std::string folder = Folder();
-    if (folder.empty()) {
-        error = std::string(Variable) + " names no folder";
-        return false;
-    }
-    if (KeepingRefused()) {
-        error = "the state in " + folder + " could not be read at the start";
-        return false;
-    }
-    return Save(world, folder, error);
-}
-
-void WorldState::Keep(World& world) {
-    std::string error;
-    if (!Folder().empty() && !KeepingRefused() && !KeepNow(world, error))
-        Report("the simulated world is not kept: " + error);
 }
 
 } // namespace q5sim

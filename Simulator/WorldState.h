@@ -8,12 +8,8 @@ namespace q5sim {
 class StateArchive;
 class World;
 
-/// A simulated world kept from one process to the next, as a real table keeps its state
-/// while it stays powered. With Q5SIM_STATE naming a folder, the world a process builds on
-/// first use is the one the last process left there, and the world a process leaves is
-/// kept there when the simulator is unloaded (at the latest when the process ends
-/// normally), after the library's teardown has closed the table. Without the variable
-/// every process starts from the documented default world.
+/// A simulated world as a state file: what is kept of it, and how it is written and read.
+/// StateKeeper decides when a process keeps its world.
 ///
 /// Kept: the clock; per table its controller (flash, RAM buffer, mode, flags, counters,
 /// motor settings, the head where its last move ends), the converter's serial number,
@@ -23,9 +19,8 @@ class World;
 /// draws) and its calibration. Not kept: what the host set in the instrument SDK (options,
 /// corrections, samples), answers still on their way, injected faults, real time.
 ///
-/// The file (FileName in the folder) is written aside and renamed, so that it is always
-/// whole. A file that cannot be read is reported on stderr and left as it is: the process
-/// then starts from the default world and keeps nothing.
+/// Each structure's values are one table of keys (StateTable) that the saving and the
+/// loading both walk; the file is StateArchive's text, "q5sim-state 1".
 class WorldState {
 public:
     static constexpr const char* Variable = "Q5SIM_STATE";
@@ -33,18 +28,16 @@ public:
 
     /// The folder Q5SIM_STATE names; empty when it is unset or empty.
     static std::string Folder();
-
-    /// The world a process starts with.
-    static std::unique_ptr<World> Start();
-    /// Keeps `world` in the folder, unless there is none or its state could not be read at
-    /// the start. Failures are reported on stderr.
-    static void Keep(World& world);
-    /// Keeps `world` now; false, with the reason, without a folder or when writing fails.
-    static bool KeepNow(World& world, std::string& error);
+    /// Makes `folder` (only its owner may enter it) when it does not exist; false, with the
+    /// reason, when it cannot be made.
+    static bool MakeFolder(const std::string& folder, std::string& error);
 
     /// The world kept in `folder`. Null when there is none (`error` empty) or when it
-    /// cannot be read (`error` says why).
+    /// cannot be read (`error` says why, naming the file and the key at fault).
     static std::unique_ptr<World> Load(const std::string& folder, std::string& error);
+    /// Writes the whole file anew beside the old one (a unique name, never through a link,
+    /// synced) and renames it over the old one, so that the file is always whole, whenever
+    /// the process ends. False, with the reason, when it cannot be written.
     static bool Save(World& world, const std::string& folder, std::string& error);
 
     static void ToArchive(World& world, StateArchive& archive);

@@ -62,7 +62,7 @@ int q5sim_printer_channels(int space) {
     return Printer::IsSpace(space) ? Printer::Channels(Printer::Space(space)) : -1;
 }
 
-int q5sim_printer_spectrum(int space, const double* values, float spectrum[36]) {
+int q5sim_printer_spectrum(int space, const double* values, float spectrum[Q5_SPECTRAL_VALUES]) {
     if (!Printer::IsSpace(space) || !values || !spectrum)
         return -1;
     q5sim::Spectrum printed{};
@@ -72,7 +72,7 @@ int q5sim_printer_spectrum(int space, const double* values, float spectrum[36]) 
     return 0;
 }
 
-void q5sim_printer_paper(float spectrum[36]) {
+void q5sim_printer_paper(float spectrum[Q5_SPECTRAL_VALUES]) {
     if (spectrum)
         std::copy(Printer::Paper().begin(), Printer::Paper().end(), spectrum);
 }
@@ -176,7 +176,7 @@ int q5sim_printed_patch(int table, int index, double* chartX, double* chartY, do
     return 0;
 }
 
-int q5sim_printed_patch_spectrum(int table, int index, float spectrum[36]) {
+int q5sim_printed_patch_spectrum(int table, int index, float spectrum[Q5_SPECTRAL_VALUES]) {
     if (!PatchOf(table, index) || !spectrum)
         return -1;
     const q5sim::Spectrum& s = PrintedOf(table)->PatchSpectrum(size_t(index));

@@ -9,6 +9,7 @@
 // files give them. Functions that can fail return 0 on success and -1 for an argument out of
 // range or a chart that cannot be printed or placed, changing nothing.
 #include "q5sim_api.h"
+#include "q5table.h" /* Q5_SPECTRAL_VALUES */
 
 #ifdef __cplusplus
 extern "C" {
@@ -28,9 +29,10 @@ Q5SIM_API int q5sim_printer_space(const char* colorRep);
 Q5SIM_API int q5sim_printer_channels(int space);
 /* The reflectance spectrum the printer prints for device values (as many as the space has
  * channels). */
-Q5SIM_API int q5sim_printer_spectrum(int space, const double* values, float spectrum[36]);
+Q5SIM_API int q5sim_printer_spectrum(int space, const double* values,
+                                     float spectrum[Q5_SPECTRAL_VALUES]);
 /* The bare paper. */
-Q5SIM_API void q5sim_printer_paper(float spectrum[36]);
+Q5SIM_API void q5sim_printer_paper(float spectrum[Q5_SPECTRAL_VALUES]);
 
 /* Prints a chart for a table: paper and patch sizes in millimetres (patch width along a
  * strip), `patchCount` patches given as `patches`, each its centre (x, y) followed by its
@@ -68,7 +70,8 @@ Q5SIM_API int q5sim_table_to_chart(int table, double x, double y, double* chartX
 Q5SIM_API int q5sim_printed_patch_count(int table);
 Q5SIM_API int q5sim_printed_patch(int table, int index, double* chartX, double* chartY,
                                   double values[4]);
-Q5SIM_API int q5sim_printed_patch_spectrum(int table, int index, float spectrum[36]);
+Q5SIM_API int q5sim_printed_patch_spectrum(int table, int index,
+                                           float spectrum[Q5_SPECTRAL_VALUES]);
 Q5SIM_API int q5sim_printed_patch_lab(int table, int index, float lab[3]);
 
 #ifdef __cplusplus

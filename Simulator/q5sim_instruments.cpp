@@ -96,18 +96,20 @@ int q5sim_instruments_set_modes(int instrument, const char* modes) {
     });
 }
 
-int q5sim_instruments_set_white_reference(int instrument, const float values[36]) {
+int q5sim_instruments_set_white_reference(int instrument, const float values[Q5_SPECTRAL_VALUES]) {
     if (!values)
         return -1;
-    return WithInstrument(
-        instrument, [&](auto& i) { std::copy(values, values + 36, i.whiteReference.begin()); });
+    return WithInstrument(instrument, [&](auto& i) {
+        std::copy(values, values + Q5_SPECTRAL_VALUES, i.whiteReference.begin());
+    });
 }
 
-int q5sim_instruments_set_free_sample(int instrument, const float spectrum[36]) {
+int q5sim_instruments_set_free_sample(int instrument, const float spectrum[Q5_SPECTRAL_VALUES]) {
     if (!spectrum)
         return -1;
-    return WithInstrument(
-        instrument, [&](auto& i) { std::copy(spectrum, spectrum + 36, i.freeSample.begin()); });
+    return WithInstrument(instrument, [&](auto& i) {
+        std::copy(spectrum, spectrum + Q5_SPECTRAL_VALUES, i.freeSample.begin());
+    });
 }
 
 int q5sim_instruments_sample_count(int instrument) {
@@ -115,7 +117,7 @@ int q5sim_instruments_sample_count(int instrument) {
     return found ? static_cast<int>(found->samples.size()) : -1;
 }
 
-int q5sim_instruments_get_sample(int instrument, int index, float spectrum[36]) {
+int q5sim_instruments_get_sample(int instrument, int index, float spectrum[Q5_SPECTRAL_VALUES]) {
     const InstrumentBank::Instrument* found = Bank().Get(instrument);
     if (!found || !spectrum || index < 0 || static_cast<size_t>(index) >= found->samples.size())
         return -1;
@@ -124,7 +126,8 @@ int q5sim_instruments_get_sample(int instrument, int index, float spectrum[36]) 
     return 0;
 }
 
-int q5sim_instruments_get_correction(int instrument, const char* mode, float values[36]) {
+int q5sim_instruments_get_correction(int instrument, const char* mode,
+                                     float values[Q5_SPECTRAL_VALUES]) {
     const InstrumentBank::Instrument* found = Bank().Get(instrument);
     if (!found || !mode)
         return -1;

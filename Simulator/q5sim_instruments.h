@@ -6,9 +6,10 @@
 // "Ostrel1", ... by its option "DeviceType"; by default two, of which the World puts
 // "Ostrel1" into the first table's head. Instruments are addressed here by their index.
 // Functions that take an index return -1 (and change nothing) for one outside the bank.
-// Spectra are 36 values, 380 to 730 nm in 10 nm steps. The handlers registered with
-// libostrel belong to the loaded library, not to the world: resets here keep them.
+// Spectra are Q5_SPECTRAL_VALUES (36) values, 380 to 730 nm in 10 nm steps. The handlers registered
+// with libostrel belong to the loaded library, not to the world: resets here keep them.
 #include "q5sim_api.h"
+#include "q5table.h" /* Q5_SPECTRAL_VALUES */
 
 #include <stdint.h>
 
@@ -46,13 +47,17 @@ Q5SIM_API int q5sim_instruments_set_noise(int instrument, double repeatability, 
  *  "SingleReflectance,ScanningReflectance"). */
 Q5SIM_API int q5sim_instruments_set_modes(int instrument, const char* modes);
 /** The white reference that the option "1100" reports. */
-Q5SIM_API int q5sim_instruments_set_white_reference(int instrument, const float values[36]);
+Q5SIM_API int q5sim_instruments_set_white_reference(int instrument,
+                                                    const float values[Q5_SPECTRAL_VALUES]);
 /** What the instrument measures while it sits in no table's head (default 0.5 flat). */
-Q5SIM_API int q5sim_instruments_set_free_sample(int instrument, const float spectrum[36]);
+Q5SIM_API int q5sim_instruments_set_free_sample(int instrument,
+                                                const float spectrum[Q5_SPECTRAL_VALUES]);
 Q5SIM_API int q5sim_instruments_sample_count(int instrument);
-Q5SIM_API int q5sim_instruments_get_sample(int instrument, int index, float spectrum[36]);
+Q5SIM_API int q5sim_instruments_get_sample(int instrument, int index,
+                                           float spectrum[Q5_SPECTRAL_VALUES]);
 /** 1 and the values when a correction is installed for the mode, 0 when none. */
-Q5SIM_API int q5sim_instruments_get_correction(int instrument, const char* mode, float values[36]);
+Q5SIM_API int q5sim_instruments_get_correction(int instrument, const char* mode,
+                                               float values[Q5_SPECTRAL_VALUES]);
 /** The positions handed for the next counted scan: their count, -1 when none were. */
 Q5SIM_API int q5sim_instruments_pending_positions(int instrument, unsigned short* positions,
                                                   int capacity);

@@ -5,7 +5,6 @@
 #include "Firmware.h"
 #include "Surface.h"
 #include "World.h"
-#include "WorldState.h"
 
 #include <algorithm>
 #include <string>
@@ -13,6 +12,9 @@
 
 using q5sim::Surface;
 using q5sim::World;
+
+static_assert(q5sim::SpectralValues == Q5_SPECTRAL_VALUES,
+              "the simulator's spectra are the library's");
 
 namespace {
 
@@ -31,7 +33,7 @@ const q5sim::Spectrum* PatchOf(int table, int row, int column) {
     return surface ? surface->PatchSpectrum(row, column) : nullptr;
 }
 
-void Copy(const q5sim::Spectrum& from, float to[36]) {
+void Copy(const q5sim::Spectrum& from, float to[Q5_SPECTRAL_VALUES]) {
     std::copy(from.begin(), from.end(), to);
 }
 
@@ -56,7 +58,7 @@ int q5sim_table_count(void) {
 
 int q5sim_state_save(void) {
     std::string error;
-    return q5sim::WorldState::KeepNow(World::Get(), error) ? 0 : -1;
+    return World::KeepNow(error) ? 0 : -1;
 }
 
 void q5sim_set_real_time(int on) {
@@ -121,7 +123,7 @@ void q5sim_home_position(double* x, double* y) {
         *y = q5sim::TableGeometry::HomeY / UnitsPerMm;
 }
 
-int q5sim_surface_spectrum(int table, double x, double y, float spectrum[36]) {
+int q5sim_surface_spectrum(int table, double x, double y, float spectrum[Q5_SPECTRAL_VALUES]) {
     Surface* surface = SurfaceOf(table);
     if (!surface || !spectrum)
         return -1;
@@ -129,12 +131,12 @@ int q5sim_surface_spectrum(int table, double x, double y, float spectrum[36]) {
     return 0;
 }
 
-void q5sim_spectrum_to_lab(const float spectrum[36], float lab[3]) {
+void q5sim_spectrum_to_lab(const float spectrum[Q5_SPECTRAL_VALUES], float lab[3]) {
     if (spectrum && lab)
         q5sim::SpectrumToLab(spectrum, lab);
 }
 
-void q5sim_tile_spectrum(float spectrum[36]) {
+void q5sim_tile_spectrum(float spectrum[Q5_SPECTRAL_VALUES]) {
     if (spectrum)
         Copy(Surface::TileSpectrum(), spectrum);
 }
@@ -173,7 +175,7 @@ int q5sim_chart_patch_centre(int table, int row, int column, double* x, double* 
     return 0;
 }
 
-int q5sim_chart_patch_spectrum(int table, int row, int column, float spectrum[36]) {
+int q5sim_chart_patch_spectrum(int table, int row, int column, float spectrum[Q5_SPECTRAL_VALUES]) {
     const q5sim::Spectrum* patch = PatchOf(table, row, column);
     if (!patch || !spectrum)
         return -1;
@@ -217,7 +219,8 @@ int q5sim_chart_set(int table, int rows, int columns, double originX, double ori
     layout.columns = columns;
     std::vector<q5sim::Spectrum> patches(size_t(rows) * size_t(columns));
     for (size_t i = 0; i < patches.size(); ++i)
-        std::copy(spectra + 36 * i, spectra + 36 * (i + 1), patches[i].begin());
+        std::copy(spectra + Q5_SPECTRAL_VALUES * i, spectra + Q5_SPECTRAL_VALUES * (i + 1),
+                  patches[i].begin());
     return surface->SetChart(layout, patches) ? 0 : -1;
 }
 

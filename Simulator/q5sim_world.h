@@ -3,10 +3,11 @@
 // Control of the simulated world: world. Part of the q5sim C API (q5sim.h).
 //
 // Positions are millimetres in the table's own coordinates (not visor coordinates); a table unit of
-// the library is 0.1 mm. Spectra are 36 reflectance values, 380 to 730 nm in 10 nm steps; CIELAB
-// values are D50, 2 degree observer. Functions that can fail return 0 on success and -1 for an
-// argument out of range, changing nothing.
+// the library is 0.1 mm. Spectra are Q5_SPECTRAL_VALUES (36) reflectance values, 380 to 730 nm in
+// 10 nm steps; CIELAB values are D50, 2 degree observer. Functions that can fail return 0 on
+// success and -1 for an argument out of range, changing nothing.
 #include "q5sim_api.h"
+#include "q5table.h" /* Q5_SPECTRAL_VALUES */
 
 #include <stdint.h>
 
@@ -23,9 +24,10 @@ Q5SIM_API int q5sim_reset_tables(int count);
 Q5SIM_API int q5sim_table_count(void);
 
 /* With the environment variable Q5SIM_STATE naming a folder, the world a process builds on
- * first use is the one the last process left in it, and the world is kept there again when
- * the simulator is unloaded (at the latest when the process ends normally). This keeps it
- * now: 0 when kept, -1 without the variable or when it cannot be written. */
+ * first use is the one the last process left in it; it is kept there again whenever a
+ * command changes a controller and when the simulator is unloaded (README, "Keeping the
+ * world"). This keeps it now: 0 when kept, -1 without the variable, while another process
+ * holds the folder, or when it cannot be written. */
 Q5SIM_API int q5sim_state_save(void);
 
 /* Virtual time (the default) moves only when something waits; real time also waits for real,
@@ -56,13 +58,14 @@ Q5SIM_API int q5sim_move_head_by_hand(int table, double x, double y);
 Q5SIM_API void q5sim_home_position(double* x, double* y);
 
 /* What lies under a point of the table: the tile, a patch or the bare table. */
-Q5SIM_API int q5sim_surface_spectrum(int table, double x, double y, float spectrum[36]);
+Q5SIM_API int q5sim_surface_spectrum(int table, double x, double y,
+                                     float spectrum[Q5_SPECTRAL_VALUES]);
 /* CIELAB of a spectrum, computed as the simulated instrument computes it. */
-Q5SIM_API void q5sim_spectrum_to_lab(const float spectrum[36], float lab[3]);
+Q5SIM_API void q5sim_spectrum_to_lab(const float spectrum[Q5_SPECTRAL_VALUES], float lab[3]);
 
 /* The white tile: a square of 20 mm around home. Its clean spectrum is the white base the
  * factory stored in the table's configuration block. */
-Q5SIM_API void q5sim_tile_spectrum(float spectrum[36]);
+Q5SIM_API void q5sim_tile_spectrum(float spectrum[Q5_SPECTRAL_VALUES]);
 /* A smudge of dirt on the tile where the dirt check takes its second reading (1 mm from
  * home towards negative y, 0.5 mm radius), reflecting `darkening` (0 to 1) less; 0 cleans
  * the tile. */
@@ -75,7 +78,8 @@ Q5SIM_API int q5sim_set_tile_dirt_spot(int table, double x, double y, double rad
 Q5SIM_API int q5sim_chart_rows(int table);
 Q5SIM_API int q5sim_chart_columns(int table);
 Q5SIM_API int q5sim_chart_patch_centre(int table, int row, int column, double* x, double* y);
-Q5SIM_API int q5sim_chart_patch_spectrum(int table, int row, int column, float spectrum[36]);
+Q5SIM_API int q5sim_chart_patch_spectrum(int table, int row, int column,
+                                         float spectrum[Q5_SPECTRAL_VALUES]);
 /* The colour a measurement of the patch should report. */
 Q5SIM_API int q5sim_chart_patch_lab(int table, int row, int column, float lab[3]);
 /* A scan line through the middle of a row, from inside its first patch to inside its last:
@@ -84,7 +88,7 @@ Q5SIM_API int q5sim_chart_row_scan_line(int table, int row, double* startX, doub
                                         double* endX, double* endY);
 /* Lays a new chart: top-left corner of the first patch at (originX, originY), patches of
  * patchWidth x patchHeight, rows rowPitch apart (at least patchHeight), spectra row by row
- * (rows x columns x 36 floats). -1 when it does not fit on the table. */
+ * (rows x columns x Q5_SPECTRAL_VALUES floats). -1 when it does not fit on the table. */
 Q5SIM_API int q5sim_chart_set(int table, int rows, int columns, double originX, double originY,
                               double patchWidth, double patchHeight, double rowPitch,
                               const float* spectra);

@@ -86,6 +86,10 @@ int main(int argc, char** argv) {
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (exchangeRatio <= 0) {
+        std::printf("exchange cpu/wire: unknown (GetStatusExchange must run)\n");
+        return 1;
+    }
     std::printf("exchange cpu/wire: %.6f\n", exchangeRatio);
     return 0;
 }

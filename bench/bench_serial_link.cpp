@@ -30,9 +30,10 @@ public:
 
 private:
     size_t CountDevices() override { return 1; }
-    void OpenDevice(uint16_t) override {}
-    void ReleaseDevice() noexcept override {}
-    bool DeviceOpen() const override { return true; }
+    void OpenDevice(uint16_t) override { open_ = true; }
+    void ReleaseDevice() noexcept override { open_ = false; }
+    // Usb::Open refuses a device that is open already.
+    bool DeviceOpen() const override { return open_; }
     [[noreturn]] void ThrowNotOpen(const char*) const override { std::abort(); }
     [[noreturn]] void ThrowStatus(Status, const char*) const override { std::abort(); }
     bool IsTimeout(Status) const override { return false; }
@@ -47,6 +48,8 @@ private:
     Status BulkOut(const uint8_t*, uint32_t) override { return Success; }
     int32_t AbortTarget(int16_t) override { return 0; }
     std::string SerialNumberText() override { return std::string(); }
+
+    bool open_ = false;
 };
 
 // 57 600 baud, 8N1: ten bits on the line for each byte.
@@ -91,11 +94,12 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     const double refill = reporter.cpuSeconds["Refill"];
     if (refill <= 0) {
-        std::printf("refill CPU time per byte: unknown (the benchmark must run)\n");
+        std::printf("refill/wire time per byte: unknown (the benchmark must run)\n");
         return 1;
     }
     const double perByte = refill / DataPerTransfer;
-    std::printf("refill CPU time per byte: %.3g ns; wire time per byte: %.3g us; ratio %.2g\n",
-                perByte * 1e9, WireSecondsPerByte * 1e6, perByte / WireSecondsPerByte);
+    std::printf("refill CPU time per byte: %.3g ns; wire time per byte: %.3g us\n", perByte * 1e9,
+                WireSecondsPerByte * 1e6);
+    std::printf("refill/wire time per byte: %.2g\n", perByte / WireSecondsPerByte);
     return 0;
 }

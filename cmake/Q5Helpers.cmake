@@ -10,6 +10,14 @@ function(q5_glob_sources var)
     set(${var} ${result} PARENT_SCOPE)
 endfunction()
 
+# q5_origin_run_path(target): the libraries a library or program depends on are looked for in
+# its own folder ($ORIGIN), in the build tree as once installed. A build run path that
+# install rewrites would be padded with a trailing separator, an empty entry that the
+# dynamic linker takes as the current folder.
+function(q5_origin_run_path target)
+    set_target_properties(${target} PROPERTIES BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "$ORIGIN")
+endfunction()
+
 # q5_add_product(name platform): a shared library exporting only the Q5_ functions.
 function(q5_add_product name platform)
     add_library(${name} SHARED ${Q5T_EXPORT_SOURCES})
@@ -25,8 +33,7 @@ function(q5_add_product name platform)
         VISIBILITY_INLINES_HIDDEN ON
         VERSION ${PROJECT_VERSION}
         SOVERSION ${PROJECT_VERSION_MAJOR}
-        LINK_DEPENDS ${map}
-        BUILD_WITH_INSTALL_RPATH ON
-        INSTALL_RPATH "$ORIGIN")
+        LINK_DEPENDS ${map})
+    q5_origin_run_path(${name})
     target_link_options(${name} PRIVATE -Wl,--version-script=${map} -Wl,--no-undefined -Wl,-Bsymbolic)
 endfunction()

@@ -18,11 +18,11 @@
 # licenses\).
 include(CMakePackageConfigHelpers)
 
-# The libraries a host links, each a target of that name with its header include/<name>.h
-# and its pkg-config file from cmake/install/<name>.pc.in: the shared library goes to the
-# runtime component (the package libq5table1), the rest to dev (libq5table-dev), its target
-# into the CMake package as q5table::<name>. A new library is one more name here.
-set(Q5T_PRODUCTS q5table)
+# The libraries a host links, as name:component, each a target of that name with its header
+# include/<name>.h and its pkg-config file from cmake/install/<name>.pc.in: the shared library
+# goes to its component (its own package, lib<name>1), the rest to dev (libq5table-dev), its
+# target into the CMake package as q5table::<name>. A new library is one more entry here.
+set(Q5T_PRODUCTS q5table:runtime q5chart:chart)
 
 set(Q5T_UDEV_RULES_DIR "lib/udev/rules.d" CACHE STRING
     "Where the udev rule is installed (relative to the installation prefix, or absolute)")
@@ -30,27 +30,21 @@ set(Q5T_USB_SERIALS "" CACHE STRING
     "Serial numbers of the converters the udev rule gives access to (comma-separated; empty: all)")
 
 set(Q5T_INSTALLED_PRODUCTS)
-foreach(product IN LISTS Q5T_PRODUCTS)
+foreach(entry IN LISTS Q5T_PRODUCTS)
+    string(REGEX REPLACE ":.*" "" product "${entry}")
+    string(REGEX REPLACE ".*:" "" component "${entry}")
     install(FILES ${CMAKE_SOURCE_DIR}/include/${product}.h
             DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev)
     if(TARGET ${product})
         install(TARGETS ${product} EXPORT q5tableTargets
-            LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev
-            RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
+            LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ${component}
+                    NAMELINK_COMPONENT dev
+            RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${component}
             ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
             INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
         list(APPEND Q5T_INSTALLED_PRODUCTS ${product})
     endif()
 endforeach()
-if(TARGET q5chart)
-    install(FILES ${CMAKE_SOURCE_DIR}/include/q5chart.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
-            COMPONENT dev)
-    install(TARGETS q5chart EXPORT q5tableTargets
-        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT chart NAMELINK_COMPONENT dev
-        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT chart
-        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
-        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-endif()
 # The simulated build's link libraries: the kit has none (Windows hosts load it by path).
 set(sim_archive ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT sim)
 if(WIN32)
@@ -153,12 +147,9 @@ else()
     set(Q5T_PC_PREFIX "\${pcfiledir}/${up}")
 endif()
 set(pc_files)
-foreach(product IN LISTS Q5T_PRODUCTS)
+foreach(product IN LISTS Q5T_INSTALLED_PRODUCTS)
     list(APPEND pc_files ${product}:dev)
 endforeach()
-if(TARGET q5chart)
-    list(APPEND pc_files q5chart:dev)
-endif()
 foreach(pc ${pc_files} q5table-sim:sim)
     string(REGEX REPLACE ":.*" "" name "${pc}")
     string(REGEX REPLACE ".*:" "" component "${pc}")

@@ -73,20 +73,8 @@ foreach(file postinst prerm)
     configure_file(${CMAKE_SOURCE_DIR}/cmake/install/debian/python3-q5table/${file}.in
                    ${control}/python3-q5table/${file} @ONLY)
 endforeach()
-# Hosts built against 1.x need at least the version they were built with, of each library of
-# the runtime package.
-set(shlibs "")
-foreach(product IN LISTS Q5T_INSTALLED_PRODUCTS)
-    get_target_property(soversion ${product} SOVERSION)
-    string(APPEND shlibs "lib${product} ${soversion} libq5table${PROJECT_VERSION_MAJOR} "
-                         "(>= ${PROJECT_VERSION})\n")
-endforeach()
-file(WRITE ${control}/shlibs "${shlibs}")
-string(TIMESTAMP Q5T_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
-configure_file(${CMAKE_SOURCE_DIR}/cmake/install/debian/changelog.in ${control}/changelog @ONLY)
-execute_process(COMMAND gzip -9nf ${control}/changelog COMMAND_ERROR_IS_FATAL ANY)
-# The chart library's package: its own shlibs and maintainer scripts, the same trigger.
-foreach(file postinst postrm shlibs)
+# The chart library's package: the same ldconfig trigger, and maintainer scripts of its own.
+foreach(file postinst postrm)
     configure_file(${CMAKE_SOURCE_DIR}/cmake/install/debian/chart/${file}.in
                    ${control}/chart/${file} @ONLY)
 endforeach()
@@ -96,6 +84,20 @@ configure_file(${CMAKE_SOURCE_DIR}/cmake/install/debian/chart/lintian-overrides.
                ${control}/chart/lintian-overrides @ONLY)
 install(FILES ${control}/chart/lintian-overrides RENAME libq5chart${PROJECT_VERSION_MAJOR}
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides COMPONENT chart)
+# Hosts built against 1.x need at least the version they were built with, of each library;
+# each library's package (its component's folder) carries its own shlibs file.
+foreach(entry IN LISTS Q5T_PRODUCTS)
+    string(REGEX REPLACE ":.*" "" product "${entry}")
+    string(REGEX REPLACE ".*:" "" component "${entry}")
+    if(product IN_LIST Q5T_INSTALLED_PRODUCTS)
+        get_target_property(soversion ${product} SOVERSION)
+        file(WRITE ${control}/${component}/shlibs
+             "lib${product} ${soversion} lib${product}${PROJECT_VERSION_MAJOR} (>= ${PROJECT_VERSION})\n")
+    endif()
+endforeach()
+string(TIMESTAMP Q5T_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+configure_file(${CMAKE_SOURCE_DIR}/cmake/install/debian/changelog.in ${control}/changelog @ONLY)
+execute_process(COMMAND gzip -9nf ${control}/changelog COMMAND_ERROR_IS_FATAL ANY)
 foreach(package runtime:libq5table${PROJECT_VERSION_MAJOR} chart:libq5chart${PROJECT_VERSION_MAJOR}
                 dev:libq5table-dev tools:q5table-tools sim:q5table-sim python:python3-q5table)
     string(REGEX REPLACE ":.*" "" component "${package}")
@@ -109,7 +111,7 @@ endforeach()
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libq5table${PROJECT_VERSION_MAJOR})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
-    ${control}/postinst ${control}/postrm ${control}/triggers ${control}/shlibs)
+    ${control}/postinst ${control}/postrm ${control}/triggers ${control}/runtime/shlibs)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SUGGESTS "q5table-tools")
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "driver library of a motorised spectrophotometer scanning table
 The q5table library drives a motorised scanning table over its USB-serial
@@ -179,9 +181,10 @@ targets q5table::q5table_sim and q5table::q5sim.")
 set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-q5table)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_ARCHITECTURE all)
-# It loads libq5table.so.1 through ctypes, by its 22 exports, which every 1.x library has.
+# It loads libq5table.so.1 through ctypes, by its 22 exports, which every 1.x library has, and
+# libq5chart.so.1 (q5table.chart) by the functions of q5chart.h it calls.
 set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
-    "python3:any (>= 3.8), libq5table${PROJECT_VERSION_MAJOR} (>= ${PROJECT_VERSION})")
+    "python3:any (>= 3.8), libq5table${PROJECT_VERSION_MAJOR} (>= ${PROJECT_VERSION}), libq5chart${PROJECT_VERSION_MAJOR} (>= ${PROJECT_VERSION})")
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "q5table-sim, python3-numpy")
 set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA
     ${control}/python3-q5table/postinst ${control}/python3-q5table/prerm)
@@ -190,9 +193,10 @@ The Python package q5table drives the motorised scanning table and the
 spectrophotometer in its head through the q5table library (ctypes, nothing
 compiled): it homes and moves the head, calibrates, measures and scans rows of
 patches into samples with their CIELAB values and spectra, and writes them to
-CGATS files as q5t does.
+CGATS files as q5t does; through the chart library it lays charts out, teaches
+where the printed sheet lies and reads it into measurement files.
 .
-It finds the library of libq5table1; with q5table-sim installed it drives the
-simulated table too (Q5TABLE_LIBRARY names its build).")
+It finds the libraries of libq5table1 and libq5chart1; with q5table-sim
+installed it drives the simulated table too (Q5TABLE_LIBRARY names its build).")
 
 include(CPack)

@@ -5,6 +5,7 @@
 The targets read their settings with FuzzedDataProvider: numbers and flags from the end of
 an input (the last byte first), texts from its front. Each seed here is laid out that way.
 """
+import base64
 import os
 import re
 import struct
@@ -495,6 +496,24 @@ def capi_sequence():
         write("fuzz_capi_sequence", name, sequence.data())
 
 
+# Inputs that runs found, as base64: kept as seeds so that every later run replays them.
+FOUND = {
+    "fuzz_capi_sequence": {
+        # A host's block written back ("Q5TFlashBlock") while the table's own block did not
+        # load, cut after the erase; the restarted library must open the table.
+        "found_cut_host_block_write":
+            "AB8GDAABHgYEAQcADQAAAAC8zMzMAAAAAIDMzMysAYwyMzOzAQaAzMzOrAEGABwBNwYABBAGAAAAzP////////8O"
+            "AIBmZgEGAAQABwANAP//////////////////////ZqYBBv////8=",
+    },
+}
+
+
+def found_inputs():
+    for target, inputs in FOUND.items():
+        for name, text in inputs.items():
+            write(target, name, base64.b64decode(text))
+
+
 if __name__ == "__main__":
     answer_frames()
     serial_cache()
@@ -502,3 +521,4 @@ if __name__ == "__main__":
     hex_codec()
     option_values()
     capi_sequence()
+    found_inputs()

@@ -6,14 +6,15 @@
  * All functions run on the caller's thread. There is no open or close call: the first call
  * loads the instrument SDK, the first table call opens the table. While the instrument SDK
  * cannot be loaded, every call fails (code 104, or the failure value given below) and the
- * next call tries again; Q5_GetOption("LastError") then names the library and the reason,
- * and a registered error handler hears it from every call.
+ * next call tries again; Q5_GetOption("LastError") then names the library and the reason.
+ * No error handler can be registered meanwhile (Q5_RegisterErrorHandler fails too).
  *
- * Where the instrument SDK is looked for. Linux: the bare name "libostrel.so" by the
- * dynamic linker's own rules (LD_LIBRARY_PATH, then this library's run path, which is its
- * own folder, then the system's cache and directories), then this library's own folder
- * once more, as the absolute path it was loaded from (fixed when it was loaded: changing the
- * working directory afterwards changes nothing). No relative path is ever tried. Windows:
+ * Where the instrument SDK is looked for. Linux: "libostrel.so" in the folders of
+ * LD_LIBRARY_PATH that are absolute paths (empty and relative entries, which stand for the
+ * current directory, are skipped), then in this library's own folder, as the absolute path
+ * it was loaded from (fixed when it was loaded: changing the working directory afterwards
+ * changes nothing), then in the system's cache and directories. No relative path and no
+ * current directory is ever tried. Windows:
  * "ostrel.dll" in the application's folder, System32 and the folders the process added
  * with AddDllDirectory, never the current directory or PATH. To point the library at an
  * instrument SDK, put it beside this library or name its folder in LD_LIBRARY_PATH (Linux),
@@ -124,14 +125,25 @@ typedef struct Q5SerialRecord {
     char* errorText;    /* set to the library's error text */
 } Q5SerialRecord;
 
-/* Positions are in the unit of the table property 5030 (0 mm, 1 tenths of a mm, 2 inches). */
+/** Length units of positions: the values of the table property 5030, set as decimal text
+ *  (Q5_SetOption("5030", "0")) and read back so. Q5_GetPosition, Q5_SetPosition and
+ *  Q5_Scan take and give positions in this unit; with any other value they fail (10). */
+enum Q5Unit {
+    Q5_UNIT_MILLIMETRE = 0, /* millimetres: the unit until the host sets another */
+    Q5_UNIT_TABLE = 1,      /* the table's own unit, a tenth of a millimetre */
+    Q5_UNIT_INCH = 2        /* inches of 25.4 millimetres */
+};
+
+/** Values of a spectrum, from 380 to 730 nm in 10 nm steps: what Q5_GetSpectrum copies and
+ *  what Q5_SetSubstrate and Q5_SynchronizeWhitebases read. */
+enum { Q5_SPECTRAL_VALUES = 36 };
 
 /** Private commands: 1001/1002 take a Q5SerialRecord (1000 to 1999 are the library's own);
  *  others go to the instrument SDK with their record. A null record is refused (10). */
 Q5_API int Q5_CALL Q5_Private(int command, void* data);
 /** Registers the error handler (null for none); returns the previous one. The handler is
  *  forgotten by Q5_SetOption("Reset", "All"). While the instrument SDK cannot be loaded the
- *  call fails (null) but the handler is kept, and hears that failure and every later one. */
+ *  call fails (null) and registers nothing. */
 Q5_API Q5ErrorHandler Q5_CALL Q5_RegisterErrorHandler(Q5ErrorHandler handler);
 /** Registers the device-message handler (null for none); returns the previous one. It stays
  *  registered across Q5_SetOption("Reset", "All"). */
@@ -149,7 +161,7 @@ Q5_API int Q5_CALL Q5_Calibrate(void);
 Q5_API int Q5_CALL Q5_TriggerMeasurement(void);
 /** Triggers a counted scan of `count` samples. */
 Q5_API int Q5_CALL Q5_TriggerCountedScan(int count);
-/** Copies the 36 spectral values (380 to 730 nm, 10 nm steps) of sample `index`. */
+/** Copies the Q5_SPECTRAL_VALUES spectral values of sample `index`. */
 Q5_API int Q5_CALL Q5_GetSpectrum(float* spectrum, int index);
 /** Copies the 3 colour values of sample `index` under the colour options set. */
 Q5_API int Q5_CALL Q5_GetTriStimulus(float* tristimulus, int index);
@@ -157,7 +169,7 @@ Q5_API int Q5_CALL Q5_GetTriStimulus(float* tristimulus, int index);
 Q5_API int Q5_CALL Q5_GetDensities(float* densities, int* selected, int index);
 /** Copies the density of sample `index`. */
 Q5_API int Q5_CALL Q5_GetDensity(float* density, int index);
-/** Sets the substrate spectrum (36 values). */
+/** Sets the substrate spectrum (Q5_SPECTRAL_VALUES values). */
 Q5_API int Q5_CALL Q5_SetSubstrate(float* substrate);
 /** Sets an option: the table's ("Q5T..." keys; booleans "yes"/"1" or "no"/"0", anything
  *  else refused with 10), the table's properties by decimal id (5000 to 5999; a value keeps
@@ -185,9 +197,10 @@ Q5_API int Q5_CALL Q5_SetPosition(float x, float y);
 Q5_API int Q5_CALL Q5_GoToHomePosition(void);
 /** Scans the row from the start to the end position; read the samples afterwards. */
 Q5_API int Q5_CALL Q5_Scan(float startX, float startY, float endX, float endY);
-/** Stores a new white base (36 values, each finite and greater than zero: 103 otherwise) in
- *  the table's flash memory; null is refused (10). The library keeps a copy of the table's
- *  configuration block on the host first (docs/host-guide.md, "The state folder"). */
+/** Stores a new white base (Q5_SPECTRAL_VALUES values, each finite and greater than zero:
+ *  103 otherwise) in the table's flash memory; null is refused (10). The library keeps a
+ *  copy of the table's configuration block on the host first (docs/host-guide.md, "The
+ *  state folder"). */
 Q5_API int Q5_CALL Q5_SynchronizeWhitebases(float* whiteBase);
 
 #ifdef __cplusplus

@@ -97,6 +97,16 @@ std::string It8Document::SheetType() const {
     return end == std::string::npos ? std::string() : type.substr(0, end + 1);
 }
 
+std::vector<std::string> It8Document::Keywords() const {
+    char** names = nullptr;
+    const cmsUInt32Number count = cmsIT8EnumProperties(handle_->it8, &names);
+    std::vector<std::string> keywords;
+    for (cmsUInt32Number i = 0; i < count && names != nullptr; ++i) {
+        keywords.emplace_back(names[i]);
+    }
+    return keywords;
+}
+
 std::optional<std::string> It8Document::Keyword(const std::string& name) const {
     const char* value = cmsIT8GetProperty(handle_->it8, name.c_str());
     if (value == nullptr) {

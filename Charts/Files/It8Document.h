@@ -29,6 +29,8 @@ public:
     /// The first line's identifier, without trailing blanks.
     std::string SheetType() const;
 
+    /// The names of the keywords the file gives, in its order.
+    std::vector<std::string> Keywords() const;
     /// A keyword's value as text (quotes removed); nothing when the file has no such keyword.
     std::optional<std::string> Keyword(const std::string& name) const;
     /// The keyword's value as a number. Throws ChartError (Kind::BadFile) naming the file

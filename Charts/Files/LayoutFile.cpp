@@ -3,6 +3,7 @@
 
 #include "Charts/ChartError.h"
 #include "Charts/Files/It8Document.h"
+#include "Charts/Files/TargetFile.h"
 #include "Charts/Model/NumberText.h"
 
 #include <cmath>
@@ -64,6 +65,10 @@ void LayoutFile::Write(const std::string& path, const ChartLayout& layout) {
         document.SetKeyword("TARGET", layout.Target());
     }
     document.SetKeyword("COLOR_REP", layout.Space().colorRep);
+    // For the measurement file: a layout is all that reading takes.
+    for (const auto& [keyword, value] : layout.TargetKeywordValues()) {
+        document.SetKeyword(keyword, value);
+    }
     const std::pair<const char*, double> lengths[] = {
         {"PAPER_WIDTH", g.paperWidth},
         {"PAPER_HEIGHT", g.paperHeight},
@@ -213,9 +218,11 @@ ChartLayout LayoutFile::Read(const std::string& path) {
         patches.push_back(std::move(patch));
     }
 
+    TargetKeywords targetKeywords = TargetFile::KeywordsForProfilers(document);
     try {
         ChartLayout layout(*space, g, std::move(patches),
-                           document.Keyword("TARGET").value_or(std::string()));
+                           document.Keyword("TARGET").value_or(std::string()),
+                           std::move(targetKeywords));
         const ChartPoint last = reader.Point("LAST_PATCH");
         const ChartPoint derived = layout.LastCentre();
         if (std::fabs(last.x - derived.x) > 0.01 || std::fabs(last.y - derived.y) > 0.01) {

@@ -25,28 +25,14 @@ std::string Quoted(const std::string& text) {
 }
 
 constexpr const char* ByStrip = "INSTRUMENTATION_BY_STRIP";
+constexpr const char* CalibrationByStrip = "CALIBRATION_BY_STRIP";
 
-// The strips that `measured` holds whole with what each was read with, in runs: "A-B: ...;
-// C: ...". Empty when one instrument on one table read them all.
-std::string InstrumentationByStrip(const MeasurementConditions& conditions,
-                                   const std::vector<bool>& complete) {
-    std::vector<std::string> read(complete.size());
-    std::vector<std::string> distinct;
-    for (std::size_t strip = 0; strip < complete.size(); ++strip) {
-        if (!complete[strip]) {
-            continue;
-        }
-        read[strip] = strip < conditions.stripInstrumentation.size() &&
-                              !conditions.stripInstrumentation[strip].empty()
-                          ? conditions.stripInstrumentation[strip]
-                          : conditions.Instrumentation();
-        if (!read[strip].empty() &&
-            std::find(distinct.begin(), distinct.end(), read[strip]) == distinct.end()) {
-            distinct.push_back(read[strip]);
-        }
-    }
-    if (distinct.size() < 2) {
-        return "";
+// The strips marked in `strips` with their entries in `values`, in runs of equal entries:
+// "A-B: ...; C: ...". Strips whose entry is empty are left out.
+std::string StripRuns(const std::vector<std::string>& values, const std::vector<bool>& strips) {
+    std::vector<std::string> read(strips.size());
+    for (std::size_t strip = 0; strip < strips.size() && strip < values.size(); ++strip) {
+        read[strip] = strips[strip] ? values[strip] : std::string();
     }
     std::string text;
     for (std::size_t first = 0; first < read.size(); ++first) {
@@ -65,6 +51,28 @@ std::string InstrumentationByStrip(const MeasurementConditions& conditions,
     return text;
 }
 
+// The strips that `measured` holds whole with what each was read with, in runs. Empty when
+// one instrument on one table read them all.
+std::string InstrumentationByStrip(const MeasurementConditions& conditions,
+                                   const std::vector<bool>& complete) {
+    std::vector<std::string> read(complete.size());
+    std::vector<std::string> distinct;
+    for (std::size_t strip = 0; strip < complete.size(); ++strip) {
+        if (!complete[strip]) {
+            continue;
+        }
+        read[strip] = strip < conditions.stripInstrumentation.size() &&
+                              !conditions.stripInstrumentation[strip].empty()
+                          ? conditions.stripInstrumentation[strip]
+                          : conditions.Instrumentation();
+        if (!read[strip].empty() &&
+            std::find(distinct.begin(), distinct.end(), read[strip]) == distinct.end()) {
+            distinct.push_back(read[strip]);
+        }
+    }
+    return distinct.size() < 2 ? std::string() : StripRuns(read, complete);
+}
+
 // The strip named `name` ("A", "AB"), or -1 when the layout has none of that name.
 int StripNamed(const ChartLayout& layout, const std::string& name) {
     int strip = 0, index = 0;
@@ -74,7 +82,8 @@ int StripNamed(const ChartLayout& layout, const std::string& name) {
     return strip;
 }
 
-// INSTRUMENTATION_BY_STRIP back into one entry per strip; false when it is not of that form.
+// INSTRUMENTATION_BY_STRIP or CALIBRATION_BY_STRIP back into one entry per strip; false
+// when it is not of that form.
 bool ParseByStrip(const ChartLayout& layout, const std::string& text,
                   std::vector<std::string>& strips) {
     std::size_t at = 0;
@@ -161,6 +170,10 @@ void MeasurementFile::Write(const std::string& path, const ChartLayout& layout,
     if (!layout.Target().empty()) {
         document.SetKeyword("TARGET", layout.Target());
     }
+    // What profilers take from the target (the ink limit above all), as it gives them.
+    for (const auto& [keyword, value] : layout.TargetKeywordValues()) {
+        document.SetKeyword(keyword, value);
+    }
     const std::vector<bool> complete = CompleteStrips(layout, measured);
     int read = 0;
     for (bool strip : complete) {
@@ -168,6 +181,14 @@ void MeasurementFile::Write(const std::string& path, const ChartLayout& layout,
     }
     document.SetKeyword("STRIPS_READ",
                         std::to_string(read) + " of " + std::to_string(layout.Strips()));
+    if (read < layout.Strips()) {
+        std::vector<bool> missing(complete.size());
+        for (std::size_t strip = 0; strip < complete.size(); ++strip) {
+            missing[strip] = !complete[strip];
+        }
+        document.SetKeyword("INCOMPLETE", "yes");
+        document.SetKeyword("STRIPS_MISSING", ChartLayout::StripNames(missing));
+    }
     document.SetKeyword("MEASUREMENT_SOURCE", "Illumination=D50 ObserverAngle=2");
     document.SetKeyword("ILLUMINANT", "D50");
     document.SetKeyword("OBSERVER", "2 degrees (CIE 1931)");
@@ -183,6 +204,10 @@ void MeasurementFile::Write(const std::string& path, const ChartLayout& layout,
     document.SetKeyword("CALIBRATED", conditions.calibrated ? "yes" : "no");
     if (conditions.calibrated) {
         document.SetKeyword("CALIBRATION_TIME", conditions.calibrationTime);
+    }
+    const std::string calibrationByStrip = StripRuns(conditions.stripCalibration, complete);
+    if (!calibrationByStrip.empty()) {
+        document.SetKeyword(CalibrationByStrip, calibrationByStrip);
     }
     if (!conditions.whiteBaseTime.empty()) {
         document.SetKeyword("WHITE_BASE_TRANSFER_TIME", conditions.whiteBaseTime);
@@ -333,6 +358,26 @@ ChartMeasurements MeasurementFile::Read(const std::string& path, const ChartLayo
         for (std::size_t strip = 0; strip < complete.size(); ++strip) {
             if (complete[strip]) {
                 conditions.stripInstrumentation[strip] = file.Instrumentation();
+            }
+        }
+    }
+
+    // Which calibration read each strip: by strip where the file says so, else the file's
+    // one calibration (or none) for every strip it holds; unknown after several.
+    conditions.stripCalibration.assign(static_cast<std::size_t>(layout.Strips()), "");
+    if (const std::optional<std::string> byStrip = document.Keyword(CalibrationByStrip)) {
+        if (!ParseByStrip(layout, *byStrip, conditions.stripCalibration)) {
+            refuse(std::string("has a ") + CalibrationByStrip +
+                   " that is not of the form 'A-B: TIME; C: ...': '" + *byStrip + "'");
+        }
+    } else if (!conditions.calibrated ||
+               conditions.calibrationTime.find(',') == std::string::npos) {
+        const std::string calibration =
+            conditions.calibrated ? conditions.calibrationTime : NotCalibrated;
+        const std::vector<bool> complete = CompleteStrips(layout, measured);
+        for (std::size_t strip = 0; strip < complete.size(); ++strip) {
+            if (complete[strip]) {
+                conditions.stripCalibration[strip] = calibration;
             }
         }
     }

@@ -21,6 +21,10 @@ struct MeasurementConditions {
     /// the layout: "" for a strip not read, or read where nothing was known. Empty: every
     /// strip read was read with instrumentSerial on tableSerial.
     std::vector<std::string> stripInstrumentation;
+    /// When the instrument was calibrated for the read of each strip (ISO 8601), "not
+    /// calibrated" for a strip read without, one entry per strip of the layout: "" for a
+    /// strip not read, or where nothing is known.
+    std::vector<std::string> stripCalibration;
 
     /// "instrument S on table T" for instrumentSerial and tableSerial; "" when unknown.
     std::string Instrumentation() const;
@@ -45,20 +49,26 @@ using ChartMeasurements = std::map<std::string, PatchMeasurement>;
 /// in per cent (SPECTRAL_BANDS, SPECTRAL_START_NM, SPECTRAL_END_NM, SPECTRAL_NORM). The
 /// measurement conditions are keywords. Spacers are never written. A file whose strips were
 /// read with more than one instrument or table says which read which in
-/// INSTRUMENTATION_BY_STRIP ("A-B: instrument 1 on table 2; C: instrument 3 on table 2").
+/// INSTRUMENTATION_BY_STRIP ("A-B: instrument 1 on table 2; C: instrument 3 on table 2"),
+/// and which calibration read which strip in CALIBRATION_BY_STRIP in the same form. The
+/// target's keywords for profilers (ChartLayout::TargetKeywordValues) are carried as the
+/// target gives them. A file that lacks strips of the layout says so: INCOMPLETE "yes" and
+/// STRIPS_MISSING (ChartLayout::StripNames: "C-D, F"); a complete file has neither.
 class MeasurementFile {
 public:
     static constexpr const char* SheetType = "CTI3";
+    /// MeasurementConditions::stripCalibration of a strip read without calibrating.
+    static constexpr const char* NotCalibrated = "not calibrated";
 
     /// Writes the measured patches of `layout` that `measured` holds. Throws ChartError
     /// (Kind::CannotWrite) when the file cannot be written.
     static void Write(const std::string& path, const ChartLayout& layout,
                       const MeasurementConditions& conditions, const ChartMeasurements& measured);
     /// Reads a measurement file of `layout` back (to resume a read), and what it says of
-    /// the calibration (`calibrated`, `calibrationTime`) and what each strip was read with
-    /// (`stripInstrumentation`) into `conditions`. Throws ChartError (Kind::BadFile) when it
-    /// cannot be read, was not read from this layout, or holds a value no reading can have
-    /// (MeasurementFile::Plausible).
+    /// the calibration (`calibrated`, `calibrationTime`, `stripCalibration`) and what each
+    /// strip was read with (`stripInstrumentation`) into `conditions`. Throws ChartError
+    /// (Kind::BadFile) when it cannot be read, was not read from this layout, or holds a value no
+    /// reading can have (MeasurementFile::Plausible).
     static ChartMeasurements Read(const std::string& path, const ChartLayout& layout,
                                   MeasurementConditions& conditions);
 

@@ -56,7 +56,29 @@ std::vector<int> Fields(const It8Document& document, const char* const (&names)[
     return fields;
 }
 
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 } // namespace
+
+bool TargetFile::ForProfilers(const std::string& keyword) {
+    if (keyword == "STRIP_PATCHES") {
+        return false;
+    }
+    return keyword == "APPROX_WHITE_POINT" || EndsWith(keyword, "_INK_LIMIT") ||
+           EndsWith(keyword, "_PATCHES") || EndsWith(keyword, "_STEPS");
+}
+
+TargetKeywords TargetFile::KeywordsForProfilers(const It8Document& document) {
+    TargetKeywords keywords;
+    for (const std::string& keyword : document.Keywords()) {
+        if (ForProfilers(keyword)) {
+            keywords.emplace_back(keyword, document.Keyword(keyword).value_or(""));
+        }
+    }
+    return keywords;
+}
 
 Target TargetFile::Read(const std::string& path) {
     const It8Document document = It8Document::Load(path);
@@ -77,6 +99,7 @@ Target TargetFile::Read(const std::string& path) {
                               : "no device fields (RGB_R..., CMYK_C..., GRAY_K or GRAY_W)");
     }
     target.space = *space;
+    target.keywords = KeywordsForProfilers(document);
 
     const int idField = document.FieldIndex("SAMPLE_ID");
     if (idField < 0) {

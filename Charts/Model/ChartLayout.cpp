@@ -101,9 +101,9 @@ bool ChartLayout::ParseLocation(const std::string& location, int& strip, int& in
 }
 
 ChartLayout::ChartLayout(DeviceSpace space, ChartGeometry geometry, std::vector<ChartPatch> patches,
-                         std::string target)
+                         std::string target, TargetKeywords targetKeywords)
     : space_(std::move(space)), geometry_(geometry), patches_(std::move(patches)),
-      target_(std::move(target)) {
+      target_(std::move(target)), targetKeywords_(std::move(targetKeywords)) {
     const ChartGeometry& g = geometry_;
     CheckPositive(g.paperWidth, "paper width");
     CheckPositive(g.paperHeight, "paper height");

@@ -6,6 +6,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Varneth::Charts {
@@ -27,6 +28,10 @@ struct DeviceSpace {
     static std::optional<DeviceSpace> FromColorRep(const std::string& colorRep);
     std::size_t Channels() const { return fields.size(); }
 };
+
+/// Keywords of a target that profilers read (APPROX_WHITE_POINT, TOTAL_INK_LIMIT,
+/// WHITE_COLOR_PATCHES, ...): name and value as the target gives them, in its order.
+using TargetKeywords = std::vector<std::pair<std::string, std::string>>;
 
 /// One printed patch of a chart.
 struct ChartPatch {
@@ -67,7 +72,7 @@ class ChartLayout {
 public:
     /// Throws ChartError (Kind::Geometry) saying what does not fit together.
     ChartLayout(DeviceSpace space, ChartGeometry geometry, std::vector<ChartPatch> patches,
-                std::string target = "");
+                std::string target = "", TargetKeywords targetKeywords = {});
 
     const DeviceSpace& Space() const { return space_; }
     const ChartGeometry& Geometry() const { return geometry_; }
@@ -75,6 +80,8 @@ public:
     const std::vector<ChartPatch>& Patches() const { return patches_; }
     /// The file name of the target the layout was made from.
     const std::string& Target() const { return target_; }
+    /// The target's keywords for profilers, carried into the measurement file.
+    const TargetKeywords& TargetKeywordValues() const { return targetKeywords_; }
 
     int Strips() const { return geometry_.strips; }
     int PatchesInStrip(int strip) const;
@@ -109,6 +116,7 @@ private:
     ChartGeometry geometry_;
     std::vector<ChartPatch> patches_;
     std::string target_;
+    TargetKeywords targetKeywords_;
     std::vector<int> grid_; ///< index into patches_ of each place, strip by strip
 };
 

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
+#include "q5table.h"
+
 #include <array>
 #include <string>
 
 namespace Varneth::Charts {
 
 /// Number of spectral values per measurement: 380 nm to 730 nm in 10 nm steps.
-constexpr int SpectralBands = 36;
+constexpr int SpectralBands = Q5_SPECTRAL_VALUES;
 constexpr int FirstWavelength = 380;
 constexpr int WavelengthStep = 10;
 

@@ -157,7 +157,7 @@ ChartLayout ChartPlanner::Plan(const Target& target, const Settings& settings, R
         patches.push_back(spacer);
     }
     return ChartLayout(target.space, g, std::move(patches),
-                       std::filesystem::path(target.path).filename().string());
+                       std::filesystem::path(target.path).filename().string(), target.keywords);
 }
 
 } // namespace Varneth::Charts

@@ -235,6 +235,8 @@ LayoutChartReader::Result LayoutChartReader::Run() {
     if (seconds && *seconds >= 0.0) {
         conditions.whiteBaseTime = FormatIsoTime(static_cast<std::time_t>(*seconds));
     }
+    conditions.stripCalibration.resize(static_cast<std::size_t>(layout_.Strips()));
+    std::string calibration = MeasurementFile::NotCalibrated;
     if (settings_.calibrate) {
         listener_.Progress(
             Event(ReadEvent::Kind::Calibrating, "calibrating on the white tile ..."));
@@ -245,6 +247,7 @@ LayoutChartReader::Result LayoutChartReader::Run() {
                                          ? conditions.calibrationTime + ", " + now
                                          : now;
         conditions.calibrated = true;
+        calibration = now;
     }
     // The foil holds the sheet flat while the head travels over it.
     session_.SetOption("Q5TEnableElectrostaticFoil", "yes");
@@ -287,6 +290,7 @@ LayoutChartReader::Result LayoutChartReader::Run() {
                                  ")");
         }
         conditions.stripInstrumentation[strip] = conditions.Instrumentation();
+        conditions.stripCalibration[strip] = calibration;
         ReplaceFile(out, [&](const std::string& path) {
             MeasurementFile::Write(path, layout_, conditions, measured);
         });

@@ -12,7 +12,9 @@ public:
     /// libraries. Libraries it depends on are looked for in its own folder first, and so
     /// are the libraries it loads itself later (the instrument SDK beside the driver).
     /// Throws ChartError (Kind::Driver) with the system's reason when it cannot be
-    /// loaded.
+    /// loaded, and refuses a name without a folder (NotAPath): the system would search for
+    /// it, and its search may take the current folder, where anyone may have put a file of
+    /// that name. A relative path is the user's, read against the current folder.
     explicit SharedLibrary(const std::string& path);
     ~SharedLibrary();
     SharedLibrary(const SharedLibrary&) = delete;
@@ -25,6 +27,13 @@ public:
     void* Find(const char* name) const;
 
 private:
+    /// The refusal of a name without a folder.
+    static std::string NotAPath(const std::string& name) {
+        return "cannot load the library '" + name +
+               "': a name without a folder is not looked for; give its path (./" + name +
+               " for the file in the current folder)";
+    }
+
     std::string path_;
     void* handle_ = nullptr;
 };

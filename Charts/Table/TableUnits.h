@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
+#include "q5table.h"
+
 #include <string>
 
 namespace Varneth::Charts {
 
 /// Length units a host can choose for positions (the driver's property 5030).
-enum class Unit { Millimetre = 0, TableUnit = 1, Inch = 2 };
+enum class Unit { Millimetre = Q5_UNIT_MILLIMETRE, TableUnit = Q5_UNIT_TABLE, Inch = Q5_UNIT_INCH };
 
 /// A position on the table, in the unit the session is set to (millimetres wherever the
 /// chart library works).

@@ -31,14 +31,19 @@ std::string CastTypeName() {
     else
         return Exceptions::TypeName(typeid(T));
 }
+
+template <class Target, class Source>
+[[noreturn]] void ThrowCastFailure(const std::string& text) {
+    throw std::invalid_argument("lexical_cast(): fail to convert '" + Echo(text) + "' from " +
+                                CastTypeName<Source>() + " to " + CastTypeName<Target>());
+}
 } // namespace Detail
 
-/// Writes the source into a text stream with default settings and reads the target back.
-/// The read must take the whole text, blanks around it aside: "0x10", "1.5.5" or "12abc"
-/// are no numbers, and neither is a number beyond the target's range ("1e999" as a float,
-/// "5000000000" as a 32-bit long). A failing read throws std::invalid_argument, which the
-/// caller's guard makes an InvalidArgumentException; its message quotes the source (cut by
-/// Echo).
+/// Writes the source into a text stream with default settings and reads the target back, as
+/// far as the stream reads it: "72002-B" gives 72002 and " 12abc" 12. A read that takes
+/// nothing, or a number beyond the target's range ("1e999" as a float, "5000000000" as a
+/// 32-bit long), throws std::invalid_argument, which the caller's guard makes an
+/// InvalidArgumentException; its message quotes the source (cut by Echo).
 template <class Target, class Source>
 Target lexical_cast(const Source& source) {
     ClassicStringStream stream;
@@ -48,14 +53,23 @@ Target lexical_cast(const Source& source) {
     } else {
         Target target{};
         stream >> target;
-        const bool whole = !stream.fail() && (stream >> std::ws).eof();
-        if (!whole) {
-            throw std::invalid_argument("lexical_cast(): fail to convert '" + Echo(stream.str()) +
-                                        "' from " + Detail::CastTypeName<Source>() + " to " +
-                                        Detail::CastTypeName<Target>());
-        }
+        if (stream.fail())
+            Detail::ThrowCastFailure<Target, Source>(stream.str());
         return target;
     }
+}
+
+/// A number that a host gave as text (an option's value): lexical_cast, but the number must
+/// be the whole text, blanks around it aside, so that "0x10", "1.5.5" or "12abc" are no
+/// numbers rather than the number they begin with. Fails as lexical_cast does.
+template <class Target>
+Target lexical_cast_whole(const std::string& text) {
+    ClassicStringStream stream(text);
+    Target target{};
+    stream >> target;
+    if (stream.fail() || !(stream >> std::ws).eof())
+        Detail::ThrowCastFailure<Target, std::string>(text);
+    return target;
 }
 
 } // namespace Varneth::Utilities::Tools

@@ -150,6 +150,13 @@ class Binding:
 
     def call(self, name: str, *args: Any) -> Tuple[Any, CallOutcome]:
         """Calls export `name` and returns its result with what the handlers saw meanwhile."""
+        return self.call_through(self._functions[name], *args)
+
+    def call_through(self, function: Callable[..., Any], *args: Any) -> Tuple[Any, CallOutcome]:
+        """Calls `function`, an export or a function of another library that calls this one's
+        exports (the chart library), as one call of this library: with the lock held, so
+        that no other thread's call comes between its calls, and with what the handlers saw
+        meanwhile. Handlers that :meth:`run_handler` runs during it cannot call the library."""
         with self._lock:
             if self._in_handler:
                 raise RuntimeError(
@@ -159,11 +166,15 @@ class Binding:
             self._outcome = outcome
             self._calling_thread = threading.get_ident()
             try:
-                result = self._functions[name](*args)
+                result = function(*args)
             finally:
                 self._outcome = None
                 self._calling_thread = None
             return result, outcome
+
+    def address(self, name: str) -> int:
+        """The address of export `name`, for a library that calls the driver itself."""
+        return int(ctypes.cast(self._functions[name], ctypes.c_void_p).value or 0)
 
     @property
     def lock(self) -> "threading.RLock":
@@ -195,7 +206,7 @@ class Binding:
                 self._outcome.failure = (name, int(code), text)
             handler = self.error_handler
             if handler is not None:
-                self._run_handler(handler, name, int(code), text)
+                self.run_handler(handler, name, int(code), text)
         except BaseException as exc:  # nothing may unwind into the library
             self._defer(exc, "error handler")
 
@@ -204,7 +215,7 @@ class Binding:
             handler = self.device_message_handler
             if handler is None:
                 return 0
-            result = self._run_handler(handler, int(message), decode_text(text))
+            result = self.run_handler(handler, int(message), decode_text(text))
             if result is None:
                 return 0
             if isinstance(result, bool) or not isinstance(result, int):
@@ -217,7 +228,9 @@ class Binding:
             self._defer(exc, "device-message handler")
             return 0
 
-    def _run_handler(self, handler: Callable[..., Any], *args: Any) -> Any:
+    def run_handler(self, handler: Callable[..., Any], *args: Any) -> Any:
+        """Runs a Python handler; on the thread of the running call, the library cannot be
+        called from it."""
         on_call_thread = self._calling_thread == threading.get_ident()
         if on_call_thread:
             self._in_handler = True

@@ -4,6 +4,8 @@
 Every non-zero code that the library returns becomes a :class:`Q5Error`, or the subclass for
 its group, carrying the code, the library's last error and its extended error information.
 A library that cannot be loaded at all is a :class:`LibraryLoadError`, which carries no code.
+A failure of the chart library (:mod:`q5table.chart`) is a :class:`Q5ChartError`, or the
+subclass for its group, carrying the library's code and text.
 """
 
 from __future__ import annotations
@@ -144,3 +146,127 @@ class ChartError(Exception):
             "row %s: the instrument recognised %d %s, the row has %d"
             % (self.name, found, "patch" if found == 1 else "patches", expected)
         )
+
+
+class ChartErrorCode(enum.IntEnum):
+    """What failed in the chart library (:mod:`q5table.chart`): the codes of q5chart.h."""
+
+    OK = 0
+    PARAMETER = 1
+    SETTING = 2
+    DOES_NOT_FIT = 3
+    BAD_FILE = 4
+    GEOMETRY = 5
+    CANNOT_WRITE = 6
+    DRIVER = 7
+    TABLE = 8
+    PLACEMENT = 9
+    READING = 10
+    INTERRUPTED = 11
+    OUTPUT_COMPLETE = 12
+    OUTPUT_PARTIAL = 13
+    OUTPUT_UNUSABLE = 14
+    OTHER_INSTRUMENT = 15
+    BUSY = 16
+    OVERWRITE = 17
+    INTERNAL = 18
+
+
+class Q5ChartError(Exception):
+    """A call of the chart library failed; the message is the library's own sentence, which
+    names the file, patch or strip.
+
+    Attributes:
+        code: a :class:`ChartErrorCode` (a plain int for a code this package does not know).
+        text: the library's text.
+    """
+
+    def __init__(self, code: int, text: str):
+        try:
+            self.code: int = ChartErrorCode(int(code))
+        except ValueError:
+            self.code = int(code)
+        self.text = text
+        super().__init__(self.code, text)
+
+    def __str__(self) -> str:
+        return self.text or "the chart library failed with code %d" % int(self.code)
+
+
+class ChartSettingError(Q5ChartError, ValueError):
+    """An argument or setting the chart library refuses (1, 2), or a target whose patches do
+    not fit the paper (3)."""
+
+
+class ChartFileError(Q5ChartError):
+    """A target, layout, placement or reference file that cannot be read or used (4), a layout
+    whose geometry does not hold together (5), a file that cannot be written (6), or a file
+    to write that is one of the files read (17)."""
+
+
+class ChartTableError(Q5ChartError):
+    """The driver failed under the chart library (8), or lacks a function (7).
+
+    Attributes:
+        function: the driver's call that failed ("Q5_Scan", 'Q5_GetOption("Q5TSerialNumber")');
+            "" when the library names none.
+        table_code: the code it returned, -1 for a call that returns none.
+        last_error: the driver's "LastError" text for it.
+        extended_info: its "ExtendedErrorInformation" text.
+    """
+
+    def __init__(self, code: int, text: str, function: str = "", table_code: int = -1,
+                 last_error: str = "", extended_info: str = ""):
+        super().__init__(code, text)
+        self.function = function
+        self.table_code = int(table_code)
+        self.last_error = last_error
+        self.extended_info = extended_info
+
+
+class PlacementError(Q5ChartError):
+    """Taught points that do not fit the layout or lie mirrored, or a strip out of the
+    table's reach (9)."""
+
+
+class ReadingError(Q5ChartError):
+    """The instrument does not find a strip's patches where the layout has them, after every
+    retry (10)."""
+
+
+class ChartInterrupted(Q5ChartError):
+    """The read or teaching stopped because it was asked to (11): an :class:`Interrupt` was
+    set, or a callback raised. A read keeps every strip read until then."""
+
+
+class MeasurementFileError(Q5ChartError):
+    """The measurement file holds the whole chart already (12) or a part of it, and no resume
+    was asked (13); it cannot be resumed from (14); it was read with another instrument or
+    table (15); another read writes it (16)."""
+
+
+_CHART_CLASS_OF_CODE: Dict[int, Type[Q5ChartError]] = {
+    ChartErrorCode.PARAMETER: ChartSettingError,
+    ChartErrorCode.SETTING: ChartSettingError,
+    ChartErrorCode.DOES_NOT_FIT: ChartSettingError,
+    ChartErrorCode.BAD_FILE: ChartFileError,
+    ChartErrorCode.GEOMETRY: ChartFileError,
+    ChartErrorCode.CANNOT_WRITE: ChartFileError,
+    ChartErrorCode.OVERWRITE: ChartFileError,
+    ChartErrorCode.DRIVER: ChartTableError,
+    ChartErrorCode.TABLE: ChartTableError,
+    ChartErrorCode.PLACEMENT: PlacementError,
+    ChartErrorCode.READING: ReadingError,
+    ChartErrorCode.INTERRUPTED: ChartInterrupted,
+    ChartErrorCode.OUTPUT_COMPLETE: MeasurementFileError,
+    ChartErrorCode.OUTPUT_PARTIAL: MeasurementFileError,
+    ChartErrorCode.OUTPUT_UNUSABLE: MeasurementFileError,
+    ChartErrorCode.OTHER_INSTRUMENT: MeasurementFileError,
+    ChartErrorCode.BUSY: MeasurementFileError,
+}
+
+
+def chart_error_class(code: int) -> Type[Q5ChartError]:
+    """The exception class that stands for the chart library's `code`; :class:`Q5ChartError`
+    for codes of no group (18, and codes this package does not know)."""
+    return _CHART_CLASS_OF_CODE.get(int(code), Q5ChartError)

@@ -5,8 +5,11 @@ from __future__ import annotations
 
 from typing import Any, Dict, NamedTuple, Sequence, Tuple
 
-WAVELENGTHS: Tuple[int, ...] = tuple(range(380, 731, 10))
-"""The wavelengths in nanometres of the 36 spectral values: 380 to 730 in steps of 10."""
+SPECTRAL_VALUES = 36
+"""The number of values of a spectrum (the C header's Q5_SPECTRAL_VALUES)."""
+
+WAVELENGTHS: Tuple[int, ...] = tuple(380 + 10 * i for i in range(SPECTRAL_VALUES))
+"""The wavelengths in nanometres of the spectral values: 380 to 730 in steps of 10."""
 
 
 class Lab(NamedTuple):
@@ -44,7 +47,7 @@ class Sample:
         self.spectrum: Tuple[float, ...] = tuple(float(v) for v in spectrum)
 
     def spectrum_array(self) -> Any:
-        """The spectrum as a numpy array of 36 float64 values.
+        """The spectrum as a numpy array of :data:`SPECTRAL_VALUES` float64 values.
 
         Raises:
             ImportError: numpy is not installed (the rest of the package does not need it).

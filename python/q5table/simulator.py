@@ -13,10 +13,13 @@ from __future__ import annotations
 import ctypes
 import os
 import sys
-from typing import Any, List, Optional, Tuple, Union
+from typing import TYPE_CHECKING, Any, List, Optional, Tuple, Union
 
 from .samples import WAVELENGTHS, Lab
 from .table import ChartRow, Table
+
+if TYPE_CHECKING:
+    from .chart import Layout
 
 _D = ctypes.c_double
 _DP = ctypes.POINTER(ctypes.c_double)
@@ -42,6 +45,17 @@ _PROTOTYPES = {
     ),
     "q5sim_chart_patch_lab": (ctypes.c_int, (ctypes.c_int, ctypes.c_int, ctypes.c_int, _FP)),
     "q5sim_chart_row_scan_line": (ctypes.c_int, (ctypes.c_int, ctypes.c_int, _DP, _DP, _DP, _DP)),
+    "q5sim_move_head_by_hand": (ctypes.c_int, (ctypes.c_int, _D, _D)),
+    "q5sim_printer_space": (ctypes.c_int, (ctypes.c_char_p,)),
+    "q5sim_printer_channels": (ctypes.c_int, (ctypes.c_int,)),
+    "q5sim_print_chart": (
+        ctypes.c_int,
+        (ctypes.c_int, ctypes.c_int, _D, _D, _D, _D, ctypes.c_int, _DP, ctypes.c_int, _DP),
+    ),
+    "q5sim_place_chart": (ctypes.c_int, (ctypes.c_int, _D, _D, _D, _D)),
+    "q5sim_chart_error": (ctypes.c_char_p, ()),
+    "q5sim_printed_chart_on_table": (ctypes.c_int, (ctypes.c_int,)),
+    "q5sim_chart_to_table": (ctypes.c_int, (ctypes.c_int, _D, _D, _DP, _DP)),
 }
 
 
@@ -89,8 +103,8 @@ class Simulator:
         return fn
 
     def _call(self, name: str, *args: Any) -> Any:
-        restype, argtypes = _PROTOTYPES[name]
-        result = self.function(name, restype, list(argtypes))(*args)
+        restype = _PROTOTYPES[name][0]
+        result = self._call_quiet(name, *args)
         if restype is ctypes.c_int and result == -1:
             raise ValueError("%s refused %r" % (name, args))
         return result
@@ -136,6 +150,75 @@ class Simulator:
         values = (ctypes.c_float * len(WAVELENGTHS))()
         self._call("q5sim_tile_spectrum", values)
         return list(values)
+
+    def move_head_by_hand(self, x: float, y: float, table: int = 0) -> None:
+        """Pushes the head to (x, y) mm by hand, as a user teaching a chart's place does; only
+        while the motors are free (the library released the hold)."""
+        self._call("q5sim_move_head_by_hand", table, float(x), float(y))
+
+    def print_chart(self, layout: "Layout", x: float = 100.0, y: float = 100.0,
+                    degrees: float = 0.0, scale: float = 1.0, table: int = 0) -> None:
+        """Prints the chart of a :class:`~q5table.chart.Layout` on the simulated printer, as
+        ``q5t --sim-chart`` does, and lays the sheet with its top-left corner at (x, y) mm,
+        turned by `degrees` and scaled by `scale`. The chart of rows gives way to it.
+
+        Raises:
+            ValueError: the printer cannot print it, or the sheet cannot lie there (the
+                simulator's reason).
+        """
+        sheet = layout.sheet
+        space = int(self._call_quiet("q5sim_printer_space", sheet.color_rep.encode("ascii")))
+        channels = int(self._call_quiet("q5sim_printer_channels", space))
+        if space < 0 or channels < 0:
+            raise ValueError("the simulated printer cannot print %s" % sheet.color_rep)
+        values: List[float] = []
+        for patch in layout.patches:
+            values += [patch.x, patch.y] + list((patch.values + (0.0,) * 4)[:channels])
+        marks: List[float] = []
+        for mark in layout.marks:
+            if mark.size > 0.0 and mark.line > 0.0:
+                marks += [mark.x, mark.y, mark.size, mark.line]
+        patches = (_D * len(values))(*values)
+        crosses = (_D * max(1, len(marks)))(*marks)
+        if self._call_quiet("q5sim_print_chart", table, space, sheet.paper_width,
+                            sheet.paper_height, sheet.patch_width, sheet.patch_height,
+                            len(layout.patches), patches, len(marks) // 4, crosses) != 0:
+            raise ValueError("the simulated printer cannot print the chart: %s"
+                             % self._chart_error())
+        self.place_chart(x, y, degrees, scale, table)
+
+    def place_chart(self, x: float, y: float, degrees: float = 0.0, scale: float = 1.0,
+                    table: int = 0) -> None:
+        """Lays the printed sheet elsewhere: its top-left corner at (x, y) mm."""
+        if self._call_quiet("q5sim_place_chart", table, float(x), float(y), float(degrees),
+                            float(scale)) != 0:
+            raise ValueError("the chart cannot lie on the simulated table at %.2f,%.2f turned "
+                             "by %.2f degrees: %s" % (x, y, degrees, self._chart_error()))
+
+    def chart_to_table(self, x: float, y: float, table: int = 0) -> Tuple[float, float]:
+        """Where a point of the printed sheet (mm from its top-left corner) lies on the
+        table."""
+        tx, ty = _D(), _D()
+        self._call("q5sim_chart_to_table", table, float(x), float(y), ctypes.byref(tx),
+                   ctypes.byref(ty))
+        return tx.value, ty.value
+
+    def teaching_points(self, layout: "Layout", table: int = 0) -> List[Tuple[float, float]]:
+        """Where the layout's teaching patches lie on the table, the points a user would
+        teach (``q5t teach --from-simulator``): for :meth:`Placement.from_points
+        <q5table.chart.Placement.from_points>`."""
+        if self._call_quiet("q5sim_printed_chart_on_table", table) != 1:
+            raise ValueError("no printed chart lies on the simulated table (print_chart)")
+        return [self.chart_to_table(p.x, p.y, table) for p in layout.teaching_patches]
+
+    def _chart_error(self) -> str:
+        text = self._call_quiet("q5sim_chart_error")
+        return text.decode("utf-8", "replace") if text else ""
+
+    def _call_quiet(self, name: str, *args: Any) -> Any:
+        """A call whose -1 the caller explains itself."""
+        restype, argtypes = _PROTOTYPES[name]
+        return self.function(name, restype, list(argtypes))(*args)
 
     def chart_size(self, table: int = 0) -> Tuple[int, int]:
         """Rows and columns of the chart on the table."""

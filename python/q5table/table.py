@@ -5,6 +5,7 @@ from __future__ import annotations
 
 import contextlib
 import ctypes
+import enum
 import math
 import weakref
 from typing import Any, Dict, Iterable, Iterator, List, Optional, Sequence, Tuple, Union
@@ -18,9 +19,23 @@ from .samples import WAVELENGTHS, Position, Sample
 OptionValue = Union[str, bytes, bool, int, float]
 Point = Sequence[float]
 
-UNITS: Dict[str, int] = {"mm": 0, "table": 1, "in": 2}
-"""The position units: millimetres, table units (tenths of a millimetre), inches, with the
-codes the library keeps in its property 5030."""
+
+class Unit(enum.IntEnum):
+    """The codes of the position units that the library keeps in its property 5030 (the C
+    header's Q5Unit)."""
+
+    MILLIMETRE = 0
+    TABLE = 1
+    INCH = 2
+
+
+UNITS: Dict[str, int] = {
+    "mm": Unit.MILLIMETRE.value,
+    "table": Unit.TABLE.value,
+    "in": Unit.INCH.value,
+}
+"""The position units by name: millimetres, table units (tenths of a millimetre), inches,
+with their :class:`Unit` codes."""
 
 _UNIT_PROPERTY = "5030"
 _FOIL = "Q5TEnableElectrostaticFoil"
@@ -327,8 +342,9 @@ class Table:
                 return [self._read_sample(i) for i in range(count)]
 
     def sync_white(self, values: Sequence[float]) -> None:
-        """Stores a new white base, the 36 reflectance values of the white tile at
-        :data:`~q5table.samples.WAVELENGTHS`, in the table's flash memory."""
+        """Stores a new white base, the :data:`~q5table.samples.SPECTRAL_VALUES` reflectance
+        values of the white tile at :data:`~q5table.samples.WAVELENGTHS`, in the table's flash
+        memory."""
         if len(values) != len(WAVELENGTHS):
             raise ValueError(
                 "a white base holds %d values, not %d" % (len(WAVELENGTHS), len(values))

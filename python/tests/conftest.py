@@ -63,6 +63,32 @@ def table(sim_library, world):
     world.reset()
 
 
+@pytest.fixture(scope="session")
+def chart_library(lib_dir):
+    """The build's chart library, the one this process's q5table.chart uses."""
+    from q5table import chart
+
+    return chart.library(os.path.join(lib_dir, "libq5chart.so.1"))
+
+
+def write_target(path, count):
+    """A target file of `count` RGB patches around the hue circle and down a grey ramp, as a
+    target generator writes one."""
+    lines = ["CTI1", "", 'COLOR_REP "RGB"', "", "NUMBER_OF_FIELDS 4", "BEGIN_DATA_FORMAT",
+             "SAMPLE_ID RGB_R RGB_G RGB_B", "END_DATA_FORMAT", "",
+             "NUMBER_OF_SETS %d" % count, "BEGIN_DATA"]
+    for i in range(count):
+        band, level = i % 6, 100.0 * (i // 6 + 1) / (count // 6 + 1)
+        red = level if band in (0, 1, 5) else 0.0
+        green = level if 1 <= band <= 3 else 0.0
+        blue = level if band >= 3 else 0.0
+        lines.append("%d %.2f %.2f %.2f" % (i + 1, red, green, blue))
+    lines.append("END_DATA")
+    with open(str(path), "w") as file:
+        file.write("\n".join(lines) + "\n")
+    return str(path)
+
+
 def run_python(code, env=None, cwd=None):
     """Runs `code` in a fresh interpreter (the library's state is process-wide, and a failed
     load must not meet libraries an earlier test loaded); returns the completed process."""

@@ -19,6 +19,7 @@ print("PACKAGE", os.path.dirname(q5table.__file__))
 print("VERSION", q5table.__version__, importlib.metadata.version("q5table"))
 print("LICENSE", importlib.metadata.metadata("q5table")["License-Expression"])
 print("LIBRARY", _library.load().path)
+print("CHART", q5table.chart.library().path)
 try:
     q5table.Table().close()
     print("OPENS yes")
@@ -73,6 +74,8 @@ def test_the_wheel_installs_offline_and_runs_the_readme_example(
     assert found["VERSION"] == "%s %s" % (project_version, project_version)
     assert found["LICENSE"] == "MIT"
     assert os.path.realpath(found["LIBRARY"]) == _installed(venv, "libq5table.so.1")
+    # The chart library by the same rules, from the same prefix.
+    assert os.path.realpath(found["CHART"]) == _installed(venv, "libq5chart.so.1")
     # Installed alone, the product finds no instrument SDK, and says so when opened.
     assert found["OPENS"] == "104"
 

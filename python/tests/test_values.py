@@ -1,11 +1,13 @@
 # SPDX-License-Identifier: MIT
 """Values crossing to the library before any call: option texts, text encoding, samples."""
 
+import os
+import re
 import sys
 
 import pytest
 
-from q5table import WAVELENGTHS, Sample
+from q5table import SPECTRAL_VALUES, UNITS, WAVELENGTHS, ErrorCode, Sample, Unit
 from q5table._library import decode_text, encode_text
 from q5table.table import _option_text
 
@@ -76,3 +78,23 @@ def test_spectrum_array_without_numpy_says_what_is_missing(monkeypatch):
     with pytest.raises(ImportError, match="needs numpy"):
         sample.spectrum_array()
     assert len(sample.spectrum) == 36
+
+
+def _header_constants():
+    """Every enumerator of the C header, by name: the values the package repeats."""
+    path = os.path.join(os.path.dirname(__file__), "..", "..", "include", "q5table.h")
+    if not os.path.exists(path):
+        pytest.skip("the C header is not beside the package (an installed copy)")
+    with open(path, encoding="utf-8") as header:
+        text = header.read()
+    return {name: int(value) for name, value in re.findall(r"\b(Q5_\w+) = (\d+)", text)}
+
+
+def test_the_constants_are_the_c_headers():
+    constants = _header_constants()
+    assert constants["Q5_SPECTRAL_VALUES"] == SPECTRAL_VALUES == len(WAVELENGTHS)
+    units = {name: value for name, value in constants.items() if name.startswith("Q5_UNIT_")}
+    assert units == {"Q5_UNIT_" + unit.name: unit.value for unit in Unit}
+    assert sorted(UNITS.values()) == sorted(unit.value for unit in Unit)
+    errors = {name: value for name, value in constants.items() if name.startswith("Q5_ERROR_")}
+    assert errors == {"Q5_ERROR_" + code.name: code.value for code in ErrorCode}

@@ -41,6 +41,14 @@ TEST_F(Calibration, FirstCalibrationOfAnInstrumentRecordsItsTimeInFlash) {
     EXPECT_EQ(Option("Q5THoldPosition"), "no");
 }
 
+// The library reads the instrument SDK's numbers as a stream reads them: a serial number
+// with a suffix is recorded by its number, as the flash's long holds it.
+TEST_F(Calibration, AnInstrumentSerialWithASuffixIsRecordedByItsNumber) {
+    ASSERT_EQ(q5sim_instruments_set_serial_number(q5sim_instrument_in_head(0), "72002-B"), 0);
+    ASSERT_EQ(Q5_Calibrate(), 0) << LastError();
+    EXPECT_EQ(Option("Q5TFlash_3002"), "72002");
+}
+
 TEST_F(Calibration, DirtyTileFailsAndLeavesTheHeadWhereItStarted) {
     ASSERT_EQ(q5sim_set_tile_dirt(0, 0.05), 0);
     EXPECT_EQ(Q5_Calibrate(), 3);

@@ -5,6 +5,7 @@
 #include "Scenario.h"
 
 #include <fstream>
+#include <functional>
 
 using ConfigurationBlock = Scenario;
 
@@ -50,6 +51,75 @@ constexpr size_t WhiteOffset = 88;
 
 int Erases() {
     return q5sim_firmware_commands_received(0, "u2");
+}
+
+void PutWord(Bytes& block, size_t offset, uint32_t word) {
+    for (size_t i = 0; i < 4; ++i)
+        block[offset + i] = static_cast<uint8_t>(word >> (8 * i));
+}
+
+// Ids 1009 to 1013: the travel in x and y (minimum, maximum), then the maximum speed.
+constexpr size_t XMinimumOffset = 4 * 11;
+constexpr size_t XMaximumOffset = 4 * 12;
+constexpr size_t YMinimumOffset = 4 * 13;
+constexpr size_t YMaximumOffset = 4 * 14;
+
+Bytes Changed(Bytes block, size_t offset, uint32_t word) {
+    PutWord(block, offset, word);
+    Seal(block);
+    return block;
+}
+
+// The first `size` bytes of `block` as a block of their own.
+Bytes Cut(Bytes block, size_t size) {
+    block.resize(size);
+    PutWord(block, 0, static_cast<uint32_t>(size));
+    Seal(block);
+    return block;
+}
+
+// One command through the library's pass-through to the table, its completion read back.
+void Exchange(const std::string& command) {
+    std::string frame = ";" + command;
+    Q5SerialRecord write{frame.data(), static_cast<int32_t>(frame.size()), 0, 0, 0, nullptr};
+    ASSERT_EQ(Q5_Private(1001, &write), 0);
+    ASSERT_EQ(write.failed & 0xFF, 0) << write.errorText;
+    const std::string completed = ":$" + command.substr(0, command[0] == 'r' ? 1 : 2);
+    std::string answers;
+    for (int i = 0; i < 20 && answers.find('\r', answers.find(completed)) == std::string::npos;
+         ++i) {
+        Q5SerialRecord read{nullptr, 64, 500, 0, 0, nullptr};
+        ASSERT_EQ(Q5_Private(1002, &read), 0);
+        answers.append(read.data, static_cast<size_t>(read.count));
+    }
+    ASSERT_NE(answers.find(completed + "0"), std::string::npos)
+        << command.substr(0, 12) << ": " << answers;
+}
+
+// Writes `block` into the table's flash with the controller's own commands, as a program
+// that checks nothing would, and closes the library's table. The controller is left in its
+// start-up mode: the next opening has it read the block.
+void PlantBlock(Bytes block) {
+    block.resize(512, 0xFF);
+    const std::string sector = "66";
+    Exchange("r");
+    // The controller ignores its line while it restarts.
+    Q5SerialRecord pause{nullptr, 1, 1000, 0, 0, nullptr};
+    ASSERT_EQ(Q5_Private(1002, &pause), 0);
+    Exchange("uA271828");
+    Exchange("u0" + sector);
+    Exchange("u2" + sector);
+    Exchange("u900002" + ToHex(Bytes(block.begin(), block.begin() + 256)));
+    Exchange("u901002" + ToHex(Bytes(block.begin() + 256, block.end())));
+    Exchange("u0" + sector);
+    Exchange("u10c00000003");
+    Exchange("uB");
+    ASSERT_EQ(Q5_SetOption("Reset", "All"), 0);
+}
+
+Bytes Kept(const std::filesystem::path& copy) {
+    std::ifstream in(copy, std::ios::binary);
+    return Bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 } // namespace
@@ -105,13 +175,17 @@ TEST_F(ConfigurationBlock, TextThatIsNoWholeBlockIsRefusedBeforeTheTableIsTouche
 
 TEST_F(ConfigurationBlock, WritingTheBlockBackMendsATableThatCannotOpen) {
     const std::string saved = Option("Q5TFlashBlock");
-    ASSERT_EQ(Q5_SetOption("Reset", "All"), 0);
-    // Gone without a copy on this host (the state folder is new): nothing to repair from.
-    // The controller, still ready, has not noticed; the block's load tells.
-    ASSERT_EQ(q5sim_firmware_remove_config_block(0), 0);
-    EXPECT_EQ(Q5_SetPosition(20.0f, 20.0f), 9);
-    EXPECT_EQ(FirstLine(LastError()), "Invalid configuration data (No config block.).");
+    const std::filesystem::path copy =
+        stateFolder_.Path() / ("table-" + Option("Q5TSerialNumber") + ".block");
+    // Whole, and the controller starts with it, but its white base is no use: with an
+    // instrument on the table the opening fails, and no repair is due.
+    PlantBlock(Changed(FromHex(saved), WhiteOffset + 4 * 7, 0x7FC00000u));
+    EXPECT_EQ(Q5_SetPosition(20.0f, 20.0f), 103);
+    EXPECT_EQ(FirstLine(LastError()), "White data contains invalid values.");
+    // The block the table holds is the copy the write keeps first; the block written back
+    // follows once it is read back.
     ASSERT_EQ(SetOption("Q5TFlashBlock", saved), 0) << LastError();
+    EXPECT_EQ(ToHex(Kept(copy)), saved);
     EXPECT_EQ(Q5_SetPosition(20.0f, 20.0f), 0) << LastError();
     EXPECT_EQ(Option("Q5TFlashBlock"), saved);
 }
@@ -184,14 +258,10 @@ TEST_F(ConfigurationBlock, ACalibrationWhoseRecordWriteFailsLeavesAWorkingTable)
 }
 
 TEST_F(ConfigurationBlock, AStoredWhiteBaseOfInvalidValuesIsReportedNeverApplied) {
-    Bytes block = FromHex(Option("Q5TFlashBlock"));
+    const Bytes block = FromHex(Option("Q5TFlashBlock"));
     ASSERT_EQ(block.size(), 360u) << LastError();
     // Written by a program that did not check it: a NaN at 450 nm, the checksum right.
-    const uint32_t nan = 0x7FC00000u;
-    for (size_t i = 0; i < 4; ++i)
-        block[WhiteOffset + 4 * 7 + i] = static_cast<uint8_t>(nan >> (8 * i));
-    Seal(block);
-    ASSERT_EQ(SetOption("Q5TFlashBlock", ToHex(block)), 0) << LastError();
+    PlantBlock(Changed(block, WhiteOffset + 4 * 7, 0x7FC00000u));
     EXPECT_EQ(Q5_SetPosition(20.0f, 20.0f), 103);
     EXPECT_EQ(FirstLine(LastError()), "White data contains invalid values.");
     EXPECT_EQ(Q5_IsTableConnected(), 2);
@@ -233,5 +303,206 @@ TEST_F(ConfigurationBlock, ACopyThatFailsItsOwnChecksIsNeverWrittenToTheTable) {
                   "The configuration block of table " + serial +
                       " was unusable (Invalid configuration data (No config block.).); its copy " +
                       copy.string() + " was not used: " + c.problem);
+    }
+}
+
+TEST_F(ConfigurationBlock, HostBlocksTheTableCannotOpenWithAreRefusedBeforeAnythingIsSent) {
+    std::vector<float> white(36, 0.85f);
+    ASSERT_EQ(Q5_SynchronizeWhitebases(white.data()), 0) << LastError();
+    const std::filesystem::path copy =
+        stateFolder_.Path() / ("table-" + Option("Q5TSerialNumber") + ".block");
+    const Bytes block = FromHex(Option("Q5TFlashBlock"));
+    ASSERT_EQ(block.size(), 360u) << LastError();
+    ASSERT_EQ(Kept(copy), block);
+    const struct {
+        const char* what;
+        Bytes block;
+        std::string reason;
+    } cases[] = {
+        {"x travel's maximum -1", Changed(block, XMaximumOffset, 0xFFFFFFFFu),
+         "Invalid x travel (minimum 0 not below maximum -1)."},
+        {"x travel swapped", Changed(Changed(block, XMinimumOffset, 6400), XMaximumOffset, 0),
+         "Invalid x travel (minimum 6400 not below maximum 0)."},
+        {"y travel swapped", Changed(Changed(block, YMinimumOffset, 4600), YMaximumOffset, 0),
+         "Invalid y travel (minimum 4600 not below maximum 0)."},
+        {"y travel empty", Changed(block, YMaximumOffset, 0),
+         "Invalid y travel (minimum 0 not below maximum 0)."},
+        {"maximum speed 0", Changed(block, MaxSpeedOffset, 0),
+         "Invalid maximum speed (0 != [1,65535])."},
+        {"maximum speed 2^31-1", Changed(block, MaxSpeedOffset, 0x7FFFFFFFu),
+         "Invalid maximum speed (2147483647 != [1,65535])."},
+        {"maximum speed 65536", Changed(block, MaxSpeedOffset, 65536),
+         "Invalid maximum speed (65536 != [1,65535])."},
+        {"block of 16 bytes", Cut(block, 16), "Flash data ends before its motor settings."},
+        {"block of 64 bytes", Cut(block, 64), "Flash data ends before its motor settings."},
+        {"block of 68 bytes", Cut(block, 68), "Flash data ends before its white base."},
+        {"white base of zeros", Changed(block, WhiteOffset + 4 * 3, 0),
+         "White data contains zero values."},
+        {"white base with a NaN", Changed(block, WhiteOffset + 4 * 7, 0x7FC00000u),
+         "White data contains invalid values."},
+    };
+    const int erases = Erases();
+    const int resets = q5sim_firmware_commands_received(0, "r");
+    for (const auto& c : cases) {
+        EXPECT_EQ(SetOption("Q5TFlashBlock", ToHex(c.block)), 10) << c.what;
+        EXPECT_EQ(LastError(), "Invalid configuration block: " + c.reason) << c.what;
+    }
+    EXPECT_EQ(Erases(), erases);
+    EXPECT_EQ(q5sim_firmware_commands_received(0, "r"), resets);
+    EXPECT_EQ(Kept(copy), block);
+    EXPECT_EQ(Option("Q5TFlashBlock"), ToHex(block));
+    // The least the table opens with goes through.
+    const Bytes least =
+        Changed(Changed(Changed(block, XMaximumOffset, 1), YMaximumOffset, 1), MaxSpeedOffset, 1);
+    ASSERT_EQ(SetOption("Q5TFlashBlock", ToHex(least)), 0) << LastError();
+    EXPECT_EQ(Option("Q5TMaxSpeed"), "1");
+}
+
+TEST_F(ConfigurationBlock, AWriteToATableWithoutABlockKeepsTheCopyKeptBeforeUntilItIsWhole) {
+    const std::string factory = Option("Q5TFlashBlock");
+    std::vector<float> white(36, 0.85f);
+    ASSERT_EQ(Q5_SynchronizeWhitebases(white.data()), 0) << LastError();
+    const std::string kept = Option("Q5TFlashBlock");
+    const std::string serial = Option("Q5TSerialNumber");
+    const std::filesystem::path copy = stateFolder_.Path() / ("table-" + serial + ".block");
+    ASSERT_EQ(ToHex(Kept(copy)), kept);
+    ASSERT_EQ(Q5_SetOption("Reset", "All"), 0);
+    // The table's block is gone, the host writes another, and the write is cut after the
+    // erase: the copy kept before is still the sound block.
+    ASSERT_EQ(q5sim_firmware_remove_config_block(0), 0);
+    ASSERT_EQ(q5sim_firmware_fail_flash_write(0, 1, 5), 0);
+    EXPECT_EQ(SetOption("Q5TFlashBlock", factory), 9);
+    EXPECT_EQ(FirstLine(LastError()), "Can't write to ram: invalid destination or block size (5).");
+    EXPECT_EQ(ToHex(Kept(copy)), kept);
+    // A new start of the library: the opening writes it back.
+    ASSERT_EQ(Q5_SetOption("Reset", "All"), 0);
+    EXPECT_EQ(Q5_SetPosition(20.0f, 20.0f), 0) << LastError();
+    EXPECT_EQ(Option("Q5TFlashRepair"),
+              "The configuration block of table " + serial +
+                  " was unusable (Invalid configuration data (No config block.).) and was "
+                  "restored from " +
+                  copy.string() + ".");
+    EXPECT_EQ(Option("Q5TFlashBlock"), kept);
+    // Written whole, the host's block becomes the copy.
+    ASSERT_EQ(SetOption("Q5TFlashBlock", factory), 0) << LastError();
+    EXPECT_EQ(ToHex(Kept(copy)), factory);
+}
+
+TEST_F(ConfigurationBlock, AWriteToATableWhoseBlockDoesNotLoadNeedsACopyOnTheHost) {
+    const std::string saved = Option("Q5TFlashBlock");
+    const std::filesystem::path folder = stateFolder_.Path();
+    const std::filesystem::path copy = folder / ("table-" + Option("Q5TSerialNumber") + ".block");
+    const std::string where = "Can't keep a copy of the configuration block in " + folder.string() +
+                              ": the table's block ";
+    const std::string gone =
+        where + "does not load (Invalid configuration data (No config block.).) and ";
+    Bytes damaged = FromHex(saved);
+    ++damaged[100];
+    const auto removed = [] { ASSERT_EQ(q5sim_firmware_remove_config_block(0), 0); };
+    const struct {
+        const char* what;
+        std::function<void()> prepare;
+        std::string error;
+    } cases[] = {
+        {"no block, no copy kept before", removed, gone + copy.string() + " does not exist."},
+        {"no block, a copy that fails its checks",
+         [&] {
+             removed();
+             std::ofstream(copy, std::ios::binary)
+                 .write(reinterpret_cast<const char*>(damaged.data()),
+                        std::streamsize(damaged.size()));
+             std::filesystem::permissions(copy, std::filesystem::perms(0600));
+         },
+         gone + "its copy " + copy.string() + " was not used: Checksum error in flash."},
+        {"a block the controller cannot start with, no copy",
+         [&] { PlantBlock(Changed(FromHex(saved), XMaximumOffset, 0xFFFFFFFFu)); },
+         where + "is unusable (Invalid x travel (minimum 0 not below maximum -1).) and " +
+             copy.string() + " does not exist."},
+        {"a block that cannot be read, no copy",
+         [] { ASSERT_EQ(q5sim_firmware_force_error(0, "u8", 6), 0); },
+         where + "does not load (Can't read memory: FLASH busy (6).) and " + copy.string() +
+             " does not exist."},
+        {"a converter without serial number",
+         [&] {
+             removed();
+             q5sim_converter_set_serial(0, "");
+         },
+         "Can't keep a copy of the configuration block: the table's converter reports no "
+         "serial number."},
+        {"no state folder to be made",
+         [&] {
+             removed();
+             std::ofstream(folder / "taken") << "x";
+             TemporaryStateFolder::Set((folder / "taken").string());
+         },
+         "Can't keep a copy of the configuration block in " + (folder / "taken").string() + ": " +
+             (folder / "taken").string() + " is not a folder."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetAll();
+        TemporaryStateFolder::Set(folder.string());
+        std::filesystem::remove(copy);
+        std::filesystem::remove(folder / "taken");
+        c.prepare();
+        const int erases = Erases();
+        const int resets = q5sim_firmware_commands_received(0, "r");
+        EXPECT_EQ(SetOption("Q5TFlashBlock", saved), 10);
+        EXPECT_EQ(FirstLine(LastError()), c.error);
+        EXPECT_EQ(Erases(), erases);
+        EXPECT_EQ(q5sim_firmware_commands_received(0, "r"), resets);
+        q5sim_firmware_clear_faults(0);
+    }
+    TemporaryStateFolder::Set(folder.string());
+}
+
+TEST_F(ConfigurationBlock, TheCopyFollowsTheTableOnlyOnceTheNewBlockIsReadBackWhole) {
+    ASSERT_EQ(Q5_IsTableConnected(), 0) << LastError();
+    const std::string before = Option("Q5TFlashBlock");
+    const std::filesystem::path copy =
+        stateFolder_.Path() / ("table-" + Option("Q5TSerialNumber") + ".block");
+    // The block is written whole, but reading it back fails: the copy stays the block before.
+    ASSERT_EQ(q5sim_firmware_force_error(0, "u8", 6), 0);
+    std::vector<float> white(36, 0.85f);
+    EXPECT_EQ(Q5_SynchronizeWhitebases(white.data()), 9);
+    EXPECT_EQ(FirstLine(LastError()), "Can't read memory: FLASH busy (6).");
+    EXPECT_EQ(ToHex(Kept(copy)), before);
+    // Read back whole, the next block becomes the copy.
+    ASSERT_EQ(Q5_SynchronizeWhitebases(white.data()), 0) << LastError();
+    EXPECT_EQ(ToHex(Kept(copy)), Option("Q5TFlashBlock"));
+    EXPECT_NE(Option("Q5TFlashBlock"), before);
+}
+
+TEST_F(ConfigurationBlock, ABlockTheControllerRefusesIsRepairedFromTheCopy) {
+    std::vector<float> white(36, 0.85f);
+    ASSERT_EQ(Q5_SynchronizeWhitebases(white.data()), 0) << LastError();
+    const std::string kept = Option("Q5TFlashBlock");
+    const std::string serial = Option("Q5TSerialNumber");
+    const std::filesystem::path copy = stateFolder_.Path() / ("table-" + serial + ".block");
+    ASSERT_EQ(ToHex(Kept(copy)), kept);
+    const Bytes block = FromHex(kept);
+    const struct {
+        const char* what;
+        Bytes planted;
+        std::string damage;
+    } cases[] = {
+        // Whole, but with travel the controller refuses: it answers 9 at its start.
+        {"x travel swapped", Changed(Changed(block, XMinimumOffset, 6400), XMaximumOffset, 0),
+         "Invalid x travel (minimum 6400 not below maximum 0)."},
+        // Gone: the controller answers 8.
+        {"no block", Bytes(512, 0xFF), "Invalid configuration data (No config block.)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Q5_SetOption("Reset", "All"), 0);
+        PlantBlock(c.planted);
+        const int initialisations = q5sim_firmware_commands_received(0, "i0");
+        EXPECT_EQ(Q5_SetPosition(20.0f, 20.0f), 0) << LastError();
+        // The controller refused its block twice, and started with the copy.
+        EXPECT_EQ(q5sim_firmware_commands_received(0, "i0"), initialisations + 3);
+        EXPECT_EQ(Option("Q5TFlashRepair"), "The configuration block of table " + serial +
+                                                " was unusable (" + c.damage +
+                                                ") and was restored from " + copy.string() + ".");
+        EXPECT_EQ(Option("Q5TFlashBlock"), kept);
     }
 }

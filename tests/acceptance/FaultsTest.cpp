@@ -3,6 +3,7 @@
 #include "Scenario.h"
 
 #include <algorithm>
+#include <map>
 
 using Faults = Scenario;
 
@@ -202,4 +203,58 @@ TEST_F(Faults, TableLeftClosedByAFailedReopeningOpensAgainAtTheNextCall) {
     EXPECT_EQ(Q5_SetPosition(20.0f, 20.0f), 0) << LastError();
     EXPECT_EQ(Head(), std::make_pair(20.0, 20.0));
     EXPECT_EQ(Q5_SynchronizeWhitebases(white.data()), 0) << LastError();
+}
+
+TEST_F(Faults, AFailedOpeningReadsTheBlockOnlyForARepairOfIt) {
+    const char* const letters[] = {"a0", "i0", "r", "k2", "u8", "k3", "uA", "u2", "u9", "u1"};
+    const auto sent = [&] {
+        std::map<std::string, int> counts;
+        for (const char* l : letters)
+            counts[l] = q5sim_firmware_commands_received(0, l);
+        return counts;
+    };
+    const struct {
+        const char* what;
+        void (*inject)();
+        std::map<std::string, int> opening;
+    } cases[] = {
+        // A busy controller is not asked again: the opening ends at its answer.
+        {"the first memory read answered Busy",
+         [] {
+             q5sim_firmware_target(0, "u8");
+             q5sim_firmware_busy(0, 1);
+         },
+         {{"a0", 1}, {"i0", 1}, {"k2", 1}, {"u8", 1}}},
+        {"the initialisation failing for another reason",
+         [] {
+             q5sim_firmware_force_error(0, "i0", 5);
+             q5sim_firmware_force_error(0, "i0", 5);
+         },
+         {{"a0", 2}, {"i0", 2}, {"r", 1}}},
+    };
+    for (const bool copy : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (copy ? ", a copy on the host" : ", no copy"));
+            ResetAll();
+            if (copy) {
+                std::vector<float> white(36, 0.85f);
+                ASSERT_EQ(Q5_SynchronizeWhitebases(white.data()), 0) << LastError();
+                ASSERT_EQ(Q5_SetOption("Reset", "All"), 0);
+                q5sim_reset();
+            }
+            c.inject();
+            const auto before = sent();
+            EXPECT_EQ(Q5_IsTableConnected(), 2);
+            const auto after = sent();
+            std::map<std::string, int> opening;
+            for (const char* l : letters)
+                opening[l] = after.at(l) - before.at(l);
+            std::map<std::string, int> expected;
+            for (const char* l : letters)
+                expected[l] = c.opening.count(l) ? c.opening.at(l) : 0;
+            EXPECT_EQ(opening, expected);
+            EXPECT_EQ(Option("Q5TFlashRepair"), "");
+            q5sim_firmware_clear_faults(0);
+        }
+    }
 }

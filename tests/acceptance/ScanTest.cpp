@@ -92,6 +92,20 @@ TEST_F(Scanning, EndOffTheTableFailsAtOnceWithTheControllersReason) {
     EXPECT_EQ(Q5_GetNumberOfAvailableSamples(), q5sim_chart_columns(0));
 }
 
+// A scan that starts where it ends, with no delay after it, ends its move as soon as the
+// controller takes it, without an error: only an error answer ends a scan at once. Its
+// completion answer, come while the ramp data were read, was another command's for that
+// read, and the wait for the move's end runs out.
+TEST_F(Scanning, OfNoLengthWithoutDelayWaitsInVainForTheMovesEnd) {
+    ASSERT_EQ(Q5_Calibrate(), 0) << LastError();
+    ASSERT_EQ(Q5_SetOption("Q5TScanDelay", "0"), 0);
+    ASSERT_EQ(Q5_SetPosition(100.0f, 100.0f), 0) << LastError();
+    EXPECT_EQ(Q5_Scan(100.0f, 100.0f, 100.0f, 100.0f), 1);
+    EXPECT_EQ(LastError(), "Read timeout.");
+    EXPECT_EQ(Q5_GetNumberOfAvailableSamples(), 0);
+    EXPECT_EQ(Option("Q5THoldPosition"), "no");
+}
+
 // A coordinate of a scan lies on the unit the host wrote, as for a move.
 TEST_F(Scanning, EndsOnTheUnitTheHostWrote) {
     ASSERT_EQ(Q5_Calibrate(), 0) << LastError();

@@ -435,12 +435,21 @@ TEST_F(CApi, ResetAllWhileAnotherThreadIsInTheDeviceMessageHandlerUnloadsAfterIt
 
 TEST_F(CApi, OptionTextsBelongToTheCallingThread) {
     const char* build = Q5_GetOption("Q5TBuildVersion");
-    // Other threads come (up to the 63 others kept beside this one) and read options of
-    // their own: this thread's text neither changes nor moves.
-    for (int i = 0; i < 63; ++i)
-        std::thread([] {
-            EXPECT_STREQ("Version 1.1.0  Build 92  ", Q5_GetOption("Q5TVersion"));
-        }).join();
+    // Many other threads, all running at once, read options of their own: neither this
+    // thread's text nor any of theirs changes or moves until its own thread calls again.
+    constexpr int Others = 100;
+    std::atomic<int> called{0};
+    std::vector<std::thread> others;
+    for (int i = 0; i < Others; ++i)
+        others.emplace_back([&called, i] {
+            const char* text = Q5_GetOption(i % 2 ? "Q5TVersion" : "Q5TMinorVersion");
+            ++called;
+            while (called < Others)
+                std::this_thread::yield();
+            EXPECT_STREQ(i % 2 ? "Version 1.1.0  Build 92  " : "1", text) << i;
+        });
+    for (std::thread& other : others)
+        other.join();
     EXPECT_STREQ("92", build);
     EXPECT_STREQ("1", Q5_GetOption("Q5TMajorVersion"));
 }

@@ -2,6 +2,7 @@
 // Loading failures of the instrument SDK. Each scenario runs in a child process that loads
 // its own copy of libq5table_sim (with the simulated world) from a directory of its own, so
 // that which instrument library sits beside it is the scenario's choice alone.
+#include "Subprocess.h"
 #include "q5table.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -91,26 +93,19 @@ bool StartsWith(const std::string& text, const std::string& start) {
 }
 
 // Every export fails with its failure value while the instrument SDK cannot be loaded, and
-// says why: the loader's failure is the last error, and the error handler, kept without an
-// SDK object, hears it from every call.
+// says why: the loader's failure is the last error. The error handler's registration fails
+// like every other call and keeps nothing, so the handler hears nothing.
 void ExpectEveryExportFails(const Library& lib, const std::string& reason) {
     auto getOption = lib.Get<const char*(const char*)>("Q5_GetOption");
     Heard().clear();
     CHECK_EQ(nullptr,
              lib.Get<Q5ErrorHandler(Q5ErrorHandler)>("Q5_RegisterErrorHandler")(&RecordError));
-    CHECK_EQ(1u, Heard().size());
-    if (!Heard().empty()) {
-        CHECK_EQ(std::string("Q5_RegisterErrorHandler"), Heard()[0].function);
-        CHECK_EQ(104, Heard()[0].code);
-        CHECK_EQ(true, StartsWith(Heard()[0].message, reason));
-    }
     // Asked twice, since both keys describe the call before them.
     const std::string lastError = getOption("LastError");
     CHECK_EQ(true, StartsWith(lastError, reason));
     CHECK_EQ(lastError, std::string(getOption("LastError")));
     CHECK_EQ(lastError + "\nQ5LibraryException\n",
              std::string(getOption("ExtendedErrorInformation")).substr(0, lastError.size() + 20));
-    CHECK_EQ(1u, Heard().size());
 
     float values[36] = {};
     int selected = 0;
@@ -140,11 +135,8 @@ void ExpectEveryExportFails(const Library& lib, const std::string& reason) {
     CHECK_EQ(104, lib.Get<int(float*)>("Q5_SynchronizeWhitebases")(values));
     // The frame loads the instrument SDK before it looks at the parameters.
     CHECK_EQ(104, lib.Get<int(float*, int)>("Q5_GetSpectrum")(nullptr, 0));
-    // Each failing call above told the handler once (the registration with one failure).
-    CHECK_EQ(24u, Heard().size());
-    for (const HeardError& error : Heard())
-        CHECK_EQ(true, StartsWith(error.message, reason));
     CHECK_EQ(lastError, std::string(getOption("LastError")));
+    CHECK_EQ(0u, Heard().size());
 }
 
 int MissingLibraryScenario() {
@@ -152,21 +144,24 @@ int MissingLibraryScenario() {
     Library lib(dir);
     ExpectEveryExportFails(lib, "Can't load library 'libostrel.so': ");
     CHECK_EQ(false, InstrumentSdkLoaded());
-    CHECK_EQ(true, Heard()[0].message.find("No such file") != std::string::npos);
+    CHECK_EQ(true, std::string(lib.Get<const char*(const char*)>("Q5_GetOption")("LastError"))
+                           .find("No such file") != std::string::npos);
 
-    // The next call tries again: with the library in place, everything works, and the
-    // error handler kept meanwhile is the SDK object's now.
+    // The next call tries again: with the library in place, everything works. The failed
+    // registration left no handler behind; a new one takes.
     fs::copy_file(fs::path(Q5T_LIB_DIR) / "libostrel.so", dir / "libostrel.so");
     CHECK_EQ(0, lib.Get<int()>("Q5_IsConnected")());
     CHECK_EQ(std::string("Version 1.1.0  Build 92  "),
              std::string(lib.Get<const char*(const char*)>("Q5_GetOption")("Q5TVersion")));
     CHECK_EQ(true, InstrumentSdkLoaded());
     float values[36] = {};
-    Heard().clear();
+    auto registerHandler = lib.Get<Q5ErrorHandler(Q5ErrorHandler)>("Q5_RegisterErrorHandler");
+    CHECK_EQ(23, lib.Get<int(float*, int)>("Q5_GetSpectrum")(values, 7));
+    CHECK_EQ(0u, Heard().size());
+    CHECK_EQ(nullptr, registerHandler(&RecordError));
     CHECK_EQ(23, lib.Get<int(float*, int)>("Q5_GetSpectrum")(values, 7));
     CHECK_EQ(1u, Heard().size());
-    CHECK_EQ(&RecordError,
-             lib.Get<Q5ErrorHandler(Q5ErrorHandler)>("Q5_RegisterErrorHandler")(nullptr));
+    CHECK_EQ(&RecordError, registerHandler(nullptr));
     fs::remove_all(dir);
     return failures;
 }
@@ -224,6 +219,41 @@ int HostChangesDirectoryScenario() {
     fs::remove_all(elsewhere);
     fs::remove_all(dir);
     return failures;
+}
+
+// A library named libostrel.so in the current folder, or in a folder below it, is never
+// loaded, whatever LD_LIBRARY_PATH names: not an empty entry (what
+// "export LD_LIBRARY_PATH=/x:$LD_LIBRARY_PATH" makes of an empty one), not "." and not a
+// relative folder. The product and the simulated build alike load the one beside them.
+TEST(Loading, ALibraryPlantedInTheCurrentFolderIsNeverLoaded) {
+    const TemporaryFolder current;
+    const fs::path here(current.Path());
+    fs::create_directories(here / "rel" / "dir");
+    for (const char* planted : {"libostrel.so", "rel/dir/libostrel.so"})
+        fs::copy_file(fs::path(Q5T_LIB_DIR) / "libostrel_without_private.so", here / planted);
+    const fs::path beside = fs::canonical(fs::path(Q5T_LIB_DIR) / "libostrel.so");
+    for (const char* driver : {"libq5table_sim.so", "libq5table.so"}) {
+        for (const char* path :
+             {"/opt/none:", ".", "rel/dir", ":/opt/none", "/opt/none;;rel/dir"}) {
+            SCOPED_TRACE(std::string(driver) + " with LD_LIBRARY_PATH=" + path);
+            const ProcessResult run =
+                RunProcess({std::string(Q5T_BIN_DIR) + "/capi_loading_host",
+                            std::string(Q5T_LIB_DIR) + "/" + driver},
+                           {std::string("LD_LIBRARY_PATH=") + path}, current.Path());
+            ASSERT_EQ(run.exitCode, 0) << run.err;
+            std::istringstream lines(run.out);
+            std::string connected, lastError, loaded, more;
+            std::getline(lines, connected);
+            std::getline(lines, lastError);
+            std::getline(lines, loaded);
+            EXPECT_EQ(connected, "Q5_IsConnected 0");
+            EXPECT_EQ(lastError, "LastError no error");
+            const std::string prefix = "instrument SDK ";
+            ASSERT_EQ(loaded.compare(0, prefix.size(), prefix), 0) << run.out;
+            EXPECT_EQ(fs::canonical(loaded.substr(prefix.size())), beside) << run.out;
+            EXPECT_FALSE(std::getline(lines, more)) << run.out;
+        }
+    }
 }
 
 TEST(Loading, HostThatChangesDirectoryAfterLoadingGetsNothingFromTheNewOne) {

@@ -4,8 +4,11 @@
 #include "ChartFixtures.h"
 #include "Charts/ChartError.h"
 #include "Charts/Files/It8Document.h"
+#include "Charts/Files/LayoutFile.h"
 #include "Charts/Files/MeasurementFile.h"
+#include "Charts/Files/TargetFile.h"
 #include "Charts/Model/ChartPlacement.h"
+#include "Charts/Planning/ChartPlanner.h"
 #include "Charts/Reading/StripCheck.h"
 #include "Subprocess.h"
 
@@ -264,6 +267,149 @@ TEST(MeasurementFileTest, SaysWhatReadEachStripWhenMoreThanOneInstrumentDid) {
     } catch (const ChartError& error) {
         EXPECT_EQ(error.GetKind(), ChartError::Kind::BadFile);
         EXPECT_NE(std::string(error.what()).find("INSTRUMENTATION_BY_STRIP that is not"),
+                  std::string::npos)
+            << error.what();
+    }
+}
+
+// The target's keywords that profilers read (the ink limit above all) go from the target
+// through the layout file into the measurement file as the target gives them; the target
+// generator's own description and the layout's geometry do not.
+TEST(MeasurementFileTest, CarriesTheTargetsKeywordsForProfilers) {
+    TemporaryFolder folder;
+    const std::string target = folder.File("target.ti1");
+    std::ofstream(target) << "CTI1\n"
+                             "DESCRIPTOR \"A target generator's target\"\n"
+                             "ORIGINATOR \"some targen\"\n"
+                             "APPROX_WHITE_POINT \"96.420000 100.000000 82.490000\"\n"
+                             "COLOR_REP \"CMYK\"\n"
+                             "TOTAL_INK_LIMIT \"280.0\"\n"
+                             "WHITE_COLOR_PATCHES \"2\"\n"
+                             "BLACK_COLOR_PATCHES \"1\"\n"
+                             "SINGLE_DIM_STEPS \"3\"\n"
+                             "STRIP_PATCHES \"99\"\n"
+                             "NUMBER_OF_FIELDS 5\n"
+                             "BEGIN_DATA_FORMAT\n"
+                             "SAMPLE_ID CMYK_C CMYK_M CMYK_Y CMYK_K\n"
+                             "END_DATA_FORMAT\n"
+                             "NUMBER_OF_SETS 6\n"
+                             "BEGIN_DATA\n"
+                             "1 0 0 0 0\n2 0 0 0 0\n3 0 0 0 100\n4 100 0 0 0\n5 0 100 0 0\n"
+                             "6 0 0 100 0\n"
+                             "END_DATA\n";
+    const TargetKeywords expected = {{"APPROX_WHITE_POINT", "96.420000 100.000000 82.490000"},
+                                     {"TOTAL_INK_LIMIT", "280.0"},
+                                     {"WHITE_COLOR_PATCHES", "2"},
+                                     {"BLACK_COLOR_PATCHES", "1"},
+                                     {"SINGLE_DIM_STEPS", "3"}};
+    EXPECT_EQ(TargetFile::Read(target).keywords, expected);
+
+    ChartPlanner::Report report;
+    const ChartLayout planned =
+        ChartPlanner::Plan(TargetFile::Read(target), ChartPlanner::Settings{}, report);
+    EXPECT_EQ(planned.TargetKeywordValues(), expected);
+    const std::string layoutPath = folder.File("chart.cgats");
+    LayoutFile::Write(layoutPath, planned);
+    const ChartLayout layout = LayoutFile::Read(layoutPath);
+    EXPECT_EQ(layout.TargetKeywordValues(), expected);
+
+    ChartMeasurements measured;
+    for (const ChartPatch& patch : layout.Patches()) {
+        if (!patch.spacer) {
+            measured[patch.id] = PatchMeasurement{};
+        }
+    }
+    const std::string path = folder.File("chart.ti3");
+    MeasurementFile::Write(path, layout, MeasurementConditions{}, measured);
+    const It8Document document = It8Document::Load(path);
+    for (const auto& [keyword, value] : expected) {
+        EXPECT_EQ(document.Keyword(keyword).value_or("(missing)"), value) << keyword;
+    }
+    EXPECT_EQ(document.Keyword("DESCRIPTOR").value_or(""), "Chart read on the table");
+    EXPECT_FALSE(document.Keyword("STRIP_PATCHES")) << *document.Keyword("STRIP_PATCHES");
+    EXPECT_NE(layout.Geometry().stripPatches, 99);
+    const std::string text = ReadText(path);
+    EXPECT_NE(text.find("\nTOTAL_INK_LIMIT\t\"280.0\"\n"), std::string::npos) << text;
+}
+
+// A file that lacks strips says so and which; a complete one has neither keyword. Which
+// calibration read each strip goes into the file and back for a resume, and a file that
+// gives it only as one calibration for all its strips (or none) is read as such.
+TEST(MeasurementFileTest, MarksAPartialFileAndRecordsTheCalibrationOfEachStrip) {
+    TemporaryFolder folder;
+    const ChartLayout layout = SmallLayout(); // strips A (6, 7), B (3, 4, 5), C (1, 2)
+    ChartMeasurements measured;
+    for (const char* id : {"1", "2", "6", "7"}) {
+        measured[id] = PatchMeasurement{};
+    }
+    MeasurementConditions conditions;
+    conditions.calibrated = true;
+    conditions.calibrationTime = "2026-12-31T11:00:00Z, 2026-12-31T12:00:00Z";
+    conditions.stripCalibration = {"2026-12-31T11:00:00Z", "", "2026-12-31T12:00:00Z"};
+    const std::string partial = folder.File("partial.ti3");
+    MeasurementFile::Write(partial, layout, conditions, measured);
+    const std::string partialText = ReadText(partial);
+    for (const char* line :
+         {"INCOMPLETE\t\"yes\"", "STRIPS_MISSING\t\"B\"", "STRIPS_READ\t\"2 of 3\"",
+          "CALIBRATION_BY_STRIP\t\"A: 2026-12-31T11:00:00Z; C: 2026-12-31T12:00:00Z\""}) {
+        EXPECT_NE(partialText.find(std::string("\n") + line + "\n"), std::string::npos)
+            << line << "\n"
+            << partialText;
+    }
+    MeasurementConditions read;
+    MeasurementFile::Read(partial, layout, read);
+    EXPECT_EQ(read.stripCalibration, conditions.stripCalibration);
+
+    // Strip B read with a third calibration: the marking goes, the calibrations stay by strip.
+    measured["3"] = measured["4"] = measured["5"] = PatchMeasurement{};
+    conditions.stripCalibration[1] = "2026-12-31T13:00:00Z";
+    const std::string whole = folder.File("whole.ti3");
+    MeasurementFile::Write(whole, layout, conditions, measured);
+    const std::string wholeText = ReadText(whole);
+    EXPECT_EQ(wholeText.find("INCOMPLETE"), std::string::npos) << wholeText;
+    EXPECT_EQ(wholeText.find("STRIPS_MISSING"), std::string::npos) << wholeText;
+    EXPECT_NE(wholeText.find("\nCALIBRATION_BY_STRIP\t\"A: 2026-12-31T11:00:00Z; B: "
+                             "2026-12-31T13:00:00Z; C: 2026-12-31T12:00:00Z\"\n"),
+              std::string::npos)
+        << wholeText;
+
+    // Without CALIBRATION_BY_STRIP: one calibration for every strip held, none when the file
+    // was not calibrated, unknown after several.
+    const std::string bare = std::regex_replace(
+        partialText,
+        std::regex("(KEYWORD\t\"CALIBRATION_BY_STRIP\"|CALIBRATION_BY_STRIP\t[^\n]*)\n"), "");
+    ASSERT_EQ(bare.find("CALIBRATION_BY_STRIP"), std::string::npos) << bare;
+    struct Case {
+        const char* calibration; // the file's CALIBRATED and CALIBRATION_TIME lines
+        std::vector<std::string> strips;
+    };
+    const Case cases[] = {
+        {"CALIBRATED\t\"yes\"\nCALIBRATION_TIME\t\"2026-12-31T11:00:00Z\"\n",
+         {"2026-12-31T11:00:00Z", "", "2026-12-31T11:00:00Z"}},
+        {"CALIBRATED\t\"no\"\n",
+         {MeasurementFile::NotCalibrated, "", MeasurementFile::NotCalibrated}},
+        {"CALIBRATED\t\"yes\"\nCALIBRATION_TIME\t\"2026-12-31T11:00:00Z, "
+         "2026-12-31T12:00:00Z\"\n",
+         {"", "", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.calibration);
+        const std::string path = folder.File("old.ti3");
+        std::ofstream(path) << std::regex_replace(
+            bare, std::regex("CALIBRATED\t[^\n]*\n(CALIBRATION_TIME\t[^\n]*\n)?"), c.calibration);
+        MeasurementConditions old;
+        MeasurementFile::Read(path, layout, old);
+        EXPECT_EQ(old.stripCalibration, c.strips);
+    }
+
+    const std::string broken = folder.File("broken.ti3");
+    std::ofstream(broken) << std::regex_replace(partialText, std::regex("C: 2026"), "Q: 2026");
+    try {
+        MeasurementFile::Read(broken, layout, read);
+        FAIL() << "read";
+    } catch (const ChartError& error) {
+        EXPECT_EQ(error.GetKind(), ChartError::Kind::BadFile);
+        EXPECT_NE(std::string(error.what()).find("CALIBRATION_BY_STRIP that is not"),
                   std::string::npos)
             << error.what();
     }

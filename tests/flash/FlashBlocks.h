@@ -3,6 +3,7 @@
 // Configuration blocks built byte by byte, independently of the parser under test.
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace FlashBlocks {
@@ -43,9 +44,14 @@ inline void Seal(Bytes& bytes) {
 }
 
 // Offsets of the values in a block of the full default layout.
-constexpr size_t VersionOffset = 4;       // id 2
-constexpr size_t Id3Offset = 8;           // id 3
-constexpr size_t FirstSetting = 12;       // ids 1001 to 1014, then 2001 to 2005
+constexpr size_t VersionOffset = 4;   // id 2
+constexpr size_t Id3Offset = 8;       // id 3
+constexpr size_t FirstSetting = 12;   // ids 1001 to 1014, then 2001 to 2005
+constexpr size_t XMinimumOffset = 44; // ids 1009 to 1013: travel and maximum speed
+constexpr size_t XMaximumOffset = 48;
+constexpr size_t YMinimumOffset = 52;
+constexpr size_t YMaximumOffset = 56;
+constexpr size_t MaxSpeedOffset = 60;
 constexpr size_t WhiteOffset = 88;        // id 3000, 36 floats
 constexpr size_t WhiteTimeOffset = 232;   // id 3001
 constexpr size_t SerialOffset = 236;      // id 3002
@@ -63,6 +69,13 @@ inline Bytes FactoryLikeBlock(size_t extraWords = 0) {
     for (int i = 0; i < 36; ++i)
         PutFloat(bytes, WhiteOffset + 4 * i, 0.8f + 0.001f * static_cast<float>(i));
     PutFloat(bytes, IntegrationOffset, 2.15f);
+    // Travel and speed the controller starts with.
+    for (const auto& [offset, value] : {std::pair<size_t, uint32_t>{XMinimumOffset, 100},
+                                        {XMaximumOffset, 6300},
+                                        {YMinimumOffset, 200},
+                                        {YMaximumOffset, 4500},
+                                        {MaxSpeedOffset, 450}})
+        PutWord(bytes, offset, value);
     // "V1.1"
     bytes[VersionOffset] = 'V';
     bytes[VersionOffset + 1] = '1';

@@ -162,10 +162,12 @@ TEST_F(FlashHandle, WritesAChangedBlockByteForByte) {
     EXPECT_EQ(Sent("u9"), 2);
     EXPECT_EQ(Sent("u1"), 1);
     EXPECT_EQ(Sent("uB"), 1);
+    // The block was read back once written: the first read, then that.
+    EXPECT_EQ(Sent("k2"), 2);
 
     // The next read goes to the table and finds the new block.
     EXPECT_EQ(handle->GetCachedFlashData().Dump(true), expected);
-    EXPECT_EQ(Sent("k2"), 2);
+    EXPECT_EQ(Sent("k2"), 3);
 }
 
 TEST_F(FlashHandle, PaddingTakesTheBlockToTheNextWholeProgramUnit) {
@@ -447,7 +449,8 @@ TEST_F(FlashHandle, SynchronisationStoresTheValuesWithTheTimeOfTheCall) {
     handle->GetCachedFlashData();
     const std::vector<float> white = White(0.9f);
     handle->SynchronizeWhitebases(white);
-    EXPECT_EQ(Sent("k2"), 1);
+    // The block in the cache was written, then read back.
+    EXPECT_EQ(Sent("k2"), 2);
 
     // A fresh handle over a fresh connection, as after the table is opened again.
     connection = nullptr;
@@ -473,7 +476,8 @@ TEST_F(FlashHandle, SynchronisationReadsTheTableAgainAfterwards) {
     uint32_t time = 0;
     handle->GetWhitebaseCorrection(values, time);
     EXPECT_EQ(values, White(1.1f));
-    EXPECT_EQ(Sent("k2"), 2);
+    // Loaded, read back once written, loaded again.
+    EXPECT_EQ(Sent("k2"), 3);
 }
 
 TEST_F(FlashHandle, InvalidWhiteBaseSendsNothing) {

@@ -77,18 +77,36 @@ TEST(LexicalCast, AFailedReadNamesTheSourceTextAndBothTypes) {
     }
 }
 
-// A number is the whole text, blanks around it aside; a leading part is no number.
-TEST(LexicalCast, ReadsTheWholeTextOrNothing) {
-    EXPECT_EQ(lexical_cast<int32_t>(" 12 "), 12);
-    EXPECT_EQ(lexical_cast<int32_t>("\t-7\n"), -7);
-    EXPECT_EQ(lexical_cast<float>(" 1.5 "), 1.5f);
-    EXPECT_EQ(lexical_cast<float>("2"), 2.0f);
-    for (const char* text : {"0x10", "1e999", "12abc", "12 3", "1.5", "+", " "})
+// The stream's read: leading blanks skipped, the number the text begins with, the rest
+// left alone, as the library reads its own texts and the instrument SDK's ("72002-B").
+TEST(LexicalCast, ReadsTheNumberTheTextBeginsWith) {
+    EXPECT_EQ(lexical_cast<int32_t>("72002-B"), 72002);
+    EXPECT_EQ(lexical_cast<int32_t>(std::string(" 12abc")), 12);
+    EXPECT_EQ(lexical_cast<int32_t>("0x10"), 0);
+    EXPECT_EQ(lexical_cast<int32_t>("1.5"), 1);
+    EXPECT_EQ(lexical_cast<float>("1.5.5"), 1.5f);
+    EXPECT_EQ(lexical_cast<float>("0.0025 s"), 0.0025f);
+    for (const char* text : {"", " ", "+", "B-72002", "5000000000"})
         EXPECT_THROW(lexical_cast<int32_t>(std::string(text)), std::invalid_argument) << text;
-    for (const char* text : {"1.5.5", "1e999", "-1e999", "1,5", "0x1p3", "nan", "inf", "1.5f"})
+    for (const char* text : {"", "x1", "1e999", "-1e999"})
         EXPECT_THROW(lexical_cast<float>(std::string(text)), std::invalid_argument) << text;
-    ExpectConversionFailure([] { lexical_cast<int32_t>(std::string("5000000000")); },
+}
+
+// A host's value is a number when it is the whole text, blanks around it aside.
+TEST(LexicalCast, AHostsValueIsTheWholeTextOrNothing) {
+    using Varneth::Utilities::Tools::lexical_cast_whole;
+    EXPECT_EQ(lexical_cast_whole<int32_t>(" 12 "), 12);
+    EXPECT_EQ(lexical_cast_whole<int32_t>("\t-7\n"), -7);
+    EXPECT_EQ(lexical_cast_whole<float>(" 1.5 "), 1.5f);
+    EXPECT_EQ(lexical_cast_whole<float>("2"), 2.0f);
+    for (const char* text : {"0x10", "1e999", "12abc", "12 3", "1.5", "+", " ", "72002-B"})
+        EXPECT_THROW(lexical_cast_whole<int32_t>(text), std::invalid_argument) << text;
+    for (const char* text : {"1.5.5", "1e999", "-1e999", "1,5", "0x1p3", "nan", "inf", "1.5f"})
+        EXPECT_THROW(lexical_cast_whole<float>(text), std::invalid_argument) << text;
+    ExpectConversionFailure([] { lexical_cast_whole<int32_t>("5000000000"); },
                             "lexical_cast(): fail to convert '5000000000' from std::string to int");
+    ExpectConversionFailure([] { lexical_cast_whole<int32_t>("12abc"); },
+                            "lexical_cast(): fail to convert '12abc' from std::string to int");
 }
 
 // A long source is quoted by its first 64 bytes and an ellipsis, never within a UTF-8

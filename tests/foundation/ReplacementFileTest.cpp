@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <system_error>
 #include <thread>
@@ -23,9 +24,11 @@ namespace {
 class ReplacementFileTest : public testing::Test {
 protected:
     void SetUp() override {
+        // A folder of this run's own: another run of the suite may be under way beside it.
         folder_ = fs::temp_directory_path() /
                   ("q5-replacement-" +
-                   std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+                   std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                   "-" + std::to_string(std::random_device{}()));
         fs::remove_all(folder_);
         fs::create_directories(folder_);
     }

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # install-remove.sh SOURCE FOLDER: builds the Debian packages (make package) into FOLDER,
-# installs them with apt-get as a user would, so that their dependencies resolve, runs the
-# installed q5t and the installed Python package with Debian's interpreter on the installed
-# simulated table, builds the example host against the installed development files through
-# pkg-config and through CMake, reads a chart through the installed chart library from a host
-# built both ways, removes the packages and checks that nothing of theirs is left.
+# checks the run paths of what they hold, installs them with apt-get as a user would, so
+# that their dependencies resolve, runs the installed q5t and the installed Python package
+# with Debian's interpreter on the installed simulated table, builds the example host
+# against the installed development files through pkg-config and through CMake, reads a
+# chart through the installed chart library from a host built both ways, removes the
+# packages and checks that nothing of theirs is left.
 #
 # It changes the machine: it runs only as root, and only where CI=true or
 # Q5T_INSTALL_PACKAGES=1 says the machine may be changed; otherwise it exits 77 (skipped).
@@ -60,6 +61,11 @@ for package in "${packages[@]}"; do
     [ -n "$deb" ] || fail "make package made no $package"
     debs+=("$deb")
 done
+# No library or program of the packages may look for libraries in the current folder.
+for deb in "${debs[@]}"; do
+    dpkg-deb -x "$deb" "$work/unpacked"
+done
+run "$source_dir/tools/check-run-paths.sh" "$work/unpacked"
 
 # Whatever happens from here on, the machine gets its /usr back.
 cleanup() {
@@ -102,13 +108,16 @@ import os, q5table
 from q5table import _library
 print("package", os.path.dirname(q5table.__file__), q5table.__version__)
 print("library", _library.load().path)
+print("chart", q5table.chart.library().path)
 PY
-(cd "$work" && run env -u PYTHONPATH -u Q5TABLE_LIBRARY /usr/bin/python3 where.py)
+(cd "$work" && run env -u PYTHONPATH -u Q5TABLE_LIBRARY -u Q5CHART_LIBRARY /usr/bin/python3 where.py)
 version=$(dpkg-query -W -f='${Version}' python3-q5table)
 grep -qx "package /usr/lib/python3/dist-packages/q5table ${version%-*}" "$work/output" ||
     { cat "$work/output"; fail "python3 imports another q5table package"; }
 grep -qx "library /usr/lib/$multiarch/libq5table.so.1" "$work/output" ||
     { cat "$work/output"; fail "the Python package did not find libq5table1's library"; }
+grep -qx "chart /usr/lib/$multiarch/libq5chart.so.1" "$work/output" ||
+    { cat "$work/output"; fail "the Python package did not find libq5chart1's library"; }
 # The simulated table through the simulated build of q5table-sim: the chart read and compared.
 (cd "$work" && run env -u PYTHONPATH Q5TABLE_LIBRARY="$simdir/libq5table_sim.so.1" \
     /usr/bin/python3 -m q5table demo)

@@ -3,7 +3,9 @@
 // makes the target, q5t lays it out, the simulated table holds the printed chart turned by a
 // degree with the instrument's noise on, q5t teaches and reads it, colprof builds the profile
 // and profcheck says how well it fits the measurements. The profile must also predict the
-// simulated printer's colour for device values that were not on the chart.
+// simulated printer's colour for device values that were not on the chart. And spec2cie,
+// computing CIELAB from the measurement file's spectra, must find the file's own colours.
+#include "Charts/Files/It8Document.h"
 #include "Subprocess.h"
 #include "q5sim.h"
 
@@ -19,7 +21,7 @@
 
 namespace {
 
-const char* const Tools[] = {"targen", "colprof", "profcheck"};
+const char* const Tools[] = {"targen", "colprof", "profcheck", "spec2cie"};
 
 // The tool's path on PATH; "" when it is not there.
 std::string Find(const std::string& tool) {
@@ -42,8 +44,9 @@ struct Space {
     int q5simSpace;
 };
 
-class ProfilerChain : public ::testing::TestWithParam<Space> {
-protected:
+// The steps of the chain in a work folder of their own.
+class ChainSteps {
+public:
     // Runs a program in the work folder (the simulated table's state kept there); its
     // failure fails the test with what it said.
     std::string Step(std::vector<std::string> argv) {
@@ -59,8 +62,33 @@ protected:
         return result.out + result.err;
     }
 
+    // A target of `patches` made by targen, laid out by q5t, printed and laid on the simulated
+    // table turned by a degree, with the instrument's noise on, taught and read into
+    // chart.ti3 (`targen` given `more` besides); what read-chart said.
+    std::string ReadChart(const Space& space, int patches,
+                          const std::vector<std::string>& more = {}) {
+        std::vector<std::string> targen = {"targen", "-v0", std::string("-d") + space.targenDevice,
+                                           "-f" + std::to_string(patches)};
+        targen.insert(targen.end(), more.begin(), more.end());
+        targen.push_back("target");
+        Step(targen);
+        Step({"q5t", "layout", "target.ti1", "--out", "chart"});
+        Step({"q5t", "--sim-chart", "chart.cgats", "--sim-placement", "40,30,1", "--sim-noise",
+              "0.03,7", "teach", "--layout", "chart.cgats", "--from-simulator"});
+        return Step(
+            {"q5t", "read-chart", "--layout", "chart.cgats", "--placement", "chart.placement"});
+    }
+
     TemporaryFolder folder_;
 };
+
+class ProfilerChain : public ::testing::TestWithParam<Space>, protected ChainSteps {};
+
+cmsCIELab LabOf(const Varneth::Charts::It8Document& file, int set) {
+    return cmsCIELab{file.Number(set, file.FieldIndex("LAB_L")),
+                     file.Number(set, file.FieldIndex("LAB_A")),
+                     file.Number(set, file.FieldIndex("LAB_B"))};
+}
 
 // CIELAB (D50) the simulated printer prints device values (0 to 100) as, measured.
 cmsCIELab PrintedLab(const Space& space, const std::vector<double>& device) {
@@ -74,19 +102,14 @@ cmsCIELab PrintedLab(const Space& space, const std::vector<double>& device) {
 
 TEST_P(ProfilerChain, ReadChartMakesAProfileThatFitsAndPredicts) {
     const Space& space = GetParam();
-    Step({"targen", "-v0", std::string("-d") + space.targenDevice, "-f300", "target"});
-    Step({"q5t", "layout", "target.ti1", "--out", "chart"});
-    Step({"q5t", "--sim-chart", "chart.cgats", "--sim-placement", "40,30,1", "--sim-noise",
-          "0.03,7", "teach", "--layout", "chart.cgats", "--from-simulator"});
-    const std::string read =
-        Step({"q5t", "read-chart", "--layout", "chart.cgats", "--placement", "chart.placement"});
+    const std::string read = ReadChart(space, 300);
     EXPECT_NE(read.find("read 300 patches in 12 strips: wrote chart.ti3"), std::string::npos)
         << read;
     Step({"colprof", "-qm", "-D", "q5t chart", "chart"});
     const std::string check = Step({"profcheck", "-k", "chart.ti3", "chart.icc"});
 
     // The profile's fit to the measurements: noise of 0.03 dE and a smooth printer leave
-    // about 0.2 dE00 on average here.
+    // about 0.05 dE00 on average here for RGB, 0.2 for CMYK.
     std::smatch found;
     ASSERT_TRUE(std::regex_search(check, found, std::regex("avg\\. = ([0-9.]+)"))) << check;
     const double fit = std::stod(found[1]);
@@ -129,9 +152,68 @@ TEST_P(ProfilerChain, ReadChartMakesAProfileThatFitsAndPredicts) {
     cmsCloseProfile(profile);
     std::cout << space.name << ": off the chart mean dE00 " << sum / count << ", worst " << worst
               << "\n";
-    // About 0.3 and 0.4 on average here, the worst near 1.
+    // About 0.1 (RGB) and 0.4 (CMYK) on average here, the worst near 1 (CMYK).
     EXPECT_LT(sum / count, 1.0);
     EXPECT_LT(worst, 3.0);
+}
+
+// The instrument computes its colours from its spectra with the standard weighting tables
+// (D50, 1931 2 degree observer), as a real one does: a profiler that computes them from the
+// file's spectra (spec2cie, with the same illuminant and observer by default) finds the
+// file's own CIELAB to a few thousandths, within 0.05 dE00 for every patch.
+TEST_P(ProfilerChain, TheFilesColoursAreWhatItsSpectraGive) {
+    const Space& space = GetParam();
+    ReadChart(space, 120);
+    Step({"spec2cie", "chart.ti3", "converted.ti3"});
+    using Varneth::Charts::It8Document;
+    const It8Document file = It8Document::Load(folder_.File("chart.ti3"));
+    const It8Document converted = It8Document::Load(folder_.File("converted.ti3"));
+    ASSERT_EQ(converted.SetCount(), file.SetCount());
+    ASSERT_GT(file.SetCount(), 100);
+    const int id = file.FieldIndex("SAMPLE_ID");
+    double sum = 0.0, worst = 0.0;
+    for (int set = 0; set < file.SetCount(); ++set) {
+        ASSERT_EQ(converted.Value(set, converted.FieldIndex("SAMPLE_ID")), file.Value(set, id));
+        const cmsCIELab own = LabOf(file, set);
+        const cmsCIELab computed = LabOf(converted, set);
+        const double dE = cmsCIE2000DeltaE(&own, &computed, 1, 1, 1);
+        EXPECT_LT(dE, 0.05) << "patch " << file.Value(set, id) << ": file " << own.L << " " << own.a
+                            << " " << own.b << ", spec2cie " << computed.L << " " << computed.a
+                            << " " << computed.b;
+        sum += dE;
+        worst = std::max(worst, dE);
+    }
+    std::cout << space.name << ": the file's CIELAB against spec2cie's, mean dE00 "
+              << sum / file.SetCount() << ", worst " << worst << "\n";
+}
+
+// A target made with an ink limit keeps it through the layout and the read: colprof takes
+// it from the measurement file (its log says which limit it uses) and the profile's
+// darkest colours stay within it. The measurement file carries the target generator's
+// other keywords for profilers as the target gives them.
+TEST(ProfilerChainInkLimit, TheTargetsInkLimitReachesTheProfiler) {
+    const Space cmyk{"CMYK", "4", 4, TYPE_CMYK_DBL, Q5SIM_SPACE_CMYK};
+    ChainSteps chain;
+    chain.ReadChart(cmyk, 150, {"-l280"});
+    using Varneth::Charts::It8Document;
+    const It8Document target = It8Document::Load(chain.folder_.File("target.ti1"));
+    const It8Document file = It8Document::Load(chain.folder_.File("chart.ti3"));
+    ASSERT_EQ(target.Keyword("TOTAL_INK_LIMIT").value_or(""), "280.0");
+    for (const char* keyword : {"TOTAL_INK_LIMIT", "APPROX_WHITE_POINT", "WHITE_COLOR_PATCHES"}) {
+        EXPECT_EQ(file.Keyword(keyword).value_or("(missing)"),
+                  target.Keyword(keyword).value_or("(not in the target)"))
+            << keyword;
+    }
+    const std::string log = chain.Step({"colprof", "-v", "-qm", "-D", "q5t chart", "chart"});
+    EXPECT_EQ(log.find("No total ink limit"), std::string::npos) << log;
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(log, found, std::regex("ink limit being used is ([0-9.]+)%")))
+        << log;
+    std::cout << "colprof: " << found[0] << "\n";
+    // colprof keeps a margin below the target's limit (270 % here): a limit of its own
+    // making would not follow the target's.
+    EXPECT_LE(std::stod(found[1]), 280.0) << found[0];
+    EXPECT_GE(std::stod(found[1]), 250.0) << found[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(Spaces, ProfilerChain,

@@ -434,21 +434,27 @@ TEST_F(Framing, LostCompletionIsSentAgain) {
 }
 
 // A query made while a move runs (the ramp data of a scan) may meet the move's own
-// completion answer first: the controller ends at once a move off the table. That answer is
-// kept in the move's record; for the query it is skipped like any other command's answer.
-TEST_F(Framing, AnswersOfTheRunningMoveAreKeptInItsRecord) {
+// completion answer first: the controller ends at once, with an error, a move off the table.
+// That error is kept in the move's record; any other answer of the move is skipped like any
+// other command's, and no more of it is read than of those (its header), however it ends.
+TEST_F(Framing, ErrorAnswersOfTheRunningMoveAreKeptInItsRecord) {
     struct Case {
         const char* name;
         std::string before;   // what arrives ahead of the query's own answer
+        int idlePolls;        // then a pause of that many latency periods
         AcknowledgeKind move; // the move's record afterwards
         uint8_t moveError;
     };
+    const std::string offTable = AnswerFrame('$', "m2", "1");
+    const std::string cut = offTable.substr(0, offTable.size() - 1);
     const Case cases[] = {
-        {"ended off the table", AnswerFrame('$', "m2", "1"), Completed, 1},
-        {"ended well", AnswerFrame('$', "m2", "0"), Completed, 0},
-        {"garbled: dropped", ":$m21xx\r", Accepted, 255},
-        {"another move's: dropped", AnswerFrame('$', "m0", "1"), Accepted, 255},
-        {"another command's: dropped", AnswerFrame('$', "a1", "0abcdbcdeef"), Accepted, 255},
+        {"ended off the table", offTable, 0, Completed, 1},
+        {"ended well: skipped", AnswerFrame('$', "m2", "0"), 0, Accepted, 255},
+        {"cut after its header", cut, 0, Completed, 1},
+        {"cut, then a second of nothing", cut, 63, Completed, 1},
+        {"garbled: dropped", ":$m21xx\r", 0, Accepted, 255},
+        {"another move's: dropped", AnswerFrame('$', "m0", "1"), 0, Accepted, 255},
+        {"another command's: dropped", AnswerFrame('$', "a1", "0abcdbcdeef"), 0, Accepted, 255},
     };
     const std::string ramp = AnswerFrame('$', "a3", "0000000c8000007080064");
     for (const Case& c : cases) {
@@ -456,7 +462,9 @@ TEST_F(Framing, AnswersOfTheRunningMoveAreKeptInItsRecord) {
         const size_t writes = usb->Writes().size();
         q5TableComCommand move = Record("m2", 0);
         move.acknowledge = Accepted;
-        Answer(c.before + ramp);
+        Answer(c.before);
+        usb->QueueIdle(c.idlePolls);
+        Answer(ramp);
         q5TableComCommand query = Record("a3", 20);
         com.SendAndReceive2(query, &move);
         EXPECT_EQ(query.acknowledge, Completed);
@@ -466,6 +474,7 @@ TEST_F(Framing, AnswersOfTheRunningMoveAreKeptInItsRecord) {
         // Nothing is sent for the move.
         ASSERT_EQ(usb->Writes().size(), writes + 1);
         EXPECT_EQ(usb->Writes().back(), CommandFrame("a3"));
+        EXPECT_EQ(usb->Pending(), 0u);
     }
     // Without a running record the move's answer is another command's, as before.
     Answer(AnswerFrame('$', "m2", "1") + ramp);

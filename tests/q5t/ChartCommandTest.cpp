@@ -424,6 +424,13 @@ TEST_F(ChartCommandTest, InterruptedReadsResumeToTheSameSets) {
         // The library's teardown ran: the foil is off and the motors let go.
         EXPECT_GT(q5sim_firmware_commands_received(0, "f0"), foilOff);
         EXPECT_NE(q5sim_firmware_mode(0), 4);
+        // The partial file says so, and which calibration read the strips it holds.
+        const std::string cutText = ReadText(out_);
+        EXPECT_NE(cutText.find("\nINCOMPLETE\t\"yes\"\n"), std::string::npos) << cutText;
+        EXPECT_NE(cutText.find("\nSTRIPS_MISSING\t\"C-D\"\n"), std::string::npos) << cutText;
+        EXPECT_TRUE(
+            std::regex_search(cutText, std::regex("\nCALIBRATION_BY_STRIP\t\"A-B: [0-9T:-]+Z\"\n")))
+            << cutText;
 
         const Outcome partial = Read();
         EXPECT_EQ(partial.exitCode, 2);
@@ -437,6 +444,14 @@ TEST_F(ChartCommandTest, InterruptedReadsResumeToTheSameSets) {
         EXPECT_EQ(resumed.out, "read 18 patches in 4 strips (resumed): wrote " + out_ + "\n");
         EXPECT_EQ(resumed.err.find("reading strip A"), std::string::npos) << resumed.err;
         EXPECT_TRUE(Sets(out_) == uninterrupted) << FirstDifference(Sets(out_), uninterrupted);
+        // Complete now: unmarked, the strips of each calibration named.
+        const std::string resumedText = ReadText(out_);
+        EXPECT_EQ(resumedText.find("INCOMPLETE"), std::string::npos) << resumedText;
+        EXPECT_EQ(resumedText.find("STRIPS_MISSING"), std::string::npos) << resumedText;
+        EXPECT_TRUE(std::regex_search(
+            resumedText,
+            std::regex("\nCALIBRATION_BY_STRIP\t\"A-(B: [0-9T:-]+Z; C-)?D: [0-9T:-]+Z\"\n")))
+            << resumedText;
     }
 }
 

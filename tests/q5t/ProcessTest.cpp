@@ -48,6 +48,45 @@ TEST_F(ProcessTest, LibraryThatCannotBeLoaded) {
     EXPECT_NE(foreign.err.find("has no function Q5_Private"), std::string::npos) << foreign.err;
 }
 
+// A name without a folder is refused, never searched for: the search would take an empty
+// entry of LD_LIBRARY_PATH as the current folder, where anyone may have put that file.
+TEST_F(ProcessTest, LibraryNamedWithoutAFolderIsNotLookedFor) {
+    for (const char* library : {"libq5table_sim.so", "libq5sim.so", "libostrel.so"})
+        std::filesystem::copy_file(std::string(Q5T_LIB_DIR) + "/" + library, folder_.File(library));
+    const ProcessResult bare =
+        RunProcess({Q5tExecutable(), "--library", "libq5table_sim.so", "info"},
+                   {"LD_LIBRARY_PATH=/opt/none:"}, folder_.Path());
+    EXPECT_EQ(bare.exitCode, 3);
+    EXPECT_EQ(bare.out, "");
+    EXPECT_EQ(bare.err, "q5t: cannot load the library 'libq5table_sim.so': a name without a "
+                        "folder is not looked for; give its path (./libq5table_sim.so for the "
+                        "file in the current folder)\n");
+    // Named as a path, it is the user's choice, read against the current folder.
+    const ProcessResult path = RunProcess(
+        {Q5tExecutable(), "--library", "./libq5table_sim.so", "info"}, {}, folder_.Path());
+    EXPECT_EQ(path.exitCode, 0) << path.err;
+}
+
+// An opening that fails, of the instrument SDK or of the table, ends the process as cleanly
+// as any run: in the sanitized build LeakSanitizer checks it at exit, whatever the
+// environment would say, and finds nothing to report.
+TEST_F(ProcessTest, FailedOpeningsEndCleanly) {
+    for (const char* library : {"libq5table_sim.so", "libq5sim.so"})
+        std::filesystem::copy_file(std::string(Q5T_LIB_DIR) + "/" + library, folder_.File(library));
+    const std::vector<std::string> runs[] = {
+        {Q5tExecutable(), "--library", folder_.File("libq5table_sim.so"), "info"},
+        {Q5tExecutable(), "--device", "2", "info"},
+        {Q5tExecutable(), "--usb", "calibrate"},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run[1] + " " + run[2]);
+        const ProcessResult failed = RunProcess(run, {"ASAN_OPTIONS=detect_leaks=1"});
+        EXPECT_EQ(failed.exitCode, 1) << failed.err;
+        EXPECT_EQ(failed.err.find("Sanitizer"), std::string::npos) << failed.err;
+        EXPECT_EQ(failed.err.rfind("q5t: ", 0), 0u) << failed.err;
+    }
+}
+
 // A driver that cannot load the instrument SDK: its reason, then where it looks and how to
 // point it at one. A failure of any other kind gets no such line.
 TEST_F(ProcessTest, DriverWithoutItsInstrumentSdkSaysWhereItLooks) {

@@ -281,10 +281,31 @@ TEST_F(WhiteAndFlashCommandTest, FlashBackupAndRestorePutBackATableThatCannotOpe
     EXPECT_NE(declined.err.find("nothing written: not confirmed"), std::string::npos);
     EXPECT_EQ(Erases(), erases);
 
+    // Written into a table without a block, the block could be cut short with no copy on the
+    // host to repair it from: refused before the flash changes.
+    const Outcome refused = Run({"flash", "restore", path, "--yes"});
+    EXPECT_EQ(refused.exitCode, 1);
+    const std::string copy = (stateFolder_.Path() / "table-10000001.block").string();
+    EXPECT_NE(refused.err.find("failed with code 10: Can't keep a copy of the configuration "
+                               "block in " +
+                               stateFolder_.Path().string() +
+                               ": the table's block does not load (Invalid configuration data (No "
+                               "config block.).) and " +
+                               copy + " does not exist."),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(Erases(), erases);
+
+    // The backup put in the state folder as the library's copy: the opening repairs from it.
+    std::filesystem::copy_file(path, copy);
+    std::filesystem::permissions(copy, std::filesystem::perms(0600));
     const Outcome restored = Run({"flash", "restore", path}, false, "y\n");
     ASSERT_EQ(restored.exitCode, 0) << restored.err;
     EXPECT_NE(restored.out.find("configuration block written; the table opened with it\n"),
               std::string::npos);
+    EXPECT_NE(restored.err.find("q5t: The configuration block of table 10000001 was unusable "),
+              std::string::npos)
+        << restored.err;
     EXPECT_EQ(StoredBlock(), block);
     EXPECT_EQ(Run({"position"}).exitCode, 0);
     // With --yes nothing is asked; the same block again is said to be the same.

@@ -126,8 +126,8 @@ TEST_F(WindowsKitTest, HoldsTheKitsFilesAndNoOthers) {
                                       "sim/q5sim.dll",        "sim/ostrel.dll",
                                       "lib/libq5table.dll.a", "lib/q5table.lib",
                                       "include/q5table.h",    "examples/measure_row.c",
-                                      "LICENSE.txt",          "bin/q5chart.dll",
-                                      "lib/libq5chart.dll.a", "include/q5chart.h"};
+                                      "bin/q5chart.dll",      "lib/libq5chart.dll.a",
+                                      "include/q5chart.h",    "LICENSE.txt"};
     for (const auto& licence : Licences) {
         expected.insert(std::string("licenses/") + licence.file);
     }

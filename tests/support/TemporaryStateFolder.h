@@ -13,8 +13,8 @@ class TemporaryStateFolder {
 public:
     static constexpr const char* Variable = "Q5TABLE_STATE_DIR";
 
-    /// Creates an empty folder below the system's temporary folder and points the library
-    /// at it (or, with `create` false, at a folder that does not exist yet).
+    /// Creates an empty folder for the user alone below the system's temporary folder and
+    /// points the library at it (or, with `create` false, at a folder that does not exist yet).
     explicit TemporaryStateFolder(bool create = true) {
         if (const char* old = std::getenv(Variable))
             previous_ = old;
@@ -23,8 +23,11 @@ public:
             static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
         path_ =
             std::filesystem::temp_directory_path() / ("q5table-state-" + std::to_string(random()));
-        if (create)
+        // The library trusts a state folder only while it is the user's alone.
+        if (create) {
             std::filesystem::create_directories(path_);
+            std::filesystem::permissions(path_, std::filesystem::perms::owner_all);
+        }
         Set(path_.string());
     }
     ~TemporaryStateFolder() {

@@ -181,6 +181,22 @@ TEST_F(WorldStateTest, FilesThatAreNoWorldAreRefusedByName) {
          "table0.instrumentInHead"},
         {replaced("\nclockUs ", "\nclockUs x"), "clockUs"},
         {replaced("\ntable0.printed 0\n", "\ntable0.printed 1\n"), "table0.printed.sheet"},
+        {replaced("\ntable0.firmware.limits 0 6400 ", "\ntable0.firmware.limits 0 64000 "),
+         "table0.firmware.limits"},
+        {replaced("\ntable0.firmware.counters 1523 ", "\ntable0.firmware.counters "),
+         "table0.firmware.counters"},
+        {replaced("\ntable0.firmware.flash ", "\ntable0.firmware.flash 00"),
+         "table0.firmware.flash"},
+        {replaced("\ntable0.firmware.prepared 0\n", "\ntable0.firmware.prepared 32768\n"),
+         "table0.firmware.prepared"},
+        {replaced("\ntable0.chart 1000 1000 120 120 200 3 8\n",
+                  "\ntable0.chart 1000 1000 120 120 200 3 9\n"),
+         "table0.chart.spectra"},
+        {replaced("\ninstrument0.integrationTime ", "\ninstrument0.integrationTime -"),
+         "instrument0.integrationTime"},
+        {replaced("\ninstrument0.calibrated 0\ninstrument0.calibrationModes \n",
+                  "\ninstrument0.calibrated 0\ninstrument0.calibrationModes Single\n"),
+         "instrument0.calibration.0"},
     };
     for (const auto& c : cases) {
         {
@@ -191,4 +207,21 @@ TEST_F(WorldStateTest, FilesThatAreNoWorldAreRefusedByName) {
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
         EXPECT_EQ(error.rfind(File(), 0), 0u) << error;
     }
+}
+
+// A file of the format's first version, as the version before the tables of keys wrote it
+// (every kind of value a file holds: bytes, numbers, lists, text with escapes, a printed
+// sheet, a calibration, a frame half received), reads and writes again exactly as it was.
+TEST_F(WorldStateTest, AFileOfTheFirstFormatReadsAndWritesAsItWas) {
+    const fs::path fixture = fs::path(Q5T_TESTS_DIR) / "world" / "data" / "format-1.q5sim";
+    std::ifstream in(fixture, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    ASSERT_FALSE(text.str().empty()) << fixture;
+    fs::create_directories(folder_);
+    fs::copy_file(fixture, File());
+    std::string error;
+    std::unique_ptr<World> world = WorldState::Load(folder_.string(), error);
+    ASSERT_TRUE(world) << error;
+    EXPECT_EQ(Text(*world), text.str());
 }

@@ -8,6 +8,11 @@
 namespace Varneth::Charts {
 
 SharedLibrary::SharedLibrary(const std::string& path) : path_(path) {
+    // dlopen looks for a name without a slash along LD_LIBRARY_PATH (among others), whose
+    // empty and relative entries stand for the current folder: only a path is loaded.
+    if (path.find('/') == std::string::npos) {
+        throw ChartError(ChartError::Kind::Driver, NotAPath(path));
+    }
     // Local binding keeps the library's Q5_ names apart from the instrument SDK's, which
     // carries functions of the same names. The library's run path ($ORIGIN) finds what
     // lies beside it.

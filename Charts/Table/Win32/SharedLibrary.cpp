@@ -55,6 +55,10 @@ struct Loaded {
 } // namespace
 
 SharedLibrary::SharedLibrary(const std::string& path) : path_(path) {
+    // A name without a folder would be taken against the current directory.
+    if (path.find_first_of("\\/:") == std::string::npos) {
+        throw ChartError(ChartError::Kind::Driver, NotAPath(path));
+    }
     const std::string full = FullPath(path);
     const std::size_t slash = full.find_last_of("\\/");
     auto loaded = std::make_unique<Loaded>();

@@ -1,15 +1,23 @@
 // SPDX-License-Identifier: MIT
 #pragma once
+#include "q5table.h"
+
 #include <cstdint>
 
 namespace Varneth::DeviceDriver::Q5T {
 
 /// A point on the table in one of four units: 0 millimetre, 1 table unit (a tenth of a
-/// millimetre), 2 inch, 3 caller-defined (`factor` millimetres per unit).
+/// millimetre), 2 inch (the three a host chooses, Q5Unit), 3 caller-defined (`factor`
+/// millimetres per unit).
 /// Conversions go through millimetres and never round.
 class Position {
 public:
-    enum Unit : int32_t { Millimetre = 0, TableUnit = 1, Inch = 2, UserDefined = 3 };
+    enum Unit : int32_t {
+        Millimetre = Q5_UNIT_MILLIMETRE,
+        TableUnit = Q5_UNIT_TABLE,
+        Inch = Q5_UNIT_INCH,
+        UserDefined = 3
+    };
 
     Position(double x = 0.0, double y = 0.0, int32_t unit = Millimetre, double factor = 0.0);
 

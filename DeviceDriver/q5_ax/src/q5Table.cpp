@@ -62,7 +62,7 @@ void q5Table::Initialize() {
     try {
         BringUp();
     } catch (...) {
-        if (!RepairConfigurationBlock(std::current_exception()))
+        if (!RepairConfigurationBlock())
             throw;
         BringUp();
     }

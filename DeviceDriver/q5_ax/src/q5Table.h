@@ -9,7 +9,6 @@
 #include "q5TableProperties.h"
 
 #include <cstdint>
-#include <exception>
 #include <string>
 #include <vector>
 
@@ -92,9 +91,12 @@ public:
 private:
     /// Steps of Initialize once the link is open: ready mode, the instrument, the limits.
     void BringUp();
-    /// After `failure` of BringUp: when the block in flash is missing or damaged and the
-    /// host's copy is valid, writes the copy back; true when it did. Never throws.
-    bool RepairConfigurationBlock(const std::exception_ptr& failure);
+    /// After a failure of BringUp: when there is a copy of the block on the host and the
+    /// failure concerned the block in flash (its load found it missing or damaged, or the
+    /// controller's initialisation said it has none it can start with), writes the copy back
+    /// once it checks out; true when it did. Reads nothing from the table without a copy or
+    /// for any other failure. Never throws.
+    bool RepairConfigurationBlock();
     /// After a failed flash write: opens the table again (which repairs its block), or
     /// leaves it closed when that fails, so that the next call opens it from the start.
     /// Never throws.

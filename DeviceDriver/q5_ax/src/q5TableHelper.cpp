@@ -46,9 +46,9 @@ std::vector<T> ListFromString(const std::string& text) {
     std::vector<T> values;
     std::string piece;
     while (pieces >> piece)
-        values.push_back(Utilities::Tools::lexical_cast<T>(piece));
+        values.push_back(Utilities::Tools::lexical_cast_whole<T>(piece));
     if (values.empty())
-        values.push_back(Utilities::Tools::lexical_cast<T>(text));
+        values.push_back(Utilities::Tools::lexical_cast_whole<T>(text));
     return values;
 }
 
@@ -111,14 +111,14 @@ std::string PropertyToString(const Property& property) {
 
 Property PropertyFromString(const std::string& text, int32_t type) {
     Q5_GUARD("Varneth::DeviceDriver::Q5T::PropertyFromString")
-    using Utilities::Tools::lexical_cast;
+    using Utilities::Tools::lexical_cast_whole;
     switch (type) {
     case Property::Long:
-        return Property(lexical_cast<int32_t>(text));
+        return Property(lexical_cast_whole<int32_t>(text));
     case Property::LongVector:
         return Property(ListFromString<int32_t>(text));
     case Property::Float:
-        return Property(lexical_cast<float>(text));
+        return Property(lexical_cast_whole<float>(text));
     case Property::FloatVector:
         return Property(ListFromString<float>(text));
     default:

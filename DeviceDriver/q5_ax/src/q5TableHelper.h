@@ -15,7 +15,7 @@ uint16_t TranslateFlashKey(const std::string& key);
 /// followed by a blank, "" for an undefined property.
 std::string PropertyToString(const Generic::Configuration::Property& property);
 /// A host's text read as a value of the given type (Property::Type): a long or a float is the
-/// whole text (lexical_cast, blanks around it allowed); a list is the text split at blanks,
+/// whole text (lexical_cast_whole, blanks around it allowed); a list is the text split at blanks,
 /// each piece read so, at least one of them. A text that is not such a value fails with the
 /// conversion's failure; an undefined type with ResourceException "Invalid property type".
 Generic::Configuration::Property PropertyFromString(const std::string& text, int32_t type);

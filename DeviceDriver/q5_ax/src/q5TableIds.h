@@ -5,13 +5,15 @@
 // from the controller on every access, and what the option list tells hosts of its key.
 // The properties, the key translation and the option code read it; nothing else writes an
 // id as a number.
+#include "q5table.h"
+
 #include <cstddef>
 #include <cstdint>
 
 namespace Varneth::DeviceDriver::Q5T::Ids {
 
 /// Values of a spectrum: 380 to 730 nm in 10 nm steps (spectra, white bases, corrections).
-constexpr size_t SpectralValues = 36;
+constexpr size_t SpectralValues = Q5_SPECTRAL_VALUES;
 
 // --- the configuration block in the table's flash (q5TableFlashData) ----------------------
 constexpr uint16_t BlockSize = 1;

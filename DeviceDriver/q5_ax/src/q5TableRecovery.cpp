@@ -5,8 +5,11 @@
 #include "q5Table.h"
 
 #include "Flash/q5TableFlashBackup.h"
+#include "Flash/q5TableFlashBlockCheck.h"
 #include "Utilities/Tools/BestEffort.h"
 #include "q5TableExceptions.h"
+
+#include <optional>
 
 namespace Varneth::DeviceDriver::Q5T {
 
@@ -19,21 +22,10 @@ std::string& FlashRepairNote() {
     return note;
 }
 
-// Only a controller that cannot start, or a block that does not load, can mean that the
-// block is gone; a broken link or a missing instrument never does.
-bool MayComeFromTheBlock(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const DeviceErrorException&) {
-        return true;
-    } catch (const FirmwareException&) {
-        return true;
-    } catch (const EEPromException&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
+// The controller's answers to its initialisation when it has no block, or none it can start
+// with.
+constexpr uint8_t NoConfigurationData = 8;
+constexpr uint8_t InvalidConfigurationData = 9;
 
 } // namespace
 
@@ -45,20 +37,8 @@ void q5Table::ClearFlashRepair() {
     FlashRepairNote().clear();
 }
 
-bool q5Table::RepairConfigurationBlock(const std::exception_ptr& failure) {
-    if (!MayComeFromTheBlock(failure))
-        return false;
-    std::string damage;
-    try {
-        flashDataHandle_->LoadFromFlash();
-        return false;
-    } catch (const FirmwareException& e) {
-        damage = e.what();
-    } catch (const EEPromException& e) {
-        damage = e.what();
-    } catch (...) {
-        return false;
-    }
+bool q5Table::RepairConfigurationBlock() {
+    // Nothing is read for a repair without a copy to repair from.
     std::string serial;
     try {
         serial = comManager_->GetSerialNumber();
@@ -68,6 +48,33 @@ bool q5Table::RepairConfigurationBlock(const std::exception_ptr& failure) {
     const q5TableFlashBackup backup(serial);
     if (!backup.Exists())
         return false;
+    // Only a failure that concerned the block calls for it: the opening's load found the
+    // block unusable, or the controller would not start for want of a usable one. A busy
+    // controller, a lost answer or a missing instrument never does.
+    std::string damage = flashDataHandle_->Damage();
+    if (damage.empty()) {
+        const uint8_t code = comManager_->GetMotors()->InitializationError();
+        if (code != NoConfigurationData && code != InvalidConfigurationData)
+            return false;
+        std::optional<q5TableFlashData> stored;
+        try {
+            stored = flashDataHandle_->LoadFromFlash();
+        } catch (...) {
+            damage = flashDataHandle_->Damage();
+            if (damage.empty())
+                return false;
+        }
+        if (stored) {
+            try {
+                q5TableFlashBlockCheck::ControllerSettings(*stored);
+                // Whole and within the rules known here: what the controller holds against
+                // it is not known, and the copy is not written on a guess.
+                return false;
+            } catch (const EEPromException& e) {
+                damage = e.what();
+            }
+        }
+    }
     const std::string table =
         "The configuration block of table " + serial + " was unusable (" + damage + ")";
     // The controller accepts flash commands in its start-up mode, which is where a table

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The option "Q5TFlashBlock": the table's whole configuration block as text, read from the
 // table or written to it (to put back a copy taken earlier).
-#include "Flash/q5TableFlashBackup.h"
+#include "Flash/q5TableFlashBlockCheck.h"
+#include "Flash/q5TableFlashDataHandle.h"
 #include "Utilities/Exceptions/Guard.h"
 #include "Utilities/Tools/HexStringHelper.h"
 #include "q5TableExceptions.h"
@@ -16,7 +17,9 @@ using Utilities::Tools::SmartPointer;
 
 namespace {
 
-// The block from its text; the host's text is not echoed (it may be kilobytes long).
+// The block from its text, checked as the table's opening would check it: one the table
+// could not open with would leave it closed for good, and the copy on the host with it. The
+// host's text is not echoed (it may be kilobytes long).
 q5TableFlashData BlockFromText(const std::string& text) {
     Q5_OPERATION("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_SetOption");
     if (text.empty() || text.size() % 2 != 0 ||
@@ -24,7 +27,10 @@ q5TableFlashData BlockFromText(const std::string& text) {
         throw ResourceException("Invalid configuration block: not two hex digits per byte.",
                                 Q5_HERE());
     try {
-        return q5TableFlashBackup::CheckedBlock(HexStringHelper::ByteBlockFromHexString(text));
+        q5TableFlashData block =
+            q5TableFlashBlockCheck::Whole(HexStringHelper::ByteBlockFromHexString(text));
+        q5TableFlashBlockCheck::Openable(block);
+        return block;
     } catch (const EEPromException& e) {
         throw ResourceException(std::string("Invalid configuration block: ") + e.what(), Q5_HERE());
     }

@@ -22,6 +22,7 @@ using Utilities::Exceptions::ResourceException;
 using Utilities::Tools::ClassicStringStream;
 using Utilities::Tools::Echo;
 using Utilities::Tools::lexical_cast;
+using Utilities::Tools::lexical_cast_whole;
 using Utilities::Tools::SmartPointer;
 
 namespace {
@@ -372,9 +373,9 @@ int32_t q5TableSDK::Q5_SetOption(const std::string& key, const std::string& valu
     Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableSDK::Q5_SetOption")
     if (const Option* option = FindOption(key); option && option->set) {
         // Values are read before the table is reached: a bad one opens nothing.
-        const OptionValue read{value,
-                               option->type == OptionType::Long ? lexical_cast<int32_t>(value) : 0,
-                               option->type == OptionType::Bool && ReadBoolean(key, value)};
+        const OptionValue read{
+            value, option->type == OptionType::Long ? lexical_cast_whole<int32_t>(value) : 0,
+            option->type == OptionType::Bool && ReadBoolean(key, value)};
         return option->set(*this, *option, read);
     }
     if (IsQ5TableBackdoorKey(key)) {
@@ -392,7 +393,7 @@ void q5TableSDK::SelectTable(const std::string& value) {
     const size_t prefixLength = sizeof(DeviceTypePrefix) - 1;
     if (value.compare(0, prefixLength, DeviceTypePrefix) != 0)
         throw ResourceException("Invalid device ID-string", Q5_HERE());
-    const int32_t number = lexical_cast<int32_t>(value.substr(prefixLength));
+    const int32_t number = lexical_cast_whole<int32_t>(value.substr(prefixLength));
     if (number < 1 || number > 127)
         throw ResourceException("Invalid device ID", Q5_HERE());
     UnInitialize();

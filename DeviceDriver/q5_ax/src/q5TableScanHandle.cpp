@@ -69,7 +69,7 @@ void q5TableScanHandle::InternalScan(const Position& end, bool visor, int32_t sc
     q5TableComCommand move =
         motors->MoveStart(TruncateToTableUnits(end.GetX(), Q5_SITE()),
                           TruncateToTableUnits(end.GetY(), Q5_SITE()), scanSpeed, visor, true);
-    // Set when the move's completion answer came in while the ramp data were read: the
+    // Set when the move's error answer came in while the ramp data were read: the
     // controller ended at once a move it cannot make (a target off the table). There is
     // nothing left to wait for, and nothing would move while the instrument measured.
     bool ended = false;

@@ -42,7 +42,8 @@ public:
     void InternalScan(const Position& end, bool visor, int32_t scanSpeed);
     /// Reads the instrument's sample period and the table's ramp data; the number of samples
     /// that the move and the end delay last. ScanException "Integration time in q5 is 0."
-    /// An answer to `runningMove` (the move under way) that arrives meanwhile is kept in it.
+    /// An error answer to `runningMove` (the move under way) that arrives meanwhile is kept
+    /// in it.
     uint32_t GetScanCharacteristics(Communication::q5TableComCommand* runningMove = nullptr);
     /// Hands the instrument SDK what recognition `mode` needs; ResourceException
     /// "No patch recognition specified." for a mode other than 0 to 2.

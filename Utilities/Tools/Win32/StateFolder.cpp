@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <system_error>
 
 namespace Varneth::Utilities::Tools {
 
@@ -16,6 +17,24 @@ std::filesystem::path FromEnvironment(const char* name) {
 }
 
 } // namespace
+
+// The folder lies in the user's profile, whose access rules keep other users out.
+void StateFolder::Create(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error)
+        throw std::system_error(error, "cannot make '" + folder.u8string() + "'");
+}
+
+// Only the kind is left to check.
+std::string StateFolder::UntrustedFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    return std::filesystem::is_directory(folder, error) ? std::string() : " is not a folder";
+}
+
+std::string StateFolder::UntrustedFile(const std::filesystem::path&) {
+    return {};
+}
 
 std::filesystem::path StateFolder::Path() {
     const std::filesystem::path chosen = FromEnvironment(OverrideVariable);

@@ -7,7 +7,6 @@
 
 #include <exception>
 #include <typeinfo>
-#include <utility>
 
 using Varneth::DeviceDriver::Q5T::q5TableSDK;
 using Varneth::DeviceDriver::Q5T::SDKError;
@@ -23,11 +22,6 @@ SDKError& FrameLastError() {
 
 // Guarded by the exports' lock.
 int exportsRunning = 0;
-
-Q5ErrorHandler& FrameErrorHandler() {
-    static Q5ErrorHandler handler = nullptr;
-    return handler;
-}
 
 } // namespace
 
@@ -76,13 +70,7 @@ RecursiveMutex& ExportMutex() {
 }
 
 ContextQ5T& EnterContext() {
-    const bool fresh = ContextQ5T::Existing() == nullptr;
-    ContextQ5T& context = ContextQ5T::Get();
-    if (fresh) {
-        if (const Q5ErrorHandler kept = std::exchange(FrameErrorHandler(), nullptr))
-            context.SDK().Q5_RegisterErrorHandler(kept);
-    }
-    return context;
+    return ContextQ5T::Get();
 }
 
 ExportNesting::ExportNesting() {
@@ -95,10 +83,6 @@ ExportNesting::~ExportNesting() {
 
 bool ExportNesting::Outermost() const {
     return exportsRunning == 1;
-}
-
-Q5ErrorHandler ExchangeFrameErrorHandler(Q5ErrorHandler handler) {
-    return std::exchange(FrameErrorHandler(), handler);
 }
 
 const SDKError& StoredLastError() {
@@ -115,12 +99,11 @@ void StoreLastError(const char* exportName, const SDKError& error) {
             Varneth::Utilities::Tools::BestEffort([this] { PutBackLastError(error); });
         }
     } putBack{error};
-    if (ContextQ5T* context = ContextQ5T::Existing()) {
+    // Without an SDK object no handler can be registered: the error is only kept.
+    if (ContextQ5T* context = ContextQ5T::Existing())
         context->SDK().SetLastError(exportName, error);
-    } else {
+    else
         FrameLastError() = error;
-        q5TableSDK::CallHostErrorHandler(FrameErrorHandler(), exportName, error);
-    }
 }
 
 void PutBackLastError(const SDKError& error) {

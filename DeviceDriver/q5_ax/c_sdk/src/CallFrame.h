@@ -31,8 +31,7 @@ Varneth::DeviceDriver::Q5T::SDKError MapCurrentException();
 /// may call the library. The device-message dispatch never takes it.
 Varneth::Utilities::Tools::RecursiveMutex& ExportMutex();
 
-/// The context for a call (ContextQ5T::Get). A new SDK object receives the error handler
-/// that the frame kept while there was none.
+/// The context for a call (ContextQ5T::Get).
 ContextQ5T& EnterContext();
 
 /// Counts the exports running on the thread that holds the lock: a handler's calls run
@@ -47,17 +46,13 @@ public:
     bool Outermost() const;
 };
 
-/// The host's error handler while no SDK object exists (the instrument SDK missing): set
-/// by the registration, called with every failure, handed to the next SDK object. Returns
-/// the previous one.
-Q5ErrorHandler ExchangeFrameErrorHandler(Q5ErrorHandler handler);
-
 /// The last error, wherever it lives: in the SDK object, or, while no SDK object could be
 /// created (the instrument SDK missing), in the frame's own slot.
 const Varneth::DeviceDriver::Q5T::SDKError& StoredLastError();
 
-/// Stores the error as the last error and calls the host's error handler, whose
-/// Q5SDK::Exception is the one failure that leaves an export. Calls that the handler makes
+/// Stores the error as the last error and calls the host's error handler (there is none
+/// while no SDK object exists), whose Q5SDK::Exception is the one failure that leaves an
+/// export. Calls that the handler makes
 /// replace the last error; it is put back when the handler returns or throws.
 void StoreLastError(const char* exportName, const Varneth::DeviceDriver::Q5T::SDKError& error);
 

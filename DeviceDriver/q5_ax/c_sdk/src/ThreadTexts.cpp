@@ -1,30 +1,52 @@
 // SPDX-License-Identifier: MIT
 #include "ThreadTexts.h"
 
-#include <algorithm>
+#include "Utilities/Tools/BestEffort.h"
 
-namespace {
+#include <new>
 
-// Its address tells the threads apart. Trivially destructible: a thread-local object with
-// a destructor would keep this library loaded past the host's dlclose and then unload it
-// from under its own static destructors at exit.
-thread_local char threadMark;
+using Varneth::Utilities::Tools::BestEffort;
+using Varneth::Utilities::Tools::RecursiveMutexLock;
 
-} // namespace
+ThreadTexts::ThreadTexts() : slot_(&ThreadTexts::Release) {}
 
-std::string& ThreadTexts::ForThisThread() {
-    const void* thread = &threadMark;
-    const auto end = entries_.begin() + static_cast<std::ptrdiff_t>(used_);
-    auto found = std::find_if(entries_.begin(), end,
-                              [&](const Entry& entry) { return entry.thread == thread; });
-    if (found == end) {
-        found = used_ < Capacity ? entries_.begin() + static_cast<std::ptrdiff_t>(used_++)
-                                 : std::min_element(entries_.begin(), entries_.end(),
-                                                    [](const Entry& a, const Entry& b) {
-                                                        return a.lastUse < b.lastUse;
-                                                    });
-        found->thread = thread;
+ThreadTexts::Registry::~Registry() {
+    const RecursiveMutexLock lock(mutex);
+    for (Text* text : texts)
+        delete text;
+}
+
+std::string& ThreadTexts::ForThisThread() noexcept {
+    if (Text* text = static_cast<Text*>(slot_.Get()))
+        return text->text;
+    if (!slot_.Usable())
+        return shared_;
+    Text* text = new (std::nothrow) Text{this, std::string()};
+    if (!text)
+        return shared_;
+    bool kept = false;
+    {
+        const RecursiveMutexLock lock(registry_.mutex);
+        // Out of memory for the registry: the shared text serves, and Q5_GetOption cannot
+        // fail for it.
+        BestEffort([&] { kept = registry_.texts.insert(text).second; });
+        if (kept && !slot_.Set(text)) {
+            registry_.texts.erase(text);
+            kept = false;
+        }
     }
-    found->lastUse = ++uses_;
-    return found->text;
+    if (!kept) {
+        delete text;
+        return shared_;
+    }
+    return text->text;
+}
+
+void ThreadTexts::Release(void* released) {
+    Text* text = static_cast<Text*>(released);
+    {
+        const RecursiveMutexLock lock(text->owner->registry_.mutex);
+        text->owner->registry_.texts.erase(text);
+    }
+    delete text;
 }

@@ -55,18 +55,13 @@ int Q5_CALL Q5_Private(int command, void* data) {
 }
 
 Q5ErrorHandler Q5_CALL Q5_RegisterErrorHandler(Q5ErrorHandler handler) {
-    const RecursiveMutexLock lock(ExportMutex());
-    // Without an SDK object the frame keeps the handler, so that it hears why none can be
-    // made (the instrument SDK missing); a new SDK object takes it over.
-    const bool noContext = ContextQ5T::Existing() == nullptr;
-    const Q5ErrorHandler framePrevious = noContext ? ExchangeFrameErrorHandler(handler) : nullptr;
+    // Without an SDK object (the instrument SDK missing) the registration fails and keeps
+    // nothing; the failure is the last error all the same.
     return RunExport(
         Q5_EXPORT_SITE("Q5_RegisterErrorHandler"),
         [&](ContextQ5T& context) {
             context.Record("Q5_RegisterErrorHandler", {});
             context.Validate();
-            if (noContext)
-                return framePrevious;
             return context.SDK().Q5_RegisterErrorHandler(handler);
         },
         [](const SDKError&) { return Q5ErrorHandler(nullptr); });

@@ -28,7 +28,8 @@ public:
     void GetFirmware(uint32_t& first, uint32_t& second, uint32_t& third);
     TableMetrics GetTableMetrics();
     /// The ramp data of the latest move. Read while a move runs (a scan), the move's own
-    /// answer may come first: pass its record as `runningMove` to keep it there.
+    /// error answer may come first (a move the controller cannot make): pass its record as
+    /// `runningMove` to keep it there.
     void GetRampData(uint32_t& rampA, uint32_t& rampB, uint16_t& rampC,
                      q5TableComCommand* runningMove = nullptr);
     void GetControllerDeviation(int32_t& v1, int32_t& v2, int32_t& v3, int32_t& v4, int32_t& v5,

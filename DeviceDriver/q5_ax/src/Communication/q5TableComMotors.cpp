@@ -75,6 +75,7 @@ void q5TableComMotors::Initialize() {
     q5TableComCommand command('i', '0', 0);
     command.completionTimeout = MotionTimeoutMs;
     SendAndReceive2(command);
+    initializationError_ = command.errorCode;
     if (command.errorCode != 0)
         throw DeviceErrorException(
             "Device initialization failed : " + InitializationText(command.errorCode) + " (" +

@@ -14,6 +14,10 @@ public:
     ~q5TableComMotors() override;
 
     void Initialize();
+    /// The error code of the last initialisation the controller answered, 0 when it
+    /// succeeded or none was answered: 8 and 9 say the controller has no usable
+    /// configuration block.
+    uint8_t InitializationError() const { return initializationError_; }
     void GoHome();
     void HoldPosition(bool hold);
     void SetScanDelay(uint16_t delay);
@@ -43,6 +47,7 @@ private:
     int32_t limit4_ = 0;
     uint16_t minimumSpeed_ = 0;
     uint16_t maximumSpeed_ = 0;
+    uint8_t initializationError_ = 0;
 };
 
 } // namespace Varneth::DeviceDriver::Q5T::Communication

@@ -132,37 +132,16 @@ void q5TableCommunication::ParseCommand(q5TableComCommand& command, q5TableComCo
         throw CommunicationDataException("No valid acknowledge.", Q5_HERE());
     const size_t p = sub ? 4 : 3;
     if (!Echoes(text, command)) {
-        // The answer of the move under way, which the controller may end at once, is read
-        // whole into its own record; for this record it is another command's answer all
-        // the same. A garbled one is dropped like any other.
-        if (running && HasSubCommand(*running) == sub && Echoes(text, *running)) {
-            q5TableComCommand answered = *running;
-            try {
-                FinishAnswer(text, kind, p, answered, command);
-                *running = answered;
-            } catch (const CommunicationDataException&) {
-            }
-        }
+        if (running)
+            KeepMoveError(text, kind, *running);
         throw GeneralCommunicationException("Not matching acknowledge.", Q5_HERE());
     }
-    FinishAnswer(text, kind, p, command, command);
-    Q5_CATCH()
-}
 
-bool q5TableCommunication::Echoes(const std::string& header, const q5TableComCommand& command) {
-    return header[2] == command.command &&
-           (!HasSubCommand(command) || header[3] == command.subCommand);
-}
-
-void q5TableCommunication::FinishAnswer(std::string& text, AcknowledgeKind kind, size_t p,
-                                        q5TableComCommand& target,
-                                        const q5TableComCommand& reader) {
-    Q5_OPERATION("Varneth::DeviceDriver::Q5T::Communication::q5TableCommunication::ParseCommand");
     if (kind == Completed)
-        text += ReceiveData(target.answerLength + 1, reader.completionTimeout);
+        text += ReceiveData(command.answerLength + 1, command.completionTimeout);
     while (text.back() != CarriageReturn) {
         try {
-            text += ReceiveData(1, reader.replyTimeout);
+            text += ReceiveData(1, command.replyTimeout);
         } catch (const CommunicationTimeoutException&) {
             throw CommunicationTimeoutException("Missing CR.", Q5_HERE());
         }
@@ -175,11 +154,34 @@ void q5TableCommunication::FinishAnswer(std::string& text, AcknowledgeKind kind,
         uint8_t code = 0;
         if (!DecodeErrorCharacter(text[p], code))
             throw CommunicationDataException("Invalid error byte.", Q5_HERE());
-        if (target.answerLength > 0)
-            target.SetAnswer(text.substr(p + 1, static_cast<size_t>(target.answerLength)));
-        target.errorCode = code;
+        if (command.answerLength > 0)
+            command.SetAnswer(text.substr(p + 1, static_cast<size_t>(command.answerLength)));
+        command.errorCode = code;
     }
-    target.acknowledge = kind;
+    command.acknowledge = kind;
+    Q5_CATCH()
+}
+
+void q5TableCommunication::KeepMoveError(const std::string& header, AcknowledgeKind kind,
+                                         q5TableComCommand& running) {
+    // The controller ends at once, with an error, a move it cannot make (a target off the
+    // table). Such an answer carries no data: its header read holds all of it but the CR,
+    // so it is judged from the header alone, and nothing more is read than for any other
+    // command's answer, whose rest the next header read skips.
+    const size_t p = HasSubCommand(running) ? 4 : 3;
+    if (kind != Completed || running.answerLength != 0 || header.size() != p + 3 ||
+        !Echoes(header, running) || !CheckChecksum(header))
+        return;
+    uint8_t code = 0;
+    if (!DecodeErrorCharacter(header[p], code) || code == 0)
+        return;
+    running.errorCode = code;
+    running.acknowledge = Completed;
+}
+
+bool q5TableCommunication::Echoes(const std::string& header, const q5TableComCommand& command) {
+    return header[2] == command.command &&
+           (!HasSubCommand(command) || header[3] == command.subCommand);
 }
 
 void q5TableCommunication::ReadCommand(q5TableComCommand& command, q5TableComCommand* running) {

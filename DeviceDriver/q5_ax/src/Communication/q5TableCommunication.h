@@ -29,13 +29,14 @@ public:
     /// Exactly `count` characters or CommunicationTimeoutException "Read timeout.".
     std::string ReceiveData(int32_t count, uint32_t timeoutMs);
     /// Reads one answer frame into `command`. An answer for another command fails with
-    /// GeneralCommunicationException "Not matching acknowledge." after its header; when it
-    /// belongs to `running` (a move started earlier and not yet ended, with as many letters
-    /// as `command`), it is first read whole into that record, so that the move's end is
-    /// not waited for in vain.
+    /// GeneralCommunicationException "Not matching acknowledge." after its header, the rest
+    /// left for the next header read to skip. When that header is the whole of an error
+    /// answer to `running` (a move started earlier and not yet ended, with as many letters
+    /// as `command`: the controller ends a move it cannot make at once), the error is kept
+    /// in that record, so that the move's end is not waited for in vain.
     void ParseCommand(q5TableComCommand& command, q5TableComCommand* running = nullptr);
     /// Reads answers until one belongs to `command`, at most five; answers for other
-    /// commands are skipped (those of `running` kept in it, as in ParseCommand).
+    /// commands are skipped (an error answer of `running` kept in it, as in ParseCommand).
     void ReadCommand(q5TableComCommand& command, q5TableComCommand* running = nullptr);
     void SendAndReceive(q5TableComCommand& command, q5TableComCommand* running = nullptr);
     void Receive(q5TableComCommand& command);
@@ -47,10 +48,11 @@ protected:
 private:
     /// The header's echoed letters are those of `command`.
     static bool Echoes(const std::string& header, const q5TableComCommand& command);
-    /// Reads the rest of an answer whose header is `text` (error character at `p`) with the
-    /// reader's time-outs, checks it and stores its outcome in `target`.
-    void FinishAnswer(std::string& text, AcknowledgeKind kind, size_t p, q5TableComCommand& target,
-                      const q5TableComCommand& reader);
+    /// Stores in `running` the error of a Completed answer whose `header` (the header read,
+    /// checksum included) echoes its letters and carries a valid checksum and an error
+    /// character other than 0; anything else leaves it alone.
+    static void KeepMoveError(const std::string& header, AcknowledgeKind kind,
+                              q5TableComCommand& running);
 };
 
 } // namespace Varneth::DeviceDriver::Q5T::Communication

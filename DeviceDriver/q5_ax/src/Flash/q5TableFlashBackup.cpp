@@ -1,27 +1,33 @@
 // SPDX-License-Identifier: MIT
 #include "Flash/q5TableFlashBackup.h"
 
+#include "Flash/q5TableFlashBlockCheck.h"
 #include "Utilities/Exceptions/Guard.h"
+#include "Utilities/Files/ReplacementFile.h"
 #include "Utilities/Tools/HexStringHelper.h"
 #include "Utilities/Tools/StateFolder.h"
 #include "q5TableExceptions.h"
 
-#include <atomic>
 #include <cctype>
-#include <chrono>
 #include <fstream>
+#include <string_view>
 #include <system_error>
 
 namespace Varneth::DeviceDriver::Q5T {
 
 using Utilities::Exceptions::ResourceException;
+using Utilities::Files::ReplacementFile;
 using Utilities::Tools::HexStringHelper;
 using Utilities::Tools::StateFolder;
 
 namespace {
 
 const char* const NoCopy = "Can't keep a copy of the configuration block";
+const char* const NoRead = "Can't read the copy of the configuration block ";
 constexpr size_t LargestBlock = q5TableFlashData::MaximumSize;
+// The copy is the user's alone: nobody else may read the table's calibration record or
+// plant a block that a repair would write into the table.
+constexpr unsigned CopyMode = 0600;
 
 // Serial numbers of these converters are decimal; anything else still makes a file name
 // that cannot leave the folder.
@@ -36,11 +42,11 @@ std::string FileName(const std::string& serialNumber) {
     return name + ".block";
 }
 
-// A name no other writer of this folder uses at the same time.
-std::string TemporarySuffix() {
-    static std::atomic<unsigned> counter{0};
-    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-    return ".tmp-" + std::to_string(now) + "-" + std::to_string(++counter);
+// A copy the controller could not start with would repair nothing.
+q5TableFlashData Sound(const q5TableFlashData::Bytes& bytes) {
+    q5TableFlashData block = q5TableFlashBlockCheck::Whole(bytes);
+    q5TableFlashBlockCheck::ControllerSettings(block);
+    return block;
 }
 
 } // namespace
@@ -57,44 +63,65 @@ bool q5TableFlashBackup::Exists() const {
     return !file_.empty() && std::filesystem::is_regular_file(file_, error);
 }
 
-void q5TableFlashBackup::Save(const q5TableFlashData& block) const {
-    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableFlashBackup::Save")
+void q5TableFlashBackup::RequirePlace(const Utilities::Exceptions::Site& site) const {
     if (serialNumber_.empty())
-        throw ResourceException(
-            std::string(NoCopy) + ": the table's converter reports no serial number.", Q5_HERE());
+        throw ResourceException(std::string(NoCopy) +
+                                    ": the table's converter reports no serial number.",
+                                site.Location());
     if (file_.empty())
         throw ResourceException(std::string(NoCopy) + ": no state folder is known (set " +
                                     StateFolder::OverrideVariable + ").",
-                                Q5_HERE());
+                                site.Location());
+}
+
+void q5TableFlashBackup::Save(const q5TableFlashData& block) const {
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableFlashBackup::Save")
+    RequirePlace(Q5_SITE());
     const q5TableFlashData::Bytes bytes = block.Dump(true);
-    CheckedBlock(bytes);
+    Sound(bytes);
 
     const std::filesystem::path folder = file_.parent_path();
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error)
-        throw ResourceException(std::string(NoCopy) + " in " + folder.u8string() + ": " +
-                                    error.message() + ".",
-                                Q5_HERE());
-    std::filesystem::path aside = file_;
-    aside += TemporarySuffix();
-    {
-        std::ofstream out(aside, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::filesystem::remove(aside, error);
-            throw ResourceException(std::string(NoCopy) + ": can't write " + aside.u8string() + ".",
-                                    Q5_HERE());
-        }
+    const std::string where = std::string(NoCopy) + " in " + folder.u8string() + ": ";
+    // A copy that its reading would refuse is no copy: the folder is checked as it will be.
+    std::string untrusted;
+    try {
+        StateFolder::Create(folder);
+        untrusted = StateFolder::UntrustedFolder(folder);
+    } catch (const std::system_error& e) {
+        throw ResourceException(where + e.what() + ".", Q5_HERE());
     }
-    std::filesystem::rename(aside, file_, error);
-    if (error) {
-        const std::string why = error.message();
-        std::filesystem::remove(aside, error);
-        throw ResourceException(std::string(NoCopy) + ": can't replace " + file_.u8string() + ": " +
-                                    why + ".",
+    if (!untrusted.empty())
+        throw ResourceException(where + folder.u8string() + untrusted + ".", Q5_HERE());
+    try {
+        ReplacementFile::Replace(
+            file_, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+            CopyMode);
+    } catch (const std::system_error& e) {
+        throw ResourceException(where + e.what() + ".", Q5_HERE());
+    }
+    Q5_CATCH()
+}
+
+void q5TableFlashBackup::RequirePrevious(const std::string& unusable) const {
+    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableFlashBackup::RequirePrevious")
+    RequirePlace(Q5_SITE());
+    const std::filesystem::path folder = file_.parent_path();
+    const std::string where = std::string(NoCopy) + " in " + folder.u8string() + ": ";
+    // A folder that Save would refuse is refused in its words.
+    std::error_code error;
+    if (std::filesystem::exists(folder, error)) {
+        const std::string untrusted = StateFolder::UntrustedFolder(folder);
+        if (!untrusted.empty())
+            throw ResourceException(where + folder.u8string() + untrusted + ".", Q5_HERE());
+    }
+    if (!Exists())
+        throw ResourceException(where + unusable + " and " + file_.u8string() + " does not exist.",
+                                Q5_HERE());
+    try {
+        Load();
+    } catch (const std::exception& e) {
+        throw ResourceException(where + unusable + " and its copy " + file_.u8string() +
+                                    " was not used: " + e.what(),
                                 Q5_HERE());
     }
     Q5_CATCH()
@@ -102,28 +129,27 @@ void q5TableFlashBackup::Save(const q5TableFlashData& block) const {
 
 q5TableFlashData q5TableFlashBackup::Load() const {
     Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableFlashBackup::Load")
-    std::ifstream in;
-    if (!file_.empty())
-        in.open(file_, std::ios::binary);
-    if (!in)
+    if (file_.empty() || !Exists())
+        throw ResourceException(NoRead + file_.u8string() + ".", Q5_HERE());
+    // Whoever else could write the folder or the file could have planted the block.
+    const std::filesystem::path folder = file_.parent_path();
+    std::string untrusted = StateFolder::UntrustedFolder(folder);
+    std::filesystem::path refused = folder;
+    if (untrusted.empty()) {
+        untrusted = StateFolder::UntrustedFile(file_);
+        refused = file_;
+    }
+    if (!untrusted.empty())
         throw ResourceException(
-            "Can't read the copy of the configuration block " + file_.u8string() + ".", Q5_HERE());
+            NoRead + file_.u8string() + ": " + refused.u8string() + untrusted + ".", Q5_HERE());
+    std::ifstream in(file_, std::ios::binary);
+    if (!in)
+        throw ResourceException(NoRead + file_.u8string() + ".", Q5_HERE());
     // One byte more than the largest block shows a file too long to be one.
     q5TableFlashData::Bytes bytes(LargestBlock + 1);
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<size_t>(in.gcount()));
-    return CheckedBlock(bytes);
-    Q5_CATCH()
-}
-
-q5TableFlashData q5TableFlashBackup::CheckedBlock(const q5TableFlashData::Bytes& bytes) {
-    Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableFlashBackup::CheckedBlock")
-    const uint32_t size = q5TableFlashData::GetConfigDataSize(bytes);
-    if (bytes.size() != size)
-        throw EEPromException("Flash data does not match its block size.", Q5_HERE());
-    q5TableFlashData block(bytes);
-    block.CheckChecksum();
-    return block;
+    return Sound(bytes);
     Q5_CATCH()
 }
 

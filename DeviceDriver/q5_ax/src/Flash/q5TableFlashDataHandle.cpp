@@ -3,6 +3,7 @@
 
 #include "Communication/q5TableComFlash.h"
 #include "Flash/q5TableFlashBackup.h"
+#include "Flash/q5TableFlashBlockCheck.h"
 #include "Utilities/Exceptions/Guard.h"
 #include "Utilities/Tools/DateTime.h"
 #include "q5TableExceptions.h"
@@ -54,6 +55,7 @@ q5TableFlashDataHandle::~q5TableFlashDataHandle() = default;
 
 q5TableFlashData q5TableFlashDataHandle::LoadFromFlash() {
     Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableFlashDataHandle::LoadFromFlash")
+    damage_.clear();
     const auto flash = connection_->GetFlash();
     uint8_t status = 0;
     uint32_t address = 0;
@@ -61,39 +63,58 @@ q5TableFlashData q5TableFlashDataHandle::LoadFromFlash() {
     try {
         flash->ConfigDataBlockStatus(StoredBlock, status, address, second, true);
     } catch (const FirmwareException& e) {
-        throw FirmwareException(std::string("Invalid configuration data (") + e.what() + ").",
-                                Q5_HERE());
+        damage_ = std::string("Invalid configuration data (") + e.what() + ").";
+        throw FirmwareException(damage_, Q5_HERE());
     }
     q5TableFlashData::Bytes bytes = flash->ReadMemory(address, FirstRead, Retries);
-    const uint32_t size = q5TableFlashData::GetConfigDataSize(bytes);
-    if (size > MaximumBlockSize)
-        throw EEPromException("Invalid property size.", Q5_HERE());
-    if (bytes.size() < size) {
-        const auto read = static_cast<uint32_t>(bytes.size());
-        const q5TableFlashData::Bytes rest =
-            flash->ReadBigMemory(address + read, size - read, Retries);
-        bytes.insert(bytes.end(), rest.begin(), rest.end());
+    try {
+        const uint32_t size = q5TableFlashData::GetConfigDataSize(bytes);
+        if (size > MaximumBlockSize)
+            throw EEPromException("Invalid property size.", Q5_HERE());
+        if (bytes.size() < size) {
+            const auto read = static_cast<uint32_t>(bytes.size());
+            const q5TableFlashData::Bytes rest =
+                flash->ReadBigMemory(address + read, size - read, Retries);
+            bytes.insert(bytes.end(), rest.begin(), rest.end());
+        }
+        q5TableFlashData data(bytes);
+        data.CheckChecksum();
+        return data;
+    } catch (const EEPromException& e) {
+        damage_ = e.what();
+        throw;
     }
-    q5TableFlashData data(bytes);
-    data.CheckChecksum();
-    return data;
     Q5_CATCH()
 }
 
 void q5TableFlashDataHandle::KeepCurrentBlock(const q5TableFlashBackup& backup) {
     Q5_GUARD("Varneth::DeviceDriver::Q5T::q5TableFlashDataHandle::KeepCurrentBlock")
     SmartPointer<q5TableFlashData> current = cache_;
-    if (current.IsNull()) {
-        try {
+    // Why the table's block is none to keep: missing, damaged or not read at all, or one the
+    // controller cannot start with.
+    std::string unusable;
+    try {
+        if (current.IsNull())
             current = SmartPointer<q5TableFlashData>(new q5TableFlashData(LoadFromFlash()));
-        } catch (const FirmwareException&) {
-            // A block that is missing or damaged already is no copy to keep: the one kept
-            // before stays, and this write is what repairs the table.
-        } catch (const EEPromException&) {
+    } catch (const FirmwareException& e) {
+        unusable = std::string("the table's block does not load (") + e.what() + ")";
+    } catch (const EEPromException& e) {
+        unusable = std::string("the table's block does not load (") + e.what() + ")";
+    }
+    if (unusable.empty()) {
+        try {
+            q5TableFlashBlockCheck::ControllerSettings(*current);
+        } catch (const EEPromException& e) {
+            unusable = std::string("the table's block is unusable (") + e.what() + ")";
         }
     }
-    if (!current.IsNull())
+    if (unusable.empty()) {
         backup.Save(*current);
+        return;
+    }
+    // The copy kept before stays: it is what repairs this write if it is cut short. Without
+    // one, nothing on the host could, and the write is refused.
+    backup.RequirePrevious(unusable);
     Q5_CATCH()
 }
 
@@ -146,6 +167,11 @@ void q5TableFlashDataHandle::WriteToFlash(q5TableFlashData& data) {
     flash->EraseSector(sector, sector);
     flash->WriteToFlash(bytes, address, Retries);
     flash->Lock();
+    // The copy follows the table only once the table holds the new block whole; until then
+    // the block kept before is the sound one.
+    const q5TableFlashData::Bytes written = data.Dump(true);
+    if (LoadFromFlash().Dump(true) != written)
+        throw EEPromException("Flash data read back differs from the data written.", Q5_HERE());
     try {
         backup.Save(data);
     } catch (const std::exception&) {

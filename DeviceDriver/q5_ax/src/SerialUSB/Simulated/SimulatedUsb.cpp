@@ -76,7 +76,11 @@ void SimulatedUsb::OpenDevice(uint16_t deviceNumber) {
     q5sim::Converter& converter = world.GetConverter(deviceNumber);
     if (converter.Configuration() != 1)
         Check(converter.SetConfiguration(1), "SetConfiguration");
-    Check(converter.ClaimInterface(0), "SetConfiguration");
+    // Claimed by another process on the same simulated table: busy, as a real device is,
+    // and the converter says who holds it.
+    if (const q5sim::UsbStatus claimed = converter.ClaimInterface(0);
+        claimed != q5sim::UsbStatus::Ok)
+        ThrowUsbIoError("SetConfiguration", converter.StatusText(claimed));
     open_ = true;
     table_ = deviceNumber;
     Check(converter.ClearHalt(EndpointOut), "Reset(out)");
