@@ -45,6 +45,87 @@ void ParsePatch(const std::string& text, ChartPlanner::Settings& plan) {
     }
 }
 
+// The settings of `line`, checked before anything is read or written.
+Settings ChosenSettings(const CommandLine& line) {
+    line.ExpectPositionals(1, "q5t layout TARGET [--out NAME] [options] (see q5t layout --help)");
+    Settings settings;
+    settings.target = line.Positionals()[0];
+    const std::filesystem::path target(settings.target);
+    settings.name = line.Value("out", (target.parent_path() / target.stem()).string());
+    settings.plan.paper =
+        WithChartFailures([&] { return Charts::PaperSize::Parse(line.Value("paper")); });
+    if (line.Has("patch")) {
+        ParsePatch(line.Value("patch", ""), settings.plan);
+    }
+    if (line.Has("min-de")) {
+        settings.plan.minimumDifference = ParseDecimal(line.Value("min-de", ""), "--min-de");
+        if (settings.plan.minimumDifference < 0.0 ||
+            settings.plan.minimumDifference > ChartStyle::LargestDifference) {
+            throw HostError("--min-de runs from 0 to " +
+                                FormatCompact(ChartStyle::LargestDifference, 1) + ", not '" +
+                                line.Value("min-de", "") + "'",
+                            ExitUsage);
+        }
+    }
+    settings.picture.dpi =
+        ParseCount(line.Value("dpi"), "--dpi", static_cast<int>(ChartStyle::LowestDpi));
+    settings.picture.depth = ParseCount(line.Value("depth"), "--depth", 8);
+    if (settings.picture.dpi > ChartStyle::HighestDpi) {
+        throw HostError("--dpi runs from " + FormatCompact(ChartStyle::LowestDpi, 1) + " to " +
+                            FormatCompact(ChartStyle::HighestDpi, 1) + ", not '" +
+                            line.Value("dpi", "") + "'",
+                        ExitUsage);
+    }
+    if (settings.picture.depth != 8 && settings.picture.depth != 16) {
+        throw HostError("--depth is 8 or 16, not '" + line.Value("depth", "") + "'", ExitUsage);
+    }
+    return settings;
+}
+
+// Lays the target out and writes the layout and its picture.
+void Lay(const Settings& settings, Console& console) {
+    ChartPlanner::Report report;
+    const ChartLayout layout = WithChartFailures([&] {
+        return ChartPlanner::Plan(Charts::TargetFile::Read(settings.target), settings.plan, report);
+    });
+    const std::string layoutPath = settings.name + ".cgats";
+    const std::string picturePath = settings.name + ChartPicture::Extension(layout.Space());
+    RefuseToOverwrite(layoutPath, "layout", settings.target, "target", "NAME with --out");
+    RefuseToOverwrite(picturePath, "picture", settings.target, "target", "NAME with --out");
+    ChartPicture::Settings picture = settings.picture;
+    picture.label = LayoutCommand::Label(layout, FormatIsoTime(std::time(nullptr)).substr(0, 10));
+    InterruptSignals::ThrowIfInterrupted();
+    WithChartFailures([&] {
+        Charts::ReplaceFile(
+            layoutPath, [&](const std::string& path) { Charts::LayoutFile::Write(path, layout); });
+        Charts::ReplaceFile(picturePath, [&](const std::string& path) {
+            ChartPicture::Write(path, layout, picture);
+        });
+    });
+
+    const ChartGeometry& g = layout.Geometry();
+    std::ostream& out = console.Note();
+    out << "laid out "
+        << CountOf(static_cast<std::size_t>(layout.TargetPatches()), "patch", "patches");
+    if (layout.Spacers() > 0) {
+        out << " and " << CountOf(static_cast<std::size_t>(layout.Spacers()), "spacer", "spacers");
+    }
+    out << " in " << CountOf(static_cast<std::size_t>(layout.Strips()), "strip", "strips")
+        << " of up to " << g.stripPatches << " on " << settings.plan.paper.name << " ("
+        << FormatFixed(g.paperWidth, 1) << " x " << FormatFixed(g.paperHeight, 1)
+        << " mm), patches " << FormatFixed(g.patchWidth, 1) << " x "
+        << FormatFixed(g.patchHeight, 1) << " mm\n";
+    if (layout.Strips() > 1 || layout.PatchesInStrip(0) > 1) {
+        out << "neighbours differ by at least " << FormatFixed(report.smallestDifference, 1)
+            << " dE00 ("
+            << (report.fromExpected ? "from the target's expected values"
+                                    : "estimated from the device values")
+            << ")\n";
+    }
+    out << "wrote " << layoutPath << " and " << picturePath << " (" << FormatFixed(picture.dpi, 0)
+        << " dpi)\n";
+}
+
 } // namespace
 
 LayoutCommand::LayoutCommand()
@@ -94,84 +175,8 @@ std::string LayoutCommand::Label(const ChartLayout& layout, const std::string& d
 }
 
 Command::OfflineAction LayoutCommand::PrepareOffline(const CommandLine& line) const {
-    line.ExpectPositionals(1, "q5t layout TARGET [--out NAME] [options] (see q5t layout --help)");
-    Settings settings;
-    settings.target = line.Positionals()[0];
-    const std::filesystem::path target(settings.target);
-    settings.name = line.Value("out", (target.parent_path() / target.stem()).string());
-    settings.plan.paper =
-        WithChartFailures([&] { return Charts::PaperSize::Parse(line.Value("paper")); });
-    if (line.Has("patch")) {
-        ParsePatch(line.Value("patch", ""), settings.plan);
-    }
-    if (line.Has("min-de")) {
-        settings.plan.minimumDifference = ParseDecimal(line.Value("min-de", ""), "--min-de");
-        if (settings.plan.minimumDifference < 0.0 ||
-            settings.plan.minimumDifference > ChartStyle::LargestDifference) {
-            throw HostError("--min-de runs from 0 to " +
-                                FormatCompact(ChartStyle::LargestDifference, 1) + ", not '" +
-                                line.Value("min-de", "") + "'",
-                            ExitUsage);
-        }
-    }
-    settings.picture.dpi =
-        ParseCount(line.Value("dpi"), "--dpi", static_cast<int>(ChartStyle::LowestDpi));
-    settings.picture.depth = ParseCount(line.Value("depth"), "--depth", 8);
-    if (settings.picture.dpi > ChartStyle::HighestDpi) {
-        throw HostError("--dpi runs from " + FormatCompact(ChartStyle::LowestDpi, 1) + " to " +
-                            FormatCompact(ChartStyle::HighestDpi, 1) + ", not '" +
-                            line.Value("dpi", "") + "'",
-                        ExitUsage);
-    }
-    if (settings.picture.depth != 8 && settings.picture.depth != 16) {
-        throw HostError("--depth is 8 or 16, not '" + line.Value("depth", "") + "'", ExitUsage);
-    }
-
-    return [settings](Console& console) {
-        ChartPlanner::Report report;
-        const ChartLayout layout = WithChartFailures([&] {
-            return ChartPlanner::Plan(Charts::TargetFile::Read(settings.target), settings.plan,
-                                      report);
-        });
-        const std::string layoutPath = settings.name + ".cgats";
-        const std::string picturePath = settings.name + ChartPicture::Extension(layout.Space());
-        RefuseToOverwrite(layoutPath, "layout", settings.target, "target", "NAME with --out");
-        RefuseToOverwrite(picturePath, "picture", settings.target, "target", "NAME with --out");
-        ChartPicture::Settings picture = settings.picture;
-        picture.label = Label(layout, FormatIsoTime(std::time(nullptr)).substr(0, 10));
-        InterruptSignals::ThrowIfInterrupted();
-        WithChartFailures([&] {
-            Charts::ReplaceFile(layoutPath, [&](const std::string& path) {
-                Charts::LayoutFile::Write(path, layout);
-            });
-            Charts::ReplaceFile(picturePath, [&](const std::string& path) {
-                ChartPicture::Write(path, layout, picture);
-            });
-        });
-
-        const ChartGeometry& g = layout.Geometry();
-        std::ostream& out = console.Note();
-        out << "laid out "
-            << CountOf(static_cast<std::size_t>(layout.TargetPatches()), "patch", "patches");
-        if (layout.Spacers() > 0) {
-            out << " and "
-                << CountOf(static_cast<std::size_t>(layout.Spacers()), "spacer", "spacers");
-        }
-        out << " in " << CountOf(static_cast<std::size_t>(layout.Strips()), "strip", "strips")
-            << " of up to " << g.stripPatches << " on " << settings.plan.paper.name << " ("
-            << FormatFixed(g.paperWidth, 1) << " x " << FormatFixed(g.paperHeight, 1)
-            << " mm), patches " << FormatFixed(g.patchWidth, 1) << " x "
-            << FormatFixed(g.patchHeight, 1) << " mm\n";
-        if (layout.Strips() > 1 || layout.PatchesInStrip(0) > 1) {
-            out << "neighbours differ by at least " << FormatFixed(report.smallestDifference, 1)
-                << " dE00 ("
-                << (report.fromExpected ? "from the target's expected values"
-                                        : "estimated from the device values")
-                << ")\n";
-        }
-        out << "wrote " << layoutPath << " and " << picturePath << " ("
-            << FormatFixed(picture.dpi, 0) << " dpi)\n";
-    };
+    const Settings settings = ChosenSettings(line);
+    return [settings](Console& console) { Lay(settings, console); };
 }
 
 } // namespace Varneth::Tools::q5t
