@@ -286,7 +286,8 @@ TEST_F(WhiteAndFlashCommandTest, FlashBackupAndRestorePutBackATableThatCannotOpe
     const Outcome refused = Run({"flash", "restore", path, "--yes"});
     EXPECT_EQ(refused.exitCode, 1);
     const std::string copy = (stateFolder_.Path() / "table-10000001.block").string();
-    EXPECT_NE(refused.err.find("failed with code 10: Can't keep a copy of the configuration "
+    EXPECT_NE(refused.err.find("q5t: Q5_SetOption(\"Q5TFlashBlock\", the block of '" + path +
+                               "') failed with code 10: Can't keep a copy of the configuration "
                                "block in " +
                                stateFolder_.Path().string() +
                                ": the table's block does not load (Invalid configuration data (No "

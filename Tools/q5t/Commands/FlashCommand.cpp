@@ -77,7 +77,15 @@ void Restore(CommandContext& context, const std::string& path, bool yes) {
     if (!yes && !Confirmed(context)) {
         throw HostError("nothing written: not confirmed (--yes writes without asking)", ExitUsage);
     }
-    context.session.SetOption("Q5TFlashBlock", FlashBlockFile::ToHex(block));
+    try {
+        context.session.SetOption("Q5TFlashBlock", FlashBlockFile::ToHex(block));
+    } catch (const CallError& failure) {
+        // The call names the file rather than repeating its 720 hex digits.
+        CallError named("Q5_SetOption(\"Q5TFlashBlock\", the block of '" + path + "')",
+                        failure.Code(), failure.LastError(), failure.Extended());
+        named.SetOptionKey(failure.OptionKey());
+        throw named;
+    }
     // The library opens the table with its new block at the next call.
     context.session.GetOption("Q5TFlashBlock");
     context.console.Note() << "configuration block written; the table opened with it\n";
