@@ -182,6 +182,16 @@ TEST_F(Q5tFixture, ACommandRefusesAnotherCommandsOptionBeforeTheTableMoves) {
         {{"read-chart", "--layout", "chart.cgats", "--corners", "1,1", "2,2", "3,3", "--paper",
           "A4"},
          "q5t: read-chart takes no option '--paper' (see q5t read-chart --help)\n"},
+        // --json is every command's, but the chart commands' results are files.
+        {{"layout", "target.ti1", "--json"},
+         "q5t: layout has no JSON output (--json is for info, position, devices, measure, "
+         "option get, --version)\n"},
+        {{"--json", "teach", "--layout", "chart.cgats"},
+         "q5t: teach has no JSON output (--json is for info, position, devices, measure, option "
+         "get, --version)\n"},
+        {{"read-chart", "--layout", "chart.cgats", "--json"},
+         "q5t: read-chart has no JSON output (--json is for info, position, devices, measure, "
+         "option get, --version)\n"},
     };
     const std::pair<double, double> home = Home();
     for (const Case& c : cases) {

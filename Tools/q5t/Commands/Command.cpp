@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "Commands/Command.h"
 
+#include "Commands/GlobalOptions.h"
 #include "Commands/HelpText.h"
+#include "Failures/HostError.h"
+
+#include <algorithm>
 
 #include <stdexcept>
 
@@ -20,6 +24,14 @@ const OptionSpec* Command::FindOption(const std::string& name) const {
 
 std::string Command::Details() const {
     return HelpText::Sections(spec_.help);
+}
+
+void Command::RefuseJson(const CommandLine& line) const {
+    if (line.WantsJson()) {
+        std::string outputs = GlobalOptions::JsonOutputs;
+        std::replace(outputs.begin(), outputs.end(), '\n', ' ');
+        throw HostError(Name() + " has no JSON output (--json is for " + outputs + ")", ExitUsage);
+    }
 }
 
 Command::Action Command::Prepare(const CommandLine&) const {

@@ -66,6 +66,11 @@ public:
     /// for bad arguments.
     virtual OfflineAction PrepareOffline(const CommandLine& line) const;
 
+protected:
+    /// For a command whose results are files and lines, not JSON: --json is refused
+    /// (HostError, ExitUsage) rather than ignored.
+    void RefuseJson(const CommandLine& line) const;
+
 private:
     CommandSpec spec_;
 };

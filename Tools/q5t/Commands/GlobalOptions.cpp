@@ -5,6 +5,9 @@
 
 namespace Varneth::Tools::q5t {
 
+const char* const GlobalOptions::JsonOutputs =
+    "info, position, devices,\nmeasure, option get, --version";
+
 const std::vector<HelpSection>& GlobalOptions::Sections() {
     static const std::vector<HelpSection> sections = {
         {"Options for every command:\n",
@@ -22,8 +25,7 @@ const std::vector<HelpSection>& GlobalOptions::Sections() {
               "on the simulated table: a world of N tables (default 1); the\ninstrument sits in "
               "the first one's head"},
              {"json", 0, "", "",
-              "print the result as one JSON object (info, position, devices,\nmeasure, option "
-              "get, --version)"},
+              std::string("print the result as one JSON object (") + JsonOutputs + ")"},
              {"quiet", 0, "", "", "no progress, no confirmations; results and errors only", "-q"},
              {"verbose", 0, "", "",
               "on failure, also print the library's extended error information", "-v"},

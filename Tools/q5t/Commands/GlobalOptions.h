@@ -21,6 +21,8 @@ public:
     /// The option of that name ("quiet") or short form ("-q"); null for none.
     static const OptionSpec* Find(const std::string& name);
     static const OptionSpec* FindAlias(const std::string& alias);
+    /// What --json gives JSON output for, as its help line lists it.
+    static const char* const JsonOutputs;
 
 private:
     // The first option `wanted` takes; none for an empty name (the "--" of the help).

@@ -175,6 +175,7 @@ std::string LayoutCommand::Label(const ChartLayout& layout, const std::string& d
 }
 
 Command::OfflineAction LayoutCommand::PrepareOffline(const CommandLine& line) const {
+    RefuseJson(line);
     const Settings settings = ChosenSettings(line);
     return [settings](Console& console) { Lay(settings, console); };
 }

@@ -243,6 +243,7 @@ ReadChartCommand::ReadChartCommand()
               SharedOptions::CgatsOption("chart"), SharedOptions::PngOption("chart")}}}}) {}
 
 Command::Action ReadChartCommand::Prepare(const CommandLine& line) const {
+    RefuseJson(line);
     return line.Has("layout") ? PrepareLayoutForm(line) : PrepareRowsForm(line);
 }
 

@@ -118,6 +118,7 @@ TeachCommand::TeachCommand()
                    "chart lies, without asking"}}}}}) {}
 
 Command::Action TeachCommand::Prepare(const CommandLine& line) const {
+    RefuseJson(line);
     line.ExpectPositionals(0, "q5t teach --layout FILE [--out PLACEMENT] [--from-simulator]");
     if (!line.Has("layout")) {
         throw HostError("q5t teach needs the chart's layout: --layout FILE", ExitUsage);
