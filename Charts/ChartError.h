@@ -18,8 +18,12 @@ struct TableCall {
     std::string lastError; ///< the driver's "LastError"
     std::string extended;  ///< its "ExtendedErrorInformation"
     std::string optionKey; ///< the key of a failed Q5_GetOption or Q5_SetOption; else empty
+    /// What the failure means for the user and what to do about it, where the library can
+    /// tell more than the driver's message (a clause, in lower case); else empty.
+    std::string meaning;
 
-    /// "Q5_Scan failed with code 101: Position not reached."
+    /// "Q5_Scan failed with code 101: Position not reached.", then the meaning as a sentence
+    /// of its own.
     std::string Text() const;
 };
 

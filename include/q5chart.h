@@ -313,7 +313,7 @@ enum Q5ChartReadMode {
 /** What the progress callback hears, in a read's order. */
 enum Q5ChartProgressKind {
     Q5CHART_PROGRESS_NOTHING_TO_RESUME = 0, /* a resume without a measurement file: all read */
-    Q5CHART_PROGRESS_CALIBRATING = 1,
+    Q5CHART_PROGRESS_CALIBRATING = 1,       /* attempt 1 or 2: again, after a failed dirt check */
     Q5CHART_PROGRESS_CALIBRATED = 2,
     Q5CHART_PROGRESS_READING = 3,      /* scanning `strip`, the `number`th of `of` */
     Q5CHART_PROGRESS_STRIP_FAILED = 4, /* the scan did not fit; text: why, and what comes next */
@@ -326,7 +326,7 @@ typedef struct Q5ChartProgress {
     int strip;  /* from 0; -1 where none */
     int number; /* from 1 */
     int of;
-    int attempt;      /* 0 for a strip's first scan, 1 for its second, ... */
+    int attempt;      /* 0 for a strip's first scan (calibration), 1 for its second, ... */
     const char* text; /* a sentence for the user ("reading strip B (2 of 5)") */
 } Q5ChartProgress;
 
@@ -336,7 +336,8 @@ typedef struct Q5ChartReadSettings {
     int mode;               /* a Q5ChartReadMode; default Q5CHART_READ_WHOLE */
     int firstStrip;         /* for Q5CHART_READ_FROM_STRIP, from 0 */
     int force;              /* see Q5ChartReadMode; default 0 */
-    int calibrate;          /* calibrate on the white tile first; default 1 */
+    int calibrate;          /* calibrate on the white tile first (up to three times while the
+                               dirt check fails); default 1 */
     int retries;            /* read a strip again this often when it fails (0 to 100); default 2 */
     int strict;             /* a strip the strip check finds suspect fails instead of a warning */
     double checkLimit;      /* a strip's mean dE00 from its expected colours above which it is
@@ -358,7 +359,9 @@ Q5CHART_API void Q5CHART_CALL q5chart_read_settings_default(Q5ChartReadSettings*
  *  file `out`, strip by strip: the foil holds the sheet, each strip is one scan, and after
  *  every strip the file holds every strip read so far. A strip whose patches the instrument
  *  does not find as the layout has them is read again `retries` times before the read stops
- *  (Q5CHART_ERROR_READING). Another read writing `out` at the same time is refused
+ *  (Q5CHART_ERROR_READING). A calibration whose dirt check fails is tried again twice; after
+ *  the third failure the read stops (Q5CHART_ERROR_TABLE) with a text that says what the
+ *  failure means. Another read writing `out` at the same time is refused
  *  (Q5CHART_ERROR_BUSY). `settings` null: the defaults. Q5CHART_OK or the error's code; the
  *  file keeps what was read in every case. */
 Q5CHART_API int Q5CHART_CALL q5chart_read(Q5ChartContext* context, Q5ChartDriver* driver,

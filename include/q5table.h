@@ -100,6 +100,12 @@ enum Q5ErrorCode {
 #define Q5_MESSAGE_CANNOT_LOAD "Can't load "
 /** The instrument SDK lacks a function the library needs (code 104). */
 #define Q5_MESSAGE_INCOMPLETE_INSTRUMENT_SDK "Invalid q5SDK function pointer."
+/** Q5_Calibrate's dirt check failed (code 3): two readings of the white tile, where the head
+ *  is and 1 mm from there (the table property 5043), differ by more than the property 5044
+ *  allows (CIELAB dE, default 0.2); the property 5045 then holds the dE measured. The tile
+ *  is dirty there, or the instrument's readings scatter by a good part of the threshold:
+ *  then a calibration tried again may pass. */
+#define Q5_MESSAGE_WHITE_BASE_DIRTY "White base is dirty."
 
 /** Called inside a failing call, on the caller's thread, with the function's name, the
  *  error code and the message. It may call the library (the failing call's error is the

@@ -6,6 +6,7 @@
 #include "Charts/Model/NumberText.h"
 #include "Charts/Pictures/ReadPicture.h"
 #include "Charts/Reading/TableTravel.h"
+#include "Charts/Reading/WhiteTileCalibration.h"
 #include "Utilities/Files/FileLock.h"
 
 #include <algorithm>
@@ -239,10 +240,7 @@ LayoutChartReader::Result LayoutChartReader::Run() {
     conditions.stripCalibration.resize(static_cast<std::size_t>(layout_.Strips()));
     std::string calibration = MeasurementFile::NotCalibrated;
     if (settings_.calibrate) {
-        listener_.Progress(
-            Event(ReadEvent::Kind::Calibrating, "calibrating on the white tile ..."));
-        session_.Calibrate();
-        listener_.Progress(Event(ReadEvent::Kind::Calibrated, "calibrated"));
+        WhiteTileCalibration(session_).Run(listener_);
         const std::string now = FormatIsoTime(std::time(nullptr));
         conditions.calibrationTime = conditions.calibrated && !conditions.calibrationTime.empty()
                                          ? conditions.calibrationTime + ", " + now

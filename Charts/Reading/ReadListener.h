@@ -11,7 +11,8 @@ struct ReadEvent {
     /// The values of q5chart.h's Q5ChartProgressKind.
     enum class Kind {
         NothingToResume = 0, ///< a resume was asked, but there is no measurement file: all read
-        Calibrating = 1,     ///< calibrating on the white tile
+        Calibrating = 1,     ///< calibrating on the white tile; with `attempt` 1 or more again,
+                             ///< after a failed dirt check (`text` says so)
         Calibrated = 2,
         Reading = 3,     ///< scanning `strip` (a row of a chart of rows), the `number`th of `of`
         StripFailed = 4, ///< the scan of `strip` did not fit; `text` says why and what comes next
@@ -22,7 +23,7 @@ struct ReadEvent {
     int strip = -1; ///< zero-based
     int number = 0; ///< from 1
     int of = 0;
-    int attempt = 0; ///< 0 for the first scan of a strip, 1 for the second, ...
+    int attempt = 0; ///< 0 for the first scan of a strip (calibration), 1 for the second, ...
     std::string text;
 };
 

@@ -27,6 +27,11 @@ void TableSession::Check(int code, const char* function) {
 }
 
 void TableSession::Fail(const std::string& function, int code, const std::string& optionKey) {
+    Fail(FailedCall(function, code, optionKey));
+}
+
+TableCall TableSession::FailedCall(const std::string& function, int code,
+                                   const std::string& optionKey) {
     // Both keys describe the previous call, so they must come straight after it.
     TableCall call;
     call.function = function;
@@ -34,6 +39,10 @@ void TableSession::Fail(const std::string& function, int code, const std::string
     call.lastError = driver_.GetOption("LastError");
     call.extended = driver_.GetOption("ExtendedErrorInformation");
     call.optionKey = optionKey;
+    return call;
+}
+
+void TableSession::Fail(const TableCall& call) {
     Raise(call);
     // A Raise of a host's that returns breaks its contract: the library's failure then.
     throw ChartError(call);
@@ -105,10 +114,20 @@ Point TableSession::Position() {
 }
 
 void TableSession::Calibrate() {
+    const int code = TryCalibrate();
+    if (code != Q5_ERROR_NONE) {
+        Fail("Q5_Calibrate", code);
+    }
+}
+
+int TableSession::TryCalibrate() {
     // The instrument calibrates on what lies under it, and the driver does not move it
     // there: a head left over the chart by an earlier run would take the chart for white.
     Home();
-    Check(driver_.Calibrate(), "Q5_Calibrate");
+    const int code = driver_.Calibrate();
+    // An interrupt that came during the call stops the work now that the call has ended.
+    ThrowIfInterrupted();
+    return code;
 }
 
 bool TableSession::KeyPressed() {

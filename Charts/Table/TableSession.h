@@ -51,6 +51,10 @@ public:
     Point Position();
     /// Homes the head over the white tile and calibrates the instrument there.
     void Calibrate();
+    /// As Calibrate, but a failed calibration is not raised: the driver's code (0 on
+    /// success), to be followed at once by FailedCall for a failure. A failed homing is
+    /// raised, and an interrupt still stops.
+    int TryCalibrate();
     /// One measurement where the head is (CIELAB D50, 2 degree observer, and the spectrum).
     MeasuredPatch MeasureHere();
     /// The four densities of stored sample `index` and which of them the instrument selected
@@ -71,6 +75,11 @@ public:
     /// Raises the failure of the call just made, with the driver's texts about it.
     [[noreturn]] void Fail(const std::string& function, int code,
                            const std::string& optionKey = "");
+    /// The failure of the call just made, with the driver's texts about it, not raised: read
+    /// it straight after the call (the next call replaces the texts).
+    TableCall FailedCall(const std::string& function, int code, const std::string& optionKey = "");
+    /// Raises `call` as the session raises every failed call.
+    [[noreturn]] void Fail(const TableCall& call);
 
     /// Stops (ChartError, Kind::Interrupted) when the caller asked for it.
     virtual void ThrowIfInterrupted();

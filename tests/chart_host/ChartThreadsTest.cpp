@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The chart library's C interface from several threads: hosts read one layout and make
 // placements on threads of their own at once, and a read on one thread stops at an
-// interrupt another thread asks for, the file keeping the strips read. `make test-tsan`
-// runs it under ThreadSanitizer.
+// interrupt another thread asks for, the file keeping the strips read; and what a host of
+// the interface hears of a calibration that fails its dirt check. `make test-tsan` runs it
+// under ThreadSanitizer.
 #include "q5chart.h"
 #include "q5sim_chart.h"
 #include "q5sim_world.h"
@@ -209,6 +210,48 @@ TEST_F(ChartThreadsTest, AReadStopsAtAnInterruptFromAnotherThreadKeepingItsStrip
         q5chart_read(reading, driver.get(), layout_.get(), placement.get(), out.c_str(), &settings),
         Q5CHART_OK)
         << q5chart_error_text(reading);
+}
+
+// A host of the C interface hears each calibration tried again after a failed dirt check,
+// and after the third failure a text that says what it means, the driver's call unchanged.
+TEST_F(ChartThreadsTest, AReadCalibratesAgainAfterAFailedDirtCheckAndSaysWhatItMeans) {
+    Print();
+    const std::vector<double> points = Points();
+    const Placement placement(
+        q5chart_placement_from_points(context_.get(), layout_.get(), points.data()));
+    ASSERT_NE(placement, nullptr) << q5chart_error_text(context_.get());
+    const Driver driver(q5chart_driver_load(context_.get(), Q5T_SIM_DRIVER));
+    ASSERT_NE(driver, nullptr) << q5chart_error_text(context_.get());
+    ASSERT_EQ(q5sim_set_tile_dirt(0, 0.3), 0);
+    std::vector<int> attempts; // of the calibrating events, in their order
+    Q5ChartReadSettings settings;
+    q5chart_read_settings_default(&settings);
+    settings.user = &attempts;
+    settings.progress = [](void* user, const Q5ChartProgress* event) {
+        if (event->kind == Q5CHART_PROGRESS_CALIBRATING) {
+            static_cast<std::vector<int>*>(user)->push_back(event->attempt);
+        }
+    };
+    const std::string out = (folder_ / "read.ti3").string();
+    EXPECT_EQ(q5chart_read(context_.get(), driver.get(), layout_.get(), placement.get(),
+                           out.c_str(), &settings),
+              Q5CHART_ERROR_TABLE);
+    EXPECT_EQ(attempts, (std::vector<int>{0, 1, 2}));
+    const std::string text = q5chart_error_text(context_.get());
+    EXPECT_EQ(text.rfind("Q5_Calibrate failed with code 3: White base is dirty. The white tile "
+                         "read differently at two places in 3 calibrations, the last time by ",
+                         0),
+              0u)
+        << text;
+    EXPECT_NE(text.find("clean the tile, or, if it is clean, the instrument scatters more than "
+                        "the threshold allows."),
+              std::string::npos)
+        << text;
+    const char* lastError = nullptr;
+    ASSERT_EQ(q5chart_error_call(context_.get(), nullptr, nullptr, &lastError, nullptr),
+              Q5CHART_OK);
+    EXPECT_STREQ(lastError, "White base is dirty.");
+    EXPECT_FALSE(fs::exists(out));
 }
 
 } // namespace

@@ -770,3 +770,70 @@ TEST_F(ChartCommandTest, APictureThatCannotBeWrittenStopsTheReadWithTheStripsKep
         (std::vector<bool>{true, false, false, false}));
     EXPECT_TRUE(std::filesystem::is_empty(picture));
 }
+
+// A failed dirt check is calibrated again twice, by q5t calibrate and by read-chart alike,
+// and after the third failure q5t says what it means; the instrument's calibrations count
+// the attempts. Any other failure of the calibration is not tried again.
+TEST_F(ChartCommandTest, AFailedDirtCheckIsCalibratedAgainTwiceThenExplained) {
+    LayChart(layoutPath_);
+    ASSERT_EQ(Teach().exitCode, 0);
+    q5sim_instruments_clear_calls();
+    ASSERT_EQ(RunWith({"calibrate"}).exitCode, 0);
+    // The instrument's own calibrations that one calibration on the table makes.
+    const int each = q5sim_instruments_calls("Q5_Calibrate");
+    ASSERT_GT(each, 0);
+    const auto [homeX, homeY] = Home();
+    const std::regex again("q5t: the dirt check failed \\(the white tile read [0-9.]+ dE apart at "
+                           "two places, more than 0\\.20 dE\\): calibrating again \\(2 of 3\\)\n");
+    const std::regex meaning(
+        "q5t: Q5_Calibrate failed with code 3: White base is dirty\\.\nq5t: the white tile read "
+        "differently at two places in 3 calibrations, the last time by ([0-9.]+) dE \\(table "
+        "property 5045\\), more than the threshold of 0\\.20 dE \\(property 5044\\) allows: "
+        "clean the tile, or, if it is clean, the instrument scatters more than the threshold "
+        "allows\n");
+    const std::vector<std::vector<std::string>> commands = {
+        {"calibrate"},
+        {"read-chart", "--layout", layoutPath_, "--placement", folder_.File("printed.placement"),
+         "--out", out_, "--force"}};
+    for (const std::vector<std::string>& command : commands) {
+        SCOPED_TRACE(command[0]);
+        // A smudge under the check's second reading, wiped when q5t says it calibrates again.
+        ASSERT_EQ(q5sim_set_tile_dirt_spot(0, homeX, homeY - 1.0, 0.5, 0.3), 0);
+        err_.When("calibrating again (2 of 3)", [] { q5sim_set_tile_dirt(0, 0.0); });
+        q5sim_instruments_clear_calls();
+        const Outcome once = RunWith(command);
+        EXPECT_EQ(once.exitCode, 0) << once.err;
+        EXPECT_TRUE(std::regex_search(once.err, again)) << once.err;
+        EXPECT_EQ(once.err.find("(3 of 3)"), std::string::npos) << once.err;
+        EXPECT_EQ(q5sim_instruments_calls("Q5_Calibrate"), 2 * each);
+
+        // Dirty at every try: three calibrations, then what the failure means.
+        ASSERT_EQ(q5sim_set_tile_dirt_spot(0, homeX, homeY - 1.0, 0.5, 0.3), 0);
+        q5sim_instruments_clear_calls();
+        const Outcome dirty = RunWith(command);
+        EXPECT_EQ(dirty.exitCode, 1);
+        EXPECT_NE(dirty.err.find("calibrating again (3 of 3)\n"), std::string::npos) << dirty.err;
+        std::smatch found;
+        ASSERT_TRUE(std::regex_search(dirty.err, found, meaning)) << dirty.err;
+        EXPECT_GT(std::stod(found[1].str()), 0.2);
+        EXPECT_EQ(q5sim_instruments_calls("Q5_Calibrate"), 3 * each);
+        ASSERT_EQ(q5sim_set_tile_dirt(0, 0.0), 0);
+    }
+
+    // A head that does not sit flat fails its placement check once, as it always did.
+    const int instrument = q5sim_instrument_in_head(0);
+    ASSERT_EQ(q5sim_instruments_set_placement_factor(instrument, 1.5), 0);
+    for (const std::vector<std::string>& command : commands) {
+        SCOPED_TRACE(command[0]);
+        q5sim_instruments_clear_calls();
+        const Outcome placed = RunWith(command);
+        EXPECT_EQ(placed.exitCode, 1);
+        EXPECT_NE(placed.err.find("q5t: Q5_Calibrate failed with code 3: Ostrel not placed "
+                                  "properly.\n"),
+                  std::string::npos)
+            << placed.err;
+        EXPECT_EQ(placed.err.find("calibrating again"), std::string::npos) << placed.err;
+        EXPECT_EQ(placed.err.find("the white tile read"), std::string::npos) << placed.err;
+        EXPECT_LE(q5sim_instruments_calls("Q5_Calibrate"), each);
+    }
+}

@@ -12,6 +12,7 @@
 #include "q5OptionGuard.h"
 #include "q5TableExceptions.h"
 #include "q5TableIds.h"
+#include "q5table.h"
 
 #include <cmath>
 
@@ -141,7 +142,7 @@ void q5Table::WhiteTileDirtCheck() {
     comManager_->GetMotors()->HoldPosition(false);
     properties_.SetProperty(Ids::DirtDeltaE, Property(static_cast<float>(deltaE)));
     if (properties_.GetProperty(Ids::DirtThreshold).AsFloat() < deltaE)
-        throw Q5CalibrationFailedException("White base is dirty.", Q5_HERE());
+        throw Q5CalibrationFailedException(Q5_MESSAGE_WHITE_BASE_DIRTY, Q5_HERE());
     Q5_CATCH()
 }
 

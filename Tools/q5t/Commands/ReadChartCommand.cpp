@@ -7,6 +7,7 @@
 #include "Charts/Files/PlacementFile.h"
 #include "Charts/Reading/ChartReader.h"
 #include "Charts/Reading/LayoutChartReader.h"
+#include "Charts/Reading/WhiteTileCalibration.h"
 #include "Failures/ChartFailure.h"
 #include "Failures/HostError.h"
 #include "Files/ResultFiles.h"
@@ -171,16 +172,14 @@ Command::Action PrepareRowsForm(const CommandLine& line) {
         TableSession& session = context.session;
         session.SetUnit(unit);
         Progress progress(context.console.err, context.console.terminal);
+        ChartProgress listener(progress, context.console.err);
         if (calibrate) {
-            progress.Show("calibrating on the white tile ...");
-            session.Calibrate();
-            progress.Done("calibrated");
+            Charts::WhiteTileCalibration(session).Run(listener);
         }
         CgatsHeader header;
         header.descriptor = "q5t read-chart";
         header.instrumentation = session.Instrumentation();
         // After every row the files hold every row read so far.
-        ChartProgress listener(progress, context.console.err);
         const std::vector<MeasuredPatch> patches = WithChartFailures([&] {
             return Charts::ChartReader(session, listener).Read(rows, [&](const auto& so) {
                 files.Write(header, so);
@@ -203,11 +202,11 @@ ReadChartCommand::ReadChartCommand()
              "it\n"
              "lies on the table, into a measurement file that profilers take (CTI3: device\n"
              "values, XYZ and CIELAB under D50, spectra in per cent, in the target's order).\n"
-             "Calibrates on the white tile first. After every strip the file holds every strip\n"
-             "read so far; a strip with another number of patches than the layout's is read\n"
-             "again, and where the layout or --reference has expected colours each strip is\n"
-             "compared with them. Ctrl-C (or SIGTERM) ends the read after the running scan,\n"
-             "keeping what was read.\n",
+             "Calibrates on the white tile first, twice again after a failed dirt check. After\n"
+             "every strip the file holds every strip read so far; a strip with another number\n"
+             "of patches than the layout's is read again, and where the layout or --reference\n"
+             "has expected colours each strip is compared with them. Ctrl-C (or SIGTERM) ends\n"
+             "the read after the running scan, keeping what was read.\n",
              {{"layout", 1, "FILE", "", "the chart layout (q5t layout)"},
               {"placement", 1, "FILE", "", "where the chart lies (q5t teach), or"},
               {"corners", 3, "X1,Y1 X2,Y2 X3,Y3", "",

@@ -37,6 +37,9 @@ std::string Ids() {
 
 std::vector<std::string> FailureHints::For(const CallError& error, Unit unit) {
     std::vector<std::string> hints;
+    if (!error.Meaning().empty()) {
+        hints.push_back(error.Meaning());
+    }
     if (InstrumentSdkUnavailable(error)) {
         hints.push_back(HostSystem::InstrumentSdkSearch());
     }

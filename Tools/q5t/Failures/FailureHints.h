@@ -9,8 +9,9 @@
 
 namespace Varneth::Tools::q5t {
 
-/// What a user can do about a failed call, told after the library's message: the table's
-/// travel after a position out of range, why a real table cannot be opened.
+/// What a user can do about a failed call, told after the library's message: what the
+/// failure means where the session could tell (a dirt check failed again and again), the
+/// table's travel after a position out of range, why a real table cannot be opened.
 class FailureHints {
 public:
     /// `usb` is where the table's USB devices are looked for.

@@ -47,6 +47,10 @@ public:
     /// The option key of a failed Q5_GetOption or Q5_SetOption; empty for other calls.
     const std::string& OptionKey() const { return optionKey_; }
     void SetOptionKey(const std::string& key) { optionKey_ = key; }
+    /// What the failure means and what to do about it, where the chart library's session
+    /// can tell more than the library's message (a clause); empty otherwise.
+    const std::string& Meaning() const { return meaning_; }
+    void SetMeaning(const std::string& meaning) { meaning_ = meaning; }
 
 private:
     std::string function_;
@@ -54,6 +58,7 @@ private:
     std::string lastError_;
     std::string extended_;
     std::string optionKey_;
+    std::string meaning_;
 };
 
 } // namespace Varneth::Tools::q5t

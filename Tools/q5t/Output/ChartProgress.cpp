@@ -11,6 +11,14 @@ void ChartProgress::Progress(const Charts::ReadEvent& event) {
         err_ << "q5t: " << event.text << "\n";
         break;
     case Kind::Calibrating:
+        if (event.attempt > 0) {
+            // A calibration tried again is told like a strip read again.
+            progress_.Clear();
+            err_ << "q5t: " << event.text << "\n" << std::flush;
+        } else {
+            progress_.Show(event.text);
+        }
+        break;
     case Kind::Reading:
         progress_.Show(event.text);
         break;

@@ -9,8 +9,9 @@
 
 namespace Varneth::Tools::q5t {
 
-/// What a read of a chart tells q5t's user: the progress line, and the failures and warnings
-/// of strips as lines of their own on the error output. It keeps which strips the
+/// What a read of a chart (or a calibration) tells q5t's user: the progress line, and the
+/// failures and warnings of strips and the calibrations tried again as lines of their own on
+/// the error output. It keeps which strips the
 /// measurement file holds, for the hint after a read that stops.
 class ChartProgress : public Charts::ReadListener {
 public:

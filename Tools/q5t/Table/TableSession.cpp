@@ -34,6 +34,7 @@ void TableSession::ThrowIfInterrupted() {
 void TableSession::Raise(const Charts::TableCall& call) {
     CallError error(call.function, call.code, call.lastError, call.extended);
     error.SetOptionKey(call.optionKey);
+    error.SetMeaning(call.meaning);
     throw error;
 }
 
