@@ -40,7 +40,7 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
             optionsEnded = true;
             continue;
         }
-        if (const OptionSpec* shortOption = GlobalOptions::FindAlias(arg)) {
+        if (const OptionDeclaration* shortOption = GlobalOptions::FindAlias(arg)) {
             line.Store(shortOption->name, {}, false);
             continue;
         }
@@ -62,11 +62,11 @@ std::size_t CommandLine::TakeOption(const std::vector<std::string>& args, std::s
         values.push_back(name.substr(equals + 1));
         name.erase(equals);
     }
-    const OptionSpec* known = CommandTable::AnyOption(name);
+    const OptionDeclaration* known = CommandTable::AnyOption(name);
     if (known == nullptr) {
         throw HostError("unknown option '--" + name + "' (see q5t --help)", ExitUsage);
     }
-    const OptionSpec& spec = *known;
+    const OptionDeclaration& spec = *known;
     if (inlineValue && spec.arity != 1) {
         throw HostError("the option '--" + name + "' takes " +
                             (spec.arity == 0
@@ -111,7 +111,7 @@ void CommandLine::AcceptFor(const class Command& command) {
 }
 
 std::string CommandLine::Value(const std::string& option) const {
-    const OptionSpec* declared = GlobalOptions::Find(option);
+    const OptionDeclaration* declared = GlobalOptions::Find(option);
     if (declared == nullptr && accepted_ != nullptr) {
         declared = accepted_->FindOption(option);
     }

@@ -23,15 +23,15 @@ using Varneth::Tools::q5t::GlobalOptions;
 using Varneth::Tools::q5t::HelpSection;
 using Varneth::Tools::q5t::HelpText;
 using Varneth::Tools::q5t::HostError;
-using Varneth::Tools::q5t::OptionSpec;
+using Varneth::Tools::q5t::OptionDeclaration;
 
 namespace {
 
 // Every option a command declares, by name.
-std::map<std::string, const OptionSpec*> Declared(const Command& command) {
-    std::map<std::string, const OptionSpec*> options;
+std::map<std::string, const OptionDeclaration*> Declared(const Command& command) {
+    std::map<std::string, const OptionDeclaration*> options;
     for (const HelpSection& section : command.Spec().help) {
-        for (const OptionSpec& option : section.options) {
+        for (const OptionDeclaration& option : section.options) {
             EXPECT_TRUE(options.emplace(option.name, &option).second)
                 << command.Name() << " declares --" << option.name << " twice";
         }
@@ -70,7 +70,7 @@ std::set<std::string> NamedInHelp(const std::string& help) {
 std::set<std::string> GlobalNames() {
     std::set<std::string> names;
     for (const HelpSection& section : GlobalOptions::Sections()) {
-        for (const OptionSpec& option : section.options) {
+        for (const OptionDeclaration& option : section.options) {
             if (!option.name.empty()) {
                 names.insert(option.name);
             }
@@ -86,7 +86,7 @@ TEST(CommandOptionsTest, EveryNameHasOneArityAndNoCommandRedeclaresAGlobalOne) {
         for (const auto& [name, option] : Declared(*command)) {
             SCOPED_TRACE(command->Name() + " --" + name);
             EXPECT_EQ(GlobalOptions::Find(name), nullptr);
-            const OptionSpec* parsed = CommandTable::AnyOption(name);
+            const OptionDeclaration* parsed = CommandTable::AnyOption(name);
             ASSERT_NE(parsed, nullptr);
             EXPECT_EQ(parsed->arity, option->arity);
             EXPECT_FALSE(option->repeatable);
@@ -117,7 +117,7 @@ TEST(CommandOptionsTest, TheHelpNamesWhatTheCommandTakesAndNothingElse) {
 
 TEST(CommandOptionsTest, AnOptionsLineComesFromItsDeclaration) {
     struct Case {
-        OptionSpec option;
+        OptionDeclaration option;
         std::string line;
     };
     const Case cases[] = {

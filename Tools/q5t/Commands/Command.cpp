@@ -11,9 +11,9 @@
 
 namespace Varneth::Tools::q5t {
 
-const OptionSpec* Command::FindOption(const std::string& name) const {
+const OptionDeclaration* Command::FindOption(const std::string& name) const {
     for (const HelpSection& section : spec_.help) {
-        for (const OptionSpec& option : section.options) {
+        for (const OptionDeclaration& option : section.options) {
             if (option.name == name) {
                 return &option;
             }

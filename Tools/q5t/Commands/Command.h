@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 #include "CommandLine.h"
-#include "Commands/OptionSpec.h"
+#include "Commands/OptionDeclaration.h"
 #include "Output/Console.h"
 #include "Table/TableSession.h"
 
@@ -33,7 +33,7 @@ struct CommandSpec {
     std::string usage;   ///< arguments and options after the name
     std::string summary; ///< one line for the overview
     /// The rest of its --help, with the lines of its options; every option it takes is in
-    /// one of the sections, also one the help does not list (OptionSpec::help empty).
+    /// one of the sections, also one the help does not list (OptionDeclaration::help empty).
     std::vector<HelpSection> help;
     /// Whether --device and --serial pick the table before the command runs; a command
     /// that goes through the tables itself says no.
@@ -56,7 +56,7 @@ public:
     const CommandSpec& Spec() const { return spec_; }
     const std::string& Name() const { return spec_.name; }
     /// Its own option of that name; null when it has none.
-    const OptionSpec* FindOption(const std::string& name) const;
+    const OptionDeclaration* FindOption(const std::string& name) const;
     /// Its --help between the usage line and the global options.
     std::string Details() const;
 

@@ -55,12 +55,12 @@ const Command* CommandTable::Find(const std::string& name) {
     return nullptr;
 }
 
-const OptionSpec* CommandTable::AnyOption(const std::string& name) {
-    if (const OptionSpec* global = GlobalOptions::Find(name)) {
+const OptionDeclaration* CommandTable::AnyOption(const std::string& name) {
+    if (const OptionDeclaration* global = GlobalOptions::Find(name)) {
         return global;
     }
     for (const Command* command : All()) {
-        if (const OptionSpec* option = command->FindOption(name)) {
+        if (const OptionDeclaration* option = command->FindOption(name)) {
             return option;
         }
     }

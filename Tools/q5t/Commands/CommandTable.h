@@ -16,7 +16,7 @@ public:
     /// The option of that name, global or of any command: how many values it takes, which
     /// the parser needs before it knows the command (options may stand before it). Every
     /// command that declares a name gives it the same arity. Null for none.
-    static const OptionSpec* AnyOption(const std::string& name);
+    static const OptionDeclaration* AnyOption(const std::string& name);
 };
 
 } // namespace Varneth::Tools::q5t

@@ -54,21 +54,22 @@ std::string GlobalOptions::Help() {
     return HelpText::Sections(Sections());
 }
 
-const OptionSpec* GlobalOptions::Find(const std::string& name) {
-    return FindWhere([&](const OptionSpec& option) { return option.name == name; }, name);
+const OptionDeclaration* GlobalOptions::Find(const std::string& name) {
+    return FindWhere([&](const OptionDeclaration& option) { return option.name == name; }, name);
 }
 
-const OptionSpec* GlobalOptions::FindAlias(const std::string& alias) {
-    return FindWhere([&](const OptionSpec& option) { return option.alias == alias; }, alias);
+const OptionDeclaration* GlobalOptions::FindAlias(const std::string& alias) {
+    return FindWhere([&](const OptionDeclaration& option) { return option.alias == alias; }, alias);
 }
 
-const OptionSpec* GlobalOptions::FindWhere(const std::function<bool(const OptionSpec&)>& wanted,
-                                           const std::string& spelled) {
+const OptionDeclaration*
+GlobalOptions::FindWhere(const std::function<bool(const OptionDeclaration&)>& wanted,
+                         const std::string& spelled) {
     if (spelled.empty()) {
         return nullptr;
     }
     for (const HelpSection& section : Sections()) {
-        for (const OptionSpec& option : section.options) {
+        for (const OptionDeclaration& option : section.options) {
             if (wanted(option)) {
                 return &option;
             }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-#include "Commands/OptionSpec.h"
+#include "Commands/OptionDeclaration.h"
 
 #include <functional>
 #include <string>
@@ -19,15 +19,16 @@ public:
     /// Their lines of the help, under every command's own.
     static std::string Help();
     /// The option of that name ("quiet") or short form ("-q"); null for none.
-    static const OptionSpec* Find(const std::string& name);
-    static const OptionSpec* FindAlias(const std::string& alias);
+    static const OptionDeclaration* Find(const std::string& name);
+    static const OptionDeclaration* FindAlias(const std::string& alias);
     /// What --json gives JSON output for, as its help line lists it.
     static const char* const JsonOutputs;
 
 private:
     // The first option `wanted` takes; none for an empty name (the "--" of the help).
-    static const OptionSpec* FindWhere(const std::function<bool(const OptionSpec&)>& wanted,
-                                       const std::string& spelled);
+    static const OptionDeclaration*
+    FindWhere(const std::function<bool(const OptionDeclaration&)>& wanted,
+              const std::string& spelled);
 };
 
 } // namespace Varneth::Tools::q5t

@@ -18,7 +18,7 @@ std::string WithDefault(std::string help, const std::string& fallback) {
 
 } // namespace
 
-std::string HelpText::Option(const OptionSpec& option) {
+std::string HelpText::Option(const OptionDeclaration& option) {
     if (option.help.empty()) {
         return "";
     }
@@ -51,7 +51,7 @@ std::string HelpText::Sections(const std::vector<HelpSection>& sections) {
     std::string text;
     for (const HelpSection& section : sections) {
         text += section.text;
-        for (const OptionSpec& option : section.options) {
+        for (const OptionDeclaration& option : section.options) {
             text += Option(option);
         }
     }

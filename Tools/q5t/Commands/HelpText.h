@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-#include "Commands/OptionSpec.h"
+#include "Commands/OptionDeclaration.h"
 
 #include <string>
 #include <vector>
@@ -17,7 +17,7 @@ public:
 
     /// "  --name METAVAR, -a  help\n" and the help's further lines; nothing for an option
     /// without help.
-    static std::string Option(const OptionSpec& option);
+    static std::string Option(const OptionDeclaration& option);
     /// Each section's text, then the lines of its options.
     static std::string Sections(const std::vector<HelpSection>& sections);
 };

@@ -6,19 +6,19 @@
 
 namespace Varneth::Tools::q5t {
 
-OptionSpec SharedOptions::UnitOption(const std::string& help) {
+OptionDeclaration SharedOptions::UnitOption(const std::string& help) {
     return {"unit", 1, "mm|in|table", "mm", help};
 }
 
-OptionSpec SharedOptions::CalibrateOption() {
+OptionDeclaration SharedOptions::CalibrateOption() {
     return {"calibrate", 0, "", "", "calibrate on the white tile first, in the same run"};
 }
 
-OptionSpec SharedOptions::CgatsOption(const std::string& stem) {
+OptionDeclaration SharedOptions::CgatsOption(const std::string& stem) {
     return {"cgats", 1, "FILE", "out/" + stem + ".cgats", "measurement file (default {default})"};
 }
 
-OptionSpec SharedOptions::PngOption(const std::string& stem) {
+OptionDeclaration SharedOptions::PngOption(const std::string& stem) {
     return {"png", 1, "FILE", "out/" + stem + ".png", "picture of the patches (default {default})"};
 }
 

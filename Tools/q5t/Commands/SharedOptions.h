@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-#include "Commands/OptionSpec.h"
+#include "Commands/OptionDeclaration.h"
 #include "Files/ResultFiles.h"
 #include "Table/TableSession.h"
 
@@ -15,13 +15,13 @@ class CommandLine;
 class SharedOptions {
 public:
     /// --unit mm|in|table, default mm, with the command's own help line.
-    static OptionSpec UnitOption(const std::string& help);
+    static OptionDeclaration UnitOption(const std::string& help);
     /// --calibrate: calibrate on the white tile first.
-    static OptionSpec CalibrateOption();
+    static OptionDeclaration CalibrateOption();
     /// --cgats FILE and --png FILE, the result files, by default out/STEM.cgats and
     /// out/STEM.png.
-    static OptionSpec CgatsOption(const std::string& stem);
-    static OptionSpec PngOption(const std::string& stem);
+    static OptionDeclaration CgatsOption(const std::string& stem);
+    static OptionDeclaration PngOption(const std::string& stem);
 
     /// The unit of --unit; throws HostError (ExitUsage) for an unknown one.
     static Unit ChosenUnit(const CommandLine& line);

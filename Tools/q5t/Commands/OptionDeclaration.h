@@ -9,9 +9,9 @@ namespace Varneth::Tools::q5t {
 /// One option as data: the command line parses it by its arity, the command reads its value
 /// or its default, and the help, the man page and the bash completion show it by its
 /// metavar and help.
-struct OptionSpec {
-    OptionSpec(std::string name, int arity, std::string metavar, std::string fallback,
-               std::string help, std::string alias = "", bool repeatable = false)
+struct OptionDeclaration {
+    OptionDeclaration(std::string name, int arity, std::string metavar, std::string fallback,
+                      std::string help, std::string alias = "", bool repeatable = false)
         : name(std::move(name)), arity(arity), metavar(std::move(metavar)),
           fallback(std::move(fallback)), help(std::move(help)), alias(std::move(alias)),
           repeatable(repeatable) {}
@@ -30,7 +30,7 @@ struct OptionSpec {
 /// A part of a help text: its prose, then the lines of its options.
 struct HelpSection {
     std::string text; ///< whole lines, each ending in "\n"; may be empty
-    std::vector<OptionSpec> options;
+    std::vector<OptionDeclaration> options;
 };
 
 } // namespace Varneth::Tools::q5t
