@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "Utilities/Files/FileLock.h"
+#include "../support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +18,8 @@ namespace {
 
 class FileLockTest : public testing::Test {
 protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("q5-lock-" +
-                   std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
-    fs::path folder_;
+    const TestFolder testFolder_{"q5-lock-"};
+    const fs::path folder_ = testFolder_.Path();
 };
 
 TEST_F(FileLockTest, OneHolderAtATimeAndNothingLeftAfter) {

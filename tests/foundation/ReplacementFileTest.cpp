@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "Utilities/Files/ReplacementFile.h"
+#include "../support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <system_error>
 #include <thread>
@@ -23,17 +23,6 @@ namespace {
 
 class ReplacementFileTest : public testing::Test {
 protected:
-    void SetUp() override {
-        // A folder of this run's own: another run of the suite may be under way beside it.
-        folder_ = fs::temp_directory_path() /
-                  ("q5-replacement-" +
-                   std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                   "-" + std::to_string(std::random_device{}()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
     static std::string Read(const fs::path& path) {
         std::ifstream in(path, std::ios::binary);
         std::ostringstream text;
@@ -51,7 +40,8 @@ protected:
         return names;
     }
 
-    fs::path folder_;
+    const TestFolder testFolder_{"q5-replacement-"};
+    const fs::path folder_ = testFolder_.Path();
 };
 
 TEST_F(ReplacementFileTest, ReplacesTheWholeFileAndLeavesNothingBeside) {
