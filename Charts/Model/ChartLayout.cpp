@@ -49,6 +49,14 @@ std::optional<DeviceSpace> DeviceSpace::FromColorRep(const std::string& colorRep
     return std::nullopt;
 }
 
+void ChartLayout::SetSheet(SheetPlace place) {
+    if (place.count < 1 || place.number < 1 || place.number > place.count) {
+        Refuse("sheet " + std::to_string(place.number) + " of " + std::to_string(place.count) +
+               " is no sheet of a chart");
+    }
+    sheet_ = place;
+}
+
 std::string ChartPatch::Location() const {
     return ChartLayout::StripName(strip) + std::to_string(index + 1);
 }

@@ -46,6 +46,13 @@ struct ChartPatch {
     std::string Location() const;
 };
 
+/// Which sheet of a chart a layout is: a chart too large for one sheet of its paper is laid
+/// over several, each its own layout (ChartLayout), numbered from 1.
+struct SheetPlace {
+    int number = 1; ///< from 1
+    int count = 1;  ///< the chart's sheets
+};
+
 /// Where everything lies on the sheet, in millimetres.
 struct ChartGeometry {
     double paperWidth = 0.0;
@@ -82,6 +89,13 @@ public:
     const std::string& Target() const { return target_; }
     /// The target's keywords for profilers, carried into the measurement file.
     const TargetKeywords& TargetKeywordValues() const { return targetKeywords_; }
+    /// Which sheet of its chart this layout is (1 of 1 for a chart on one sheet).
+    const SheetPlace& Sheet() const { return sheet_; }
+    int SheetNumber() const { return sheet_.number; }
+    int SheetCount() const { return sheet_.count; }
+    /// Makes this layout sheet `place.number` of `place.count`. Throws ChartError
+    /// (Kind::Geometry) for a number outside 1 to count.
+    void SetSheet(SheetPlace place);
 
     int Strips() const { return geometry_.strips; }
     int PatchesInStrip(int strip) const;
@@ -117,6 +131,7 @@ private:
     std::vector<ChartPatch> patches_;
     std::string target_;
     TargetKeywords targetKeywords_;
+    SheetPlace sheet_;
     std::vector<int> grid_; ///< index into patches_ of each place, strip by strip
 };
 
