@@ -791,10 +791,21 @@ TEST_F(ChartCommandTest, AFailedDirtCheckIsCalibratedAgainTwiceThenExplained) {
         "property 5045\\), more than the threshold of 0\\.20 dE \\(property 5044\\) allows: "
         "clean the tile, or, if it is clean, the instrument scatters more than the threshold "
         "allows\n");
+    // Strip A from just inside its first patch to just inside its last, for scan.
+    const ChartGeometry& g = layout_.Geometry();
+    const ChartPoint first = layout_.Centre(0, 0);
+    const ChartPoint last = layout_.Centre(0, g.stripPatches - 1);
+    Point start, end;
+    ASSERT_EQ(q5sim_chart_to_table(0, first.x - g.patchWidth / 4, first.y, &start.x, &start.y), 0);
+    ASSERT_EQ(q5sim_chart_to_table(0, last.x + g.patchWidth / 4, last.y, &end.x, &end.y), 0);
     const std::vector<std::vector<std::string>> commands = {
         {"calibrate"},
         {"read-chart", "--layout", layoutPath_, "--placement", folder_.File("printed.placement"),
-         "--out", out_, "--force"}};
+         "--out", out_, "--force"},
+        {"measure", "--calibrate"},
+        {"scan", "--calibrate", FormatFixed(start.x, 2), FormatFixed(start.y, 2),
+         FormatFixed(end.x, 2), FormatFixed(end.y, 2), "--cgats", folder_.File("strip.cgats"),
+         "--png", folder_.File("strip.png")}};
     for (const std::vector<std::string>& command : commands) {
         SCOPED_TRACE(command[0]);
         // A smudge under the check's second reading, wiped when q5t says it calibrates again.
@@ -836,4 +847,39 @@ TEST_F(ChartCommandTest, AFailedDirtCheckIsCalibratedAgainTwiceThenExplained) {
         EXPECT_EQ(placed.err.find("the white tile read"), std::string::npos) << placed.err;
         EXPECT_LE(q5sim_instruments_calls("Q5_Calibrate"), each);
     }
+}
+
+// q5t demo calibrates as q5t calibrate does: a failed dirt check twice again, then what it
+// means.
+TEST_F(ChartCommandTest, TheDemoCalibratesAgainAfterAFailedDirtCheck) {
+    const auto [homeX, homeY] = Home();
+    const std::vector<std::string> demo = {"demo", "--out", folder_.File("demo")};
+    q5sim_instruments_clear_calls();
+    ASSERT_EQ(RunWith(demo).exitCode, 0);
+    const int each = q5sim_instruments_calls("Q5_Calibrate");
+    ASSERT_GT(each, 0);
+
+    ASSERT_EQ(q5sim_set_tile_dirt_spot(0, homeX, homeY - 1.0, 0.5, 0.3), 0);
+    err_.When("calibrating again (2 of 3)", [] { q5sim_set_tile_dirt(0, 0.0); });
+    q5sim_instruments_clear_calls();
+    const Outcome once = RunWith(demo);
+    EXPECT_EQ(once.exitCode, 0) << once.err;
+    EXPECT_NE(once.out.find("  calibrate   on the white tile: done\n"), std::string::npos)
+        << once.out;
+    EXPECT_NE(once.err.find("q5t: the dirt check failed (the white tile read "), std::string::npos)
+        << once.err;
+    EXPECT_EQ(once.err.find("calibrating again (3 of 3)"), std::string::npos) << once.err;
+    EXPECT_EQ(q5sim_instruments_calls("Q5_Calibrate"), 2 * each);
+
+    ASSERT_EQ(q5sim_set_tile_dirt_spot(0, homeX, homeY - 1.0, 0.5, 0.3), 0);
+    q5sim_instruments_clear_calls();
+    const Outcome dirty = RunWith(demo);
+    EXPECT_EQ(dirty.exitCode, 1);
+    EXPECT_NE(dirty.err.find("calibrating again (3 of 3)\n"), std::string::npos) << dirty.err;
+    EXPECT_NE(dirty.err.find("q5t: the white tile read differently at two places in 3 "
+                             "calibrations, the last time by "),
+              std::string::npos)
+        << dirty.err;
+    EXPECT_EQ(dirty.out.find("  calibrate"), std::string::npos) << dirty.out;
+    EXPECT_EQ(q5sim_instruments_calls("Q5_Calibrate"), 3 * each);
 }

@@ -45,6 +45,9 @@ const std::vector<HelpSection>& GlobalOptions::Sections() {
               "SCALE times its size\n(default {default})"},
              {"sim-noise", 1, "DE[,SEED]", "",
               "the instrument's repeatability in CIELAB dE (0 to 1)"},
+             {"sim-real-time", 0, "", "",
+              "let simulated time pass for real while the command runs (to\nwatch the head, or "
+              "to try Ctrl-C by hand; not kept)"},
          }},
     };
     return sections;

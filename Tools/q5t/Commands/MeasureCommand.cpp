@@ -2,8 +2,10 @@
 #include "Commands/MeasureCommand.h"
 
 #include "Charts/Model/Colour.h"
+#include "Charts/Reading/WhiteTileCalibration.h"
 #include "Commands/SharedOptions.h"
 #include "Failures/HostError.h"
+#include "Output/ChartProgress.h"
 #include "Output/Json.h"
 #include "Output/Numbers.h"
 #include "Output/Progress.h"
@@ -206,10 +208,8 @@ Command::Action MeasureCommand::Prepare(const CommandLine& line) const {
         Point where = settings.at ? *settings.at : session.Position();
         Progress progress(context.console.err, context.console.terminal);
         if (settings.calibrate) {
-            progress.Show("calibrating on the white tile ...");
-            session.Home();
-            session.Calibrate();
-            progress.Done("calibrated");
+            ChartProgress listener(progress, context.console.err);
+            Charts::WhiteTileCalibration(session).Run(listener);
         }
         if (settings.at || settings.calibrate) {
             session.Move(where);

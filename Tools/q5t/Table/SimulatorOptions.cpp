@@ -57,6 +57,7 @@ SimulatorOptions SimulatorOptions::FromLine(const CommandLine& line) {
         const int seed = parts.size() == 2 ? ParseCount(parts[1], "--sim-noise: the seed", 0) : 1;
         options.noise_ = std::make_pair(repeatability, static_cast<uint64_t>(seed));
     }
+    options.realTime_ = line.Has("sim-real-time");
     if (line.Has("sim-chart")) {
         options.chart_ = WithChartFailures(
             [&] { return Charts::LayoutFile::Read(line.Value("sim-chart", "")); });
@@ -85,6 +86,9 @@ void SimulatorOptions::Apply(const HostLibrary& library) const {
     }
     if (noise_) {
         simulator.SetInstrumentNoise(noise_->first, noise_->second);
+    }
+    if (realTime_) {
+        simulator.SetRealTime(true);
     }
 }
 

@@ -21,6 +21,8 @@ using Charts::HostLibrary;
 ///   --sim-placement X,Y,DEGREES[,SCALE]   where it lies: its top-left corner at X,Y (table
 ///                                         millimetres), turned, a little scaled
 ///   --sim-noise DE[,SEED]                 the repeatability of the instrument in the head
+///   --sim-real-time                       simulated time passes for real while the command
+///                                         runs (never kept: each command asks for it)
 /// With Q5SIM_STATE the simulated table keeps what they set for the next commands, so that
 /// a placement given alone moves the chart laid by an earlier command (and is refused
 /// when no chart lies on the table).
@@ -30,7 +32,7 @@ public:
     /// that cannot be read.
     static SimulatorOptions FromLine(const CommandLine& line);
 
-    bool Any() const { return chart_ || placement_ || noise_; }
+    bool Any() const { return chart_ || placement_ || noise_ || realTime_; }
     /// Shapes the simulated world of `library`. Throws HostError when the library is not
     /// the simulated-table build or the table refuses what was asked.
     void Apply(const HostLibrary& library) const;
@@ -39,6 +41,7 @@ private:
     std::optional<ChartLayout> chart_;
     std::optional<std::array<double, 4>> placement_; ///< x, y, degrees, scale
     std::optional<std::pair<double, uint64_t>> noise_;
+    bool realTime_ = false;
 };
 
 } // namespace Varneth::Tools::q5t
