@@ -11,6 +11,57 @@
 
 using namespace Varneth::Charts;
 
+namespace {
+
+// A target of `count` random patches of the space, seeded, with the colours the planner
+// would guess for them given as the expected ones (so that a test checks with the colours
+// the ordering used), and some paper whites among them as target generators add.
+Target RandomTarget(const std::string& colorRep, int count, unsigned seed) {
+    const DeviceSpace space = *DeviceSpace::FromColorRep(colorRep);
+    GenericDeviceColour generic;
+    Target target;
+    target.path = "/somewhere/random-" + colorRep + ".ti1";
+    target.space = space;
+    target.keywords = {{"TOTAL_INK_LIMIT", "300.0"}};
+    std::mt19937 random(seed);
+    for (int i = 0; i < count; ++i) {
+        TargetPatch patch;
+        patch.id = std::to_string(i + 1);
+        for (std::size_t c = 0; c < space.Channels(); ++c) {
+            patch.device.push_back(i % 50 == 0 ? (space.kind == DeviceSpace::Kind::Rgb ? 100 : 0)
+                                               : double(random() % 101));
+        }
+        patch.expected = generic.Lab(space, patch.device);
+        target.patches.push_back(patch);
+    }
+    return target;
+}
+
+// The smallest CIEDE2000 between neighbours of the sheet, along its strips and across to
+// the strip before, from the patches' expected colours (the spacers' guessed).
+double SmallestNeighbourDifference(const ChartLayout& sheet) {
+    GenericDeviceColour generic;
+    const auto colourAt = [&](int strip, int index) {
+        const ChartPatch& patch = sheet.At(strip, index);
+        return patch.expected ? *patch.expected : generic.Lab(sheet.Space(), patch.device);
+    };
+    double smallest = 1e9;
+    for (int strip = 0; strip < sheet.Strips(); ++strip) {
+        for (int index = 0; index < sheet.PatchesInStrip(strip); ++index) {
+            const Colour here = colourAt(strip, index);
+            if (index > 0) {
+                smallest = std::min(smallest, DeltaE00(here, colourAt(strip, index - 1)));
+            }
+            if (strip > 0) {
+                smallest = std::min(smallest, DeltaE00(here, colourAt(strip - 1, index)));
+            }
+        }
+    }
+    return smallest;
+}
+
+} // namespace
+
 TEST(ChartPlannerTest, PapersAreNamedInAnyCaseAsTheStyleTableNamesThem) {
     struct Case {
         const char* text;
@@ -81,22 +132,7 @@ TEST(ChartPlannerTest, TenThousandPatchesEachOnceWithTheirNeighboursApart) {
     }
     // Every neighbour, along the strip and across to the strip before, at least the
     // minimum apart, and the report's smallest difference the smallest there is.
-    const auto colourAt = [&](int strip, int index) {
-        const ChartPatch& patch = layout.At(strip, index);
-        return patch.expected ? *patch.expected : generic.Lab(rgb, patch.device);
-    };
-    double smallest = 1e9;
-    for (int strip = 0; strip < layout.Strips(); ++strip) {
-        for (int index = 0; index < layout.PatchesInStrip(strip); ++index) {
-            const Colour here = colourAt(strip, index);
-            if (index > 0) {
-                smallest = std::min(smallest, DeltaE00(here, colourAt(strip, index - 1)));
-            }
-            if (strip > 0) {
-                smallest = std::min(smallest, DeltaE00(here, colourAt(strip - 1, index)));
-            }
-        }
-    }
+    const double smallest = SmallestNeighbourDifference(layout);
     EXPECT_GE(smallest, settings.minimumDifference);
     EXPECT_DOUBLE_EQ(smallest, report.smallestDifference);
     // The progress rises to all of the patches.
@@ -198,57 +234,6 @@ TEST(ChartPlannerTest, ASpacerGoesInOnlyWhereNoWaitingPatchFits) {
         EXPECT_EQ(fallbacks > 0, report.smallestDifference < settings.minimumDifference);
     }
 }
-
-namespace {
-
-// A target of `count` random patches of the space, seeded, with the colours the planner
-// would guess for them given as the expected ones (so that a test checks with the colours
-// the ordering used), and some paper whites among them as target generators add.
-Target RandomTarget(const std::string& colorRep, int count, unsigned seed) {
-    const DeviceSpace space = *DeviceSpace::FromColorRep(colorRep);
-    GenericDeviceColour generic;
-    Target target;
-    target.path = "/somewhere/random-" + colorRep + ".ti1";
-    target.space = space;
-    target.keywords = {{"TOTAL_INK_LIMIT", "300.0"}};
-    std::mt19937 random(seed);
-    for (int i = 0; i < count; ++i) {
-        TargetPatch patch;
-        patch.id = std::to_string(i + 1);
-        for (std::size_t c = 0; c < space.Channels(); ++c) {
-            patch.device.push_back(i % 50 == 0 ? (space.kind == DeviceSpace::Kind::Rgb ? 100 : 0)
-                                               : double(random() % 101));
-        }
-        patch.expected = generic.Lab(space, patch.device);
-        target.patches.push_back(patch);
-    }
-    return target;
-}
-
-// The smallest CIEDE2000 between neighbours of the sheet, along its strips and across to
-// the strip before, from the patches' expected colours (the spacers' guessed).
-double SmallestNeighbourDifference(const ChartLayout& sheet) {
-    GenericDeviceColour generic;
-    const auto colourAt = [&](int strip, int index) {
-        const ChartPatch& patch = sheet.At(strip, index);
-        return patch.expected ? *patch.expected : generic.Lab(sheet.Space(), patch.device);
-    };
-    double smallest = 1e9;
-    for (int strip = 0; strip < sheet.Strips(); ++strip) {
-        for (int index = 0; index < sheet.PatchesInStrip(strip); ++index) {
-            const Colour here = colourAt(strip, index);
-            if (index > 0) {
-                smallest = std::min(smallest, DeltaE00(here, colourAt(strip, index - 1)));
-            }
-            if (strip > 0) {
-                smallest = std::min(smallest, DeltaE00(here, colourAt(strip - 1, index)));
-            }
-        }
-    }
-    return smallest;
-}
-
-} // namespace
 
 TEST(ChartPlannerTest, ALargeTargetIsLaidEvenlyOverTheSheetsItNeeds) {
     struct Case {
