@@ -56,7 +56,24 @@ _PROTOTYPES = {
     "q5sim_chart_error": (ctypes.c_char_p, ()),
     "q5sim_printed_chart_on_table": (ctypes.c_int, (ctypes.c_int,)),
     "q5sim_chart_to_table": (ctypes.c_int, (ctypes.c_int, _D, _D, _DP, _DP)),
+    "q5sim_print_sheet": (
+        ctypes.c_int,
+        (ctypes.c_int, ctypes.c_int, ctypes.c_int, _D, _D, _D, _D, ctypes.c_int, _DP,
+         ctypes.c_int, _DP),
+    ),
+    "q5sim_place_sheet": (ctypes.c_int, (ctypes.c_int, ctypes.c_int, _D, _D, _D, _D)),
+    "q5sim_remove_sheet": (ctypes.c_int, (ctypes.c_int, ctypes.c_int)),
+    "q5sim_printed_sheets": (
+        ctypes.c_int, (ctypes.c_int, ctypes.POINTER(ctypes.c_int), ctypes.c_int)
+    ),
+    "q5sim_sheet_on_table": (ctypes.c_int, (ctypes.c_int, ctypes.c_int)),
+    "q5sim_sheet_to_table": (ctypes.c_int, (ctypes.c_int, ctypes.c_int, _D, _D, _DP, _DP)),
 }
+
+
+def _named(sheet: Optional[int]) -> str:
+    """How a refusal names what it refuses: "the chart", or "sheet 2"."""
+    return "the chart" if sheet is None else "sheet %d" % sheet
 
 
 def simulator_path(table_library: str) -> str:
@@ -157,20 +174,24 @@ class Simulator:
         self._call("q5sim_move_head_by_hand", table, float(x), float(y))
 
     def print_chart(self, layout: "Layout", x: float = 100.0, y: float = 100.0,
-                    degrees: float = 0.0, scale: float = 1.0, table: int = 0) -> None:
+                    degrees: float = 0.0, scale: float = 1.0, table: int = 0,
+                    sheet: Optional[int] = None) -> None:
         """Prints the chart of a :class:`~q5table.chart.Layout` on the simulated printer, as
         ``q5t --sim-chart`` does, and lays the sheet with its top-left corner at (x, y) mm,
-        turned by `degrees` and scaled by `scale`. The chart of rows gives way to it.
+        turned by `degrees` and scaled by `scale`. The chart of rows gives way to it. Every
+        earlier sheet is taken away; with `sheet` (1 to 99) the layout is printed as the
+        table's sheet of that number instead, taking only an earlier sheet of that number
+        away, so that several sheets lie side by side (never one over another).
 
         Raises:
             ValueError: the printer cannot print it, or the sheet cannot lie there (the
                 simulator's reason).
         """
-        sheet = layout.sheet
-        space = int(self._call_quiet("q5sim_printer_space", sheet.color_rep.encode("ascii")))
+        described = layout.sheet
+        space = int(self._call_quiet("q5sim_printer_space", described.color_rep.encode("ascii")))
         channels = int(self._call_quiet("q5sim_printer_channels", space))
         if space < 0 or channels < 0:
-            raise ValueError("the simulated printer cannot print %s" % sheet.color_rep)
+            raise ValueError("the simulated printer cannot print %s" % described.color_rep)
         values: List[float] = []
         for patch in layout.patches:
             values += [patch.x, patch.y] + list((patch.values + (0.0,) * 4)[:channels])
@@ -180,36 +201,72 @@ class Simulator:
                 marks += [mark.x, mark.y, mark.size, mark.line]
         patches = (_D * len(values))(*values)
         crosses = (_D * max(1, len(marks)))(*marks)
-        if self._call_quiet("q5sim_print_chart", table, space, sheet.paper_width,
-                            sheet.paper_height, sheet.patch_width, sheet.patch_height,
-                            len(layout.patches), patches, len(marks) // 4, crosses) != 0:
-            raise ValueError("the simulated printer cannot print the chart: %s"
-                             % self._chart_error())
-        self.place_chart(x, y, degrees, scale, table)
+        arguments = (space, described.paper_width, described.paper_height,
+                     described.patch_width, described.patch_height, len(layout.patches),
+                     patches, len(marks) // 4, crosses)
+        if sheet is None:
+            printed = self._call_quiet("q5sim_print_chart", table, *arguments)
+        else:
+            printed = self._call_quiet("q5sim_print_sheet", table, int(sheet), *arguments)
+        if printed != 0:
+            raise ValueError("the simulated printer cannot print %s: %s"
+                             % (_named(sheet), self._chart_error()))
+        self.place_chart(x, y, degrees, scale, table, sheet)
 
     def place_chart(self, x: float, y: float, degrees: float = 0.0, scale: float = 1.0,
-                    table: int = 0) -> None:
-        """Lays the printed sheet elsewhere: its top-left corner at (x, y) mm."""
-        if self._call_quiet("q5sim_place_chart", table, float(x), float(y), float(degrees),
-                            float(scale)) != 0:
-            raise ValueError("the chart cannot lie on the simulated table at %.2f,%.2f turned "
-                             "by %.2f degrees: %s" % (x, y, degrees, self._chart_error()))
+                    table: int = 0, sheet: Optional[int] = None) -> None:
+        """Lays the printed sheet elsewhere: its top-left corner at (x, y) mm. With `sheet`,
+        that sheet of the table's (refused where it would overlap another)."""
+        if sheet is None:
+            placed = self._call_quiet("q5sim_place_chart", table, float(x), float(y),
+                                      float(degrees), float(scale))
+        else:
+            placed = self._call_quiet("q5sim_place_sheet", table, int(sheet), float(x),
+                                      float(y), float(degrees), float(scale))
+        if placed != 0:
+            raise ValueError("%s cannot lie on the simulated table at %.2f,%.2f turned "
+                             "by %.2f degrees: %s"
+                             % (_named(sheet), x, y, degrees, self._chart_error()))
 
-    def chart_to_table(self, x: float, y: float, table: int = 0) -> Tuple[float, float]:
+    def sheets(self, table: int = 0) -> List[int]:
+        """The numbers of the printed sheets (on the table or not), in order."""
+        count = int(self._call("q5sim_printed_sheets", table, None, 0))
+        numbers = (ctypes.c_int * max(1, count))()
+        self._call("q5sim_printed_sheets", table, numbers, count)
+        return list(numbers)[:count]
+
+    def sheet_on_table(self, sheet: int, table: int = 0) -> bool:
+        """Whether sheet `sheet` lies on the table."""
+        return int(self._call("q5sim_sheet_on_table", table, int(sheet))) == 1
+
+    def remove_sheet(self, sheet: int, table: int = 0) -> None:
+        """Takes sheet `sheet` off the table and away."""
+        self._call("q5sim_remove_sheet", table, int(sheet))
+
+    def chart_to_table(self, x: float, y: float, table: int = 0,
+                       sheet: Optional[int] = None) -> Tuple[float, float]:
         """Where a point of the printed sheet (mm from its top-left corner) lies on the
-        table."""
+        table; with `sheet`, of that sheet."""
         tx, ty = _D(), _D()
-        self._call("q5sim_chart_to_table", table, float(x), float(y), ctypes.byref(tx),
-                   ctypes.byref(ty))
+        if sheet is None:
+            self._call("q5sim_chart_to_table", table, float(x), float(y), ctypes.byref(tx),
+                       ctypes.byref(ty))
+        else:
+            self._call("q5sim_sheet_to_table", table, int(sheet), float(x), float(y),
+                       ctypes.byref(tx), ctypes.byref(ty))
         return tx.value, ty.value
 
-    def teaching_points(self, layout: "Layout", table: int = 0) -> List[Tuple[float, float]]:
+    def teaching_points(self, layout: "Layout", table: int = 0,
+                        sheet: Optional[int] = None) -> List[Tuple[float, float]]:
         """Where the layout's teaching patches lie on the table, the points a user would
         teach (``q5t teach --from-simulator``): for :meth:`Placement.from_points
-        <q5table.chart.Placement.from_points>`."""
-        if self._call_quiet("q5sim_printed_chart_on_table", table) != 1:
+        <q5table.chart.Placement.from_points>`. With `sheet`, on that sheet of the table."""
+        if sheet is None and self._call_quiet("q5sim_printed_chart_on_table", table) != 1:
             raise ValueError("no printed chart lies on the simulated table (print_chart)")
-        return [self.chart_to_table(p.x, p.y, table) for p in layout.teaching_patches]
+        if sheet is not None and self._call_quiet("q5sim_sheet_on_table", table, sheet) != 1:
+            raise ValueError("sheet %d does not lie on the simulated table (print_chart)"
+                             % sheet)
+        return [self.chart_to_table(p.x, p.y, table, sheet) for p in layout.teaching_patches]
 
     def _chart_error(self) -> str:
         text = self._call_quiet("q5sim_chart_error")

@@ -84,6 +84,36 @@ def printed(table, world, chart_library, tmp_path, monkeypatch):
     return Printed(world)
 
 
+def test_sheets_lie_side_by_side_and_each_is_read_where_it_lies(table, world, chart_library,
+                                                               tmp_path, monkeypatch):
+    monkeypatch.chdir(tmp_path)
+    write_target("target.ti1", 40)
+    layout = chart.layout("target.ti1", "chart.cgats", **LAYOUT_SETTINGS)
+    # The same chart twice, as sheets 1 and 2 of the table, A5 beside A5.
+    world.print_chart(layout, 40.0, 30.0, 0.0, sheet=1)
+    world.print_chart(layout, 300.0, 30.0, 0.0, sheet=2)
+    assert world.sheets() == [1, 2] and world.sheet_on_table(1) and world.sheet_on_table(2)
+    with pytest.raises(ValueError, match=r"^sheet 2 cannot lie on the simulated table at "
+                       r"200\.00,30\.00 turned by 0\.00 degrees: the paper would overlap "
+                       r"sheet 1$"):
+        world.place_chart(200.0, 30.0, sheet=2)
+    first = world.teaching_points(layout, sheet=1)
+    second = world.teaching_points(layout, sheet=2)
+    assert first == world.teaching_points(layout), "the sheet is sheet 1"
+    for a, b in zip(first, second):
+        assert b == pytest.approx((a[0] + 260.0, a[1]))
+    # Sheet 2 read where it was taught.
+    chart.read(table, layout, Placement.from_points(layout, second), "second.ti3")
+    assert _keyword("second.ti3", "STRIPS_READ") == "3 of 3"
+    world.remove_sheet(1)
+    assert world.sheets() == [2]
+    with pytest.raises(ValueError, match="^sheet 1 does not lie on the simulated table"):
+        world.teaching_points(layout, sheet=1)
+    # Printing without a sheet number takes every sheet away.
+    world.print_chart(layout, *PLACED)
+    assert world.sheets() == [1]
+
+
 def test_python_and_q5t_write_the_same_files_of_the_same_chart(table, world, chart_library,
                                                               tmp_path, monkeypatch):
     theirs, ours = tmp_path / "q5t", tmp_path / "python"
