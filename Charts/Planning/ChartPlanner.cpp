@@ -295,14 +295,25 @@ ChartSheets ChartPlanner::PlanSheets(const Target& target, const Settings& setti
     // overflow.
     const int fewest = std::max(1, static_cast<int>((total + places - 1) / places));
     const int most = settings.sheets > 0 ? settings.sheets : ChartStyle::MostSheets;
+    // A layout over one sheet more starts the ordering again: the progress told stays at the
+    // most placed until the new one gets past it.
+    Settings told = settings;
+    std::size_t highest = 0;
+    if (settings.progress) {
+        told.progress = [&settings, &highest](std::size_t placed, std::size_t patches) {
+            if (placed >= highest) {
+                highest = placed;
+                settings.progress(placed, patches);
+            }
+        };
+    }
     for (int count = fewest; count <= most; ++count) {
         std::vector<SheetOrder> sheets;
         std::size_t placed = 0;
         bool fits = true;
         for (std::vector<int>& patches : Dealt(colours, count)) {
             const std::size_t sheetPatches = patches.size();
-            sheets.push_back(
-                OrderSheet(colours, std::move(patches), room, settings, placed, total));
+            sheets.push_back(OrderSheet(colours, std::move(patches), room, told, placed, total));
             placed += sheetPatches;
             if (sheets.back().Strips(room) > room.strips) {
                 fits = false;

@@ -295,6 +295,39 @@ TEST(ChartPlannerTest, ALargeTargetIsLaidEvenlyOverTheSheetsItNeeds) {
     }
 }
 
+TEST(ChartPlannerTest, OneSheetMoreWhereTheSpacersMakeASheetOverflow) {
+    // 375 patches, as many as A4 holds, most of them white: one sheet would need a spacer
+    // between every two whites.
+    Target target = RandomTarget("RGB", 375, 9u);
+    GenericDeviceColour generic;
+    for (int i = 0; i < 300; ++i) {
+        target.patches[i].device = {100, 100, 100};
+        target.patches[i].expected = generic.Lab(target.space, target.patches[i].device);
+    }
+    ChartPlanner::Settings settings;
+    std::vector<std::size_t> told;
+    settings.progress = [&](std::size_t placed, std::size_t) { told.push_back(placed); };
+    ChartPlanner::Report report;
+    const ChartSheets chart = ChartPlanner::PlanSheets(target, settings, report);
+    ASSERT_EQ(chart.Count(), 2);
+    EXPECT_GT(chart.Spacers(), 0);
+    for (const ChartLayout& sheet : chart.Sheets()) {
+        EXPECT_LE(sheet.Strips(), 15);
+    }
+    // The second try's progress goes on from the first's instead of starting again.
+    ASSERT_FALSE(told.empty());
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_EQ(told.back(), 375u);
+    // Kept to one sheet, it is refused with its spacers counted.
+    settings.sheets = 1;
+    try {
+        ChartPlanner::PlanSheets(target, settings, report);
+        ADD_FAILURE() << "laid out on one sheet";
+    } catch (const ChartError& error) {
+        EXPECT_EQ(std::string(error.what()).rfind("375 patches and ", 0), 0u) << error.what();
+    }
+}
+
 TEST(ChartPlannerTest, ATargetOnOneSheetIsLaidAsBeforeAndSheetsAreLimited) {
     // One that fits: the chart of one sheet is the one-sheet plan.
     const Target small = RandomTarget("RGB", 300, 5u);
