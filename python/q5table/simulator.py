@@ -179,9 +179,10 @@ class Simulator:
         """Prints the chart of a :class:`~q5table.chart.Layout` on the simulated printer, as
         ``q5t --sim-chart`` does, and lays the sheet with its top-left corner at (x, y) mm,
         turned by `degrees` and scaled by `scale`. The chart of rows gives way to it. Every
-        earlier sheet is taken away; with `sheet` (1 to 99) the layout is printed as the
-        table's sheet of that number instead, taking only an earlier sheet of that number
-        away, so that several sheets lie side by side (never one over another).
+        earlier sheet is taken away, and the layout's sheet k of a chart over several becomes
+        the table's sheet k; with `sheet` (1 to 99) the layout is printed as the table's sheet
+        of that number instead, taking only an earlier sheet of that number away, so that
+        several sheets lie side by side (never one over another).
 
         Raises:
             ValueError: the printer cannot print it, or the sheet cannot lie there (the
@@ -204,10 +205,15 @@ class Simulator:
         arguments = (space, described.paper_width, described.paper_height,
                      described.patch_width, described.patch_height, len(layout.patches),
                      patches, len(marks) // 4, crosses)
-        if sheet is None:
+        if sheet is None and layout.sheet_number == 1:
             printed = self._call_quiet("q5sim_print_chart", table, *arguments)
         else:
-            printed = self._call_quiet("q5sim_print_sheet", table, int(sheet), *arguments)
+            # Sheet k of a chart over several is the table's sheet k, as q5t lays it.
+            number = layout.sheet_number if sheet is None else int(sheet)
+            if sheet is None:
+                for earlier in self.sheets(table):
+                    self.remove_sheet(earlier, table)
+            printed = self._call_quiet("q5sim_print_sheet", table, number, *arguments)
         if printed != 0:
             raise ValueError("the simulated printer cannot print %s: %s"
                              % (_named(sheet), self._chart_error()))

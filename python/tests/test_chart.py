@@ -112,6 +112,13 @@ def test_sheets_lie_side_by_side_and_each_is_read_where_it_lies(table, world, ch
     # Printing without a sheet number takes every sheet away.
     world.print_chart(layout, *PLACED)
     assert world.sheets() == [1]
+    # Sheet k of a chart over several is the table's sheet k.
+    write_target("large.ti1", 400)
+    large = chart.layout("large.ti1", "large.cgats", sheets=0, **LAYOUT_SETTINGS).sheets
+    world.print_chart(large[1], 40.0, 30.0, 0.0)
+    assert world.sheets() == [2]
+    world.print_chart(large[0], 300.0, 30.0, 0.0, sheet=1)
+    assert world.sheets() == [1, 2]
 
 
 def test_python_and_q5t_write_the_same_files_of_the_same_chart(table, world, chart_library,
