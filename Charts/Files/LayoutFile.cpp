@@ -65,6 +65,9 @@ void LayoutFile::Write(const std::string& path, const ChartLayout& layout) {
         document.SetKeyword("TARGET", layout.Target());
     }
     document.SetKeyword("COLOR_REP", layout.Space().colorRep);
+    for (const auto& [keyword, value] : layout.OrderKeywords()) {
+        document.SetKeyword(keyword, value);
+    }
     // For the measurement file: a layout is all that reading takes.
     for (const auto& [keyword, value] : layout.TargetKeywordValues()) {
         document.SetKeyword(keyword, value);
@@ -219,10 +222,17 @@ ChartLayout LayoutFile::Read(const std::string& path) {
     }
 
     TargetKeywords targetKeywords = TargetFile::KeywordsForProfilers(document);
+    TargetKeywords orderKeywords;
+    for (const char* keyword : OrderKeywords) {
+        if (const std::optional<std::string> value = document.Keyword(keyword)) {
+            orderKeywords.emplace_back(keyword, *value);
+        }
+    }
     try {
         ChartLayout layout(*space, g, std::move(patches),
                            document.Keyword("TARGET").value_or(std::string()),
                            std::move(targetKeywords));
+        layout.SetOrderKeywords(std::move(orderKeywords));
         const ChartPoint last = reader.Point("LAST_PATCH");
         const ChartPoint derived = layout.LastCentre();
         if (std::fabs(last.x - derived.x) > 0.01 || std::fabs(last.y - derived.y) > 0.01) {

@@ -87,8 +87,9 @@ ChartLayout ChartPlanner::Plan(const Target& target, const Settings& settings, R
     for (const std::vector<double>& values : spacerValues) {
         spacerColours.push_back(generic.Lab(target.space, values));
     }
-    const PatchOrdering::Result order = PatchOrdering::Order(
-        colours, spacerColours, stripPatches, settings.minimumDifference, settings.progress);
+    const PatchOrdering::Result order =
+        PatchOrdering::Order(colours, spacerColours, stripPatches, settings.minimumDifference,
+                             settings.spread, settings.progress);
     report.smallestDifference = order.smallestDifference;
 
     const int places = static_cast<int>(order.places.size());
@@ -158,8 +159,12 @@ ChartLayout ChartPlanner::Plan(const Target& target, const Settings& settings, R
         } while (ids.count(spacer.id) > 0);
         patches.push_back(spacer);
     }
-    return ChartLayout(target.space, g, std::move(patches),
+    ChartLayout layout(target.space, g, std::move(patches),
                        std::filesystem::path(target.path).filename().string(), target.keywords);
+    layout.SetOrderKeywords({{"ORDER_METHOD", settings.spread.Method()},
+                             {"ORDER_SEED", std::to_string(settings.spread.seed)},
+                             {"ORDER_COLOURS", report.fromExpected ? "target" : "generic"}});
+    return layout;
 }
 
 } // namespace Varneth::Charts

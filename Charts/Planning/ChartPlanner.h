@@ -33,6 +33,8 @@ public:
         double patchHeight = ChartStyle::DefaultPatch; ///< across the strips
         /// CIEDE2000 between neighbours
         double minimumDifference = ChartStyle::DefaultDifference;
+        /// How the patches are spread over the sheet (by lightness, shuffled by seed 1).
+        PatchOrdering::Spread spread;
         /// Told now and then how many of the target's patches have been placed, for a
         /// large target's progress (none by default).
         PatchOrdering::Progress progress;

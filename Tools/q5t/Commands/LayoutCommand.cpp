@@ -6,9 +6,11 @@
 #include "Charts/Files/TargetFile.h"
 #include "Charts/Pictures/ChartPicture.h"
 #include "Charts/Planning/ChartPlanner.h"
+#include "Charts/Planning/SheetLimits.h"
 #include "Failures/ChartFailure.h"
 #include "Failures/HostError.h"
 #include "Output/Numbers.h"
+#include "Output/Progress.h"
 #include "System/InterruptSignals.h"
 
 #include <filesystem>
@@ -67,6 +69,18 @@ Settings ChosenSettings(const CommandLine& line) {
                             ExitUsage);
         }
     }
+    if (line.Has("seed")) {
+        settings.plan.spread.seed =
+            static_cast<std::uint32_t>(ParseCount(line.Value("seed", ""), "--seed", 0));
+    }
+    if (!line.Has("force")) {
+        try {
+            Charts::SheetLimits::Check(settings.plan);
+        } catch (const Charts::ChartError& error) {
+            throw HostError(std::string(error.what()) + " (--force lays it out all the same)",
+                            ExitUsage);
+        }
+    }
     settings.picture.dpi =
         ParseCount(line.Value("dpi"), "--dpi", static_cast<int>(ChartStyle::LowestDpi));
     settings.picture.depth = ParseCount(line.Value("depth"), "--depth", 8);
@@ -85,9 +99,17 @@ Settings ChosenSettings(const CommandLine& line) {
 // Lays the target out and writes the layout and its picture.
 void Lay(const Settings& settings, Console& console) {
     ChartPlanner::Report report;
+    // A long layout tells how far it has got (every 1 024 patches), on a terminal only.
+    Progress progress(console.err, console.terminal);
+    ChartPlanner::Settings plan = settings.plan;
+    plan.progress = [&progress](std::size_t placed, std::size_t patches) {
+        progress.Show("laying out: " + std::to_string(placed) + " of " +
+                      CountOf(patches, "patch", "patches") + " placed");
+    };
     const ChartLayout layout = WithChartFailures([&] {
-        return ChartPlanner::Plan(Charts::TargetFile::Read(settings.target), settings.plan, report);
+        return ChartPlanner::Plan(Charts::TargetFile::Read(settings.target), plan, report);
     });
+    progress.Clear();
     const std::string layoutPath = settings.name + ".cgats";
     const std::string picturePath = settings.name + ChartPicture::Extension(layout.Space());
     RefuseToOverwrite(layoutPath, "layout", settings.target, "target", "NAME with --out");
@@ -131,7 +153,8 @@ void Lay(const Settings& settings, Console& console) {
 LayoutCommand::LayoutCommand()
     : Command(
           {"layout",
-           "TARGET [--out NAME] [--paper P] [--patch WxH] [--min-de DE] [--dpi N] [--depth 8|16]",
+           "TARGET [--out NAME] [--paper P] [--patch WxH] [--min-de DE] [--seed N] "
+           "[--reference FILE] [--force] [--dpi N] [--depth 8|16]",
            "lay a target's patches out on a printable chart",
            {{"Lays the patches of a target file (CGATS, for example a .ti1 of a target "
              "generator:\n"
@@ -154,6 +177,12 @@ LayoutCommand::LayoutCommand()
                "patch size in mm, along x across (default {default})"},
               {"min-de", 1, "DE", FormatCompact(ChartStyle::DefaultDifference, 1),
                "smallest dE00 between neighbours (default {default})"},
+              {"seed", 1, "N", "1",
+               "the shuffle that spreads the colours over the sheet; the same\nseed gives the "
+               "same layout (default {default})"},
+              {"force", 0, "", "",
+               "lay out paper larger than the table's travel or patches smaller\nthan the "
+               "instrument reads"},
               {"dpi", 1, "N", FormatCompact(ChartStyle::DefaultDpi, 1),
                "resolution of the picture (default {default})"},
               {"depth", 1, "8|16", "8", "bits per channel of the picture (default {default})"}}}},
