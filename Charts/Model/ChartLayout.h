@@ -17,6 +17,7 @@ struct DeviceSpace {
     enum class Kind {
         Rgb,       ///< "RGB" or "iRGB": RGB_R, RGB_G, RGB_B; 100 is full light
         Cmyk,      ///< "CMYK": CMYK_C, CMYK_M, CMYK_Y, CMYK_K; 100 is full ink
+        Cmy,       ///< "CMY": CMY_C, CMY_M, CMY_Y; 100 is full ink
         GreyInk,   ///< "K": GRAY_K; 0 is paper white, 100 black
         GreyLevel, ///< "W": GRAY_W; 0 is black, 100 white
     };

@@ -29,6 +29,9 @@ std::vector<std::vector<double>> SpacerValues(const DeviceSpace& space) {
         return {{0, 0, 0, 0},     {0, 0, 0, 100},   {100, 0, 0, 0},
                 {0, 100, 0, 0},   {0, 0, 100, 0},   {100, 100, 0, 0},
                 {0, 100, 100, 0}, {100, 0, 100, 0}, {0, 0, 0, 50}};
+    case DeviceSpace::Kind::Cmy:
+        return {{0, 0, 0},     {100, 100, 100}, {100, 0, 0},   {0, 100, 0}, {0, 0, 100},
+                {100, 100, 0}, {0, 100, 100},   {100, 0, 100}, {50, 50, 50}};
     case DeviceSpace::Kind::GreyInk:
     case DeviceSpace::Kind::GreyLevel:
         return {{0}, {25}, {50}, {75}, {100}};

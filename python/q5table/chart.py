@@ -286,7 +286,7 @@ class Layout:
 
 
 # The channels of the device spaces a layout can have, by COLOR_REP.
-_CHANNELS = {"RGB": 3, "iRGB": 3, "CMYK": 4, "K": 1, "W": 1}
+_CHANNELS = {"RGB": 3, "iRGB": 3, "CMYK": 4, "CMY": 3, "K": 1, "W": 1}
 
 
 def _channels(color_rep: str) -> int:
