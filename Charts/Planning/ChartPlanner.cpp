@@ -78,17 +78,40 @@ ChartLayout ChartPlanner::Plan(const Target& target, const Settings& settings, R
     }
 
     GenericDeviceColour generic;
-    report.fromExpected = std::all_of(target.patches.begin(), target.patches.end(),
-                                      [](const TargetPatch& p) { return p.expected.has_value(); });
+    const ReferenceColours* reference = settings.reference.get();
+    report.fromReference = reference != nullptr;
+    report.fromExpected =
+        !reference && std::all_of(target.patches.begin(), target.patches.end(),
+                                  [](const TargetPatch& p) { return p.expected.has_value(); });
     std::vector<Colour> colours;
+    std::vector<std::string> missing;
     for (const TargetPatch& patch : target.patches) {
-        colours.push_back(report.fromExpected ? *patch.expected
-                                              : generic.Lab(target.space, patch.device));
+        if (reference) {
+            const std::optional<Colour> known = reference->Lab(patch.device);
+            if (!known) {
+                missing.push_back(patch.id);
+            }
+            colours.push_back(known.value_or(Colour{}));
+        } else {
+            colours.push_back(report.fromExpected ? *patch.expected
+                                                  : generic.Lab(target.space, patch.device));
+        }
+    }
+    if (!missing.empty()) {
+        throw ChartError(
+            ChartError::Kind::BadFile,
+            "the reference '" + reference->Name() + "' does not cover the target: " +
+                "it has no measurement of the device values of patch " + missing.front() +
+                (missing.size() > 1 ? " and " + CountOf(missing.size() - 1, "other", "others")
+                                    : std::string()) +
+                " (give a measurement of this target's chart, or a profile)");
     }
     const std::vector<std::vector<double>> spacerValues = SpacerValues(target.space);
     std::vector<Colour> spacerColours;
     for (const std::vector<double>& values : spacerValues) {
-        spacerColours.push_back(generic.Lab(target.space, values));
+        // A measurement file may lack the spacers' values: the guess stands in for them.
+        const std::optional<Colour> known = reference ? reference->Lab(values) : std::nullopt;
+        spacerColours.push_back(known ? *known : generic.Lab(target.space, values));
     }
     const PatchOrdering::Result order =
         PatchOrdering::Order(colours, spacerColours, stripPatches, settings.minimumDifference,
@@ -142,7 +165,8 @@ ChartLayout ChartPlanner::Plan(const Target& target, const Settings& settings, R
             const TargetPatch& source = target.patches[chosen.patch];
             patch.id = source.id;
             patch.device = source.device;
-            patch.expected = source.expected;
+            patch.expected = reference ? std::optional<std::array<double, 3>>(colours[chosen.patch])
+                                       : source.expected;
             patches[chosen.patch] = patch;
         } else {
             patch.spacer = true;
@@ -166,7 +190,10 @@ ChartLayout ChartPlanner::Plan(const Target& target, const Settings& settings, R
                        std::filesystem::path(target.path).filename().string(), target.keywords);
     layout.SetOrderKeywords({{"ORDER_METHOD", settings.spread.Method()},
                              {"ORDER_SEED", std::to_string(settings.spread.seed)},
-                             {"ORDER_COLOURS", report.fromExpected ? "target" : "generic"}});
+                             {"ORDER_COLOURS", reference ? "reference " + reference->Name() + " (" +
+                                                               reference->Kind() + ")"
+                                               : report.fromExpected ? "target"
+                                                                     : "generic"}});
     return layout;
 }
 

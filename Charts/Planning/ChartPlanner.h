@@ -4,7 +4,9 @@
 #include "Charts/Model/ChartLayout.h"
 #include "Charts/Model/ChartStyle.h"
 #include "Charts/Planning/PatchOrdering.h"
+#include "Charts/Planning/ReferenceColours.h"
 
+#include <memory>
 #include <string>
 
 namespace Varneth::Charts {
@@ -35,6 +37,10 @@ public:
         double minimumDifference = ChartStyle::DefaultDifference;
         /// How the patches are spread over the sheet (by lightness, shuffled by seed 1).
         PatchOrdering::Spread spread;
+        /// The colours to keep neighbours apart by, instead of the target's expected ones
+        /// or the generic guess; they also become the layout's expected colours, which the
+        /// strip check compares a read with. Every target patch must be in it.
+        std::shared_ptr<const ReferenceColours> reference;
         /// Told now and then how many of the target's patches have been placed, for a
         /// large target's progress (none by default).
         PatchOrdering::Progress progress;
@@ -42,11 +48,13 @@ public:
     /// What the plan came to, for the user.
     struct Report {
         bool fromExpected = false;       ///< the differences came from the target's values
+        bool fromReference = false;      ///< they came from Settings::reference
         double smallestDifference = 0.0; ///< between neighbours, CIEDE2000
     };
 
-    /// Throws ChartError (Kind::Setting) when not even one patch fits on the paper, and
-    /// (Kind::DoesNotFit) when the patches do not, saying how many would.
+    /// Throws ChartError (Kind::Setting) when not even one patch fits on the paper,
+    /// (Kind::DoesNotFit) when the patches do not, saying how many would, and
+    /// (Kind::BadFile) when the reference lacks the colour of a target patch.
     static ChartLayout Plan(const Target& target, const Settings& settings, Report& report);
 };
 

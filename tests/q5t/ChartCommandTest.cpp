@@ -903,4 +903,36 @@ TEST_F(ChartCommandTest, ACmyTargetIsLaidOutPrintedAndReadAsCmy) {
             EXPECT_NEAR(file.Number(set, lab + i), expected[i], 0.01);
         }
     }
+
+    // Laid out again by what was measured: the order and the strip check's expected colours
+    // follow the measurement file.
+    const std::string again = folder_.File("cmy-measured");
+    const Outcome relaid = Run({"layout", target, "--out", again, "--paper", "A5", "--dpi", "60",
+                                "--reference", measured});
+    ASSERT_EQ(relaid.exitCode, 0) << relaid.err;
+    EXPECT_NE(relaid.out.find(" dE00 (from the reference cmy.ti3, a measurement file)\n"),
+              std::string::npos)
+        << relaid.out;
+    const ChartLayout ordered = LayoutFile::Read(again + ".cgats");
+    EXPECT_EQ(ordered.OrderKeywords().back(),
+              (std::pair<std::string, std::string>{"ORDER_COLOURS",
+                                                   "reference cmy.ti3 (a measurement file)"}));
+    for (int set = 0; set < 24; ++set) {
+        const ChartPatch& patch = ordered.Patches()[set];
+        ASSERT_EQ(patch.id, file.Value(set, 0));
+        ASSERT_TRUE(patch.expected.has_value()) << patch.id;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR((*patch.expected)[i], file.Number(set, lab + i), 1e-4) << patch.id;
+        }
+    }
+    // Measurements of CMY values do not cover an RGB target.
+    const std::string rgb = folder_.File("rgb.ti1");
+    std::ofstream(rgb) << "CTI1\nCOLOR_REP \"RGB\"\nNUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\n"
+                          "SAMPLE_ID RGB_R RGB_G RGB_B\nEND_DATA_FORMAT\nNUMBER_OF_SETS 2\n"
+                          "BEGIN_DATA\n1 0 0 0\n2 100 100 100\nEND_DATA\n";
+    const Outcome refused = Run({"layout", rgb, "--reference", measured});
+    EXPECT_EQ(refused.exitCode, 3);
+    EXPECT_EQ(refused.err, "q5t: the reference '" + measured +
+                               "' holds CMY device values (COLOR_REP 'CMY_XYZ'); the target's "
+                               "are RGB\n");
 }

@@ -26,7 +26,8 @@ namespace {
 
 struct Settings {
     std::string target;
-    std::string name; ///< NAME of NAME.cgats and the picture
+    std::string name;      ///< NAME of NAME.cgats and the picture
+    std::string reference; ///< --reference: the colours to order by
     ChartPlanner::Settings plan;
     ChartPicture::Settings picture;
 };
@@ -69,6 +70,7 @@ Settings ChosenSettings(const CommandLine& line) {
                             ExitUsage);
         }
     }
+    settings.reference = line.Value("reference", "");
     if (line.Has("seed")) {
         settings.plan.spread.seed =
             static_cast<std::uint32_t>(ParseCount(line.Value("seed", ""), "--seed", 0));
@@ -107,7 +109,12 @@ void Lay(const Settings& settings, Console& console) {
                       CountOf(patches, "patch", "patches") + " placed");
     };
     const ChartLayout layout = WithChartFailures([&] {
-        return ChartPlanner::Plan(Charts::TargetFile::Read(settings.target), plan, report);
+        const Charts::Target target = Charts::TargetFile::Read(settings.target);
+        if (!settings.reference.empty()) {
+            plan.reference = std::make_shared<const Charts::ReferenceColours>(
+                Charts::ReferenceColours::Load(settings.reference, target.space));
+        }
+        return ChartPlanner::Plan(target, plan, report);
     });
     progress.Clear();
     const std::string layoutPath = settings.name + ".cgats";
@@ -140,8 +147,10 @@ void Lay(const Settings& settings, Console& console) {
     if (layout.Strips() > 1 || layout.PatchesInStrip(0) > 1) {
         out << "neighbours differ by at least " << FormatFixed(report.smallestDifference, 1)
             << " dE00 ("
-            << (report.fromExpected ? "from the target's expected values"
-                                    : "estimated from the device values")
+            << (report.fromReference
+                    ? "from the reference " + plan.reference->Name() + ", " + plan.reference->Kind()
+                : report.fromExpected ? std::string("from the target's expected values")
+                                      : std::string("estimated from the device values"))
             << ")\n";
     }
     out << "wrote " << layoutPath << " and " << picturePath << " (" << FormatFixed(picture.dpi, 0)
@@ -158,15 +167,17 @@ LayoutCommand::LayoutCommand()
            "lay a target's patches out on a printable chart",
            {{"Lays the patches of a target file (CGATS, for example a .ti1 of a target "
              "generator:\n"
-             "SAMPLE_ID and RGB, CMYK or grey device values) out in strips, one strip per scan\n"
+             "SAMPLE_ID and RGB, CMY, CMYK or grey device values) out in strips, one strip per "
+             "scan\n"
              "of the table, and writes NAME.cgats, the chart layout that teach and read-chart\n"
-             "take, and the picture to print beside it: NAME.png for RGB and grey targets,\n"
-             "NAME.tif (CMYK) for CMYK targets, the device values untouched, with three corner\n"
-             "marks, strip letters and a label. Neighbouring patches are ordered to differ by "
-             "at\n"
-             "least the minimum dE00 (from the target's expected values, else from a generic\n"
-             "profile); a spacer patch goes in where no order gets there. Print the picture at\n"
-             "100 % (no scaling, no colour management).\n",
+             "take, and the picture to print beside it: NAME.png for RGB, CMY (as its RGB\n"
+             "complement) and grey targets, NAME.tif (CMYK) for CMYK targets, the device values\n"
+             "untouched, with three corner marks, strip letters and a label. Neighbouring\n"
+             "patches are ordered to differ by at least the minimum dE00 (from --reference, else\n"
+             "the target's expected values, else a generic profile); a spacer patch goes in\n"
+             "where no order gets there. Every strip holds a spread of the target's lightness,\n"
+             "in an order that --seed fixes. Print the picture at 100 % (no scaling, no colour\n"
+             "management).\n",
              {{"out", 1, "NAME", "", "NAME.cgats and the picture (default: the target's name)"},
               {"paper", 1, "P", ChartStyle::DefaultPaper,
                ChartStyle::PaperNames() +
@@ -177,6 +188,9 @@ LayoutCommand::LayoutCommand()
                "patch size in mm, along x across (default {default})"},
               {"min-de", 1, "DE", FormatCompact(ChartStyle::DefaultDifference, 1),
                "smallest dE00 between neighbours (default {default})"},
+              {"reference", 1, "FILE", "",
+               "order by the colours of an earlier measurement file (.ti3)\nof this target or "
+               "an ICC profile of the printer"},
               {"seed", 1, "N", "1",
                "the shuffle that spreads the colours over the sheet; the same\nseed gives the "
                "same layout (default {default})"},
