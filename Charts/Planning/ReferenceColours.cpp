@@ -27,34 +27,24 @@ bool IsProfile(const std::string& path) {
 }
 
 // The profile colour space and 16-bit pixel format of a device space.
-cmsColorSpaceSignature ProfileSpace(const DeviceSpace& space) {
-    switch (space.kind) {
-    case DeviceSpace::Kind::Rgb:
-        return cmsSigRgbData;
-    case DeviceSpace::Kind::Cmyk:
-        return cmsSigCmykData;
-    case DeviceSpace::Kind::Cmy:
-        return cmsSigCmyData;
-    case DeviceSpace::Kind::GreyInk:
-    case DeviceSpace::Kind::GreyLevel:
-        return cmsSigGrayData;
-    }
-    return cmsSigRgbData;
-}
+struct ProfileFormat {
+    cmsColorSpaceSignature space;
+    cmsUInt32Number pixels;
+};
 
-cmsUInt32Number PixelFormat(const DeviceSpace& space) {
+ProfileFormat FormatOf(const DeviceSpace& space) {
     switch (space.kind) {
     case DeviceSpace::Kind::Rgb:
-        return TYPE_RGB_16;
+        return {cmsSigRgbData, TYPE_RGB_16};
     case DeviceSpace::Kind::Cmyk:
-        return TYPE_CMYK_16;
+        return {cmsSigCmykData, TYPE_CMYK_16};
     case DeviceSpace::Kind::Cmy:
-        return TYPE_CMY_16;
+        return {cmsSigCmyData, TYPE_CMY_16};
     case DeviceSpace::Kind::GreyInk:
     case DeviceSpace::Kind::GreyLevel:
-        return TYPE_GRAY_16;
+        return {cmsSigGrayData, TYPE_GRAY_16};
     }
-    return TYPE_RGB_16;
+    return {cmsSigRgbData, TYPE_RGB_16};
 }
 
 std::string SpaceName(cmsColorSpaceSignature signature) {
@@ -101,7 +91,7 @@ ReferenceColours ReferenceColours::Load(const std::string& path, const DeviceSpa
             Refuse(path, "is not an ICC profile Little CMS can read");
         }
         const cmsColorSpaceSignature given = cmsGetColorSpace(profile.get());
-        if (given != ProfileSpace(space)) {
+        if (given != FormatOf(space).space) {
             Refuse(path, "is a profile of " + SpaceName(given) +
                              " device values; the target's are " + SpaceName(space));
         }
@@ -117,7 +107,7 @@ ReferenceColours ReferenceColours::Load(const std::string& path, const DeviceSpa
         const std::unique_ptr<void, void (*)(cmsHPROFILE)> lab(cmsCreateLab4Profile(nullptr),
                                                                CloseProfile);
         cmsHTRANSFORM transform =
-            lab ? cmsCreateTransform(profile.get(), PixelFormat(space), lab.get(), TYPE_Lab_DBL,
+            lab ? cmsCreateTransform(profile.get(), FormatOf(space).pixels, lab.get(), TYPE_Lab_DBL,
                                      INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE)
                 : nullptr;
         if (transform == nullptr) {
@@ -145,13 +135,8 @@ ReferenceColours ReferenceColours::Load(const std::string& path, const DeviceSpa
                              " device values");
         }
     }
-    const int lab[3] = {document.FieldIndex("LAB_L"), document.FieldIndex("LAB_A"),
-                        document.FieldIndex("LAB_B")};
-    const int xyz[3] = {document.FieldIndex("XYZ_X"), document.FieldIndex("XYZ_Y"),
-                        document.FieldIndex("XYZ_Z")};
-    const bool hasLab = lab[0] >= 0 && lab[1] >= 0 && lab[2] >= 0;
-    const bool hasXyz = xyz[0] >= 0 && xyz[1] >= 0 && xyz[2] >= 0;
-    if (!hasLab && !hasXyz) {
+    const std::optional<It8Document::ColourFields> colours = document.FindColourFields();
+    if (!colours) {
         Refuse(path, "has no colours: a measurement file needs LAB_L/A/B or XYZ_X/Y/Z");
     }
     for (int set = 0; set < document.SetCount(); ++set) {
@@ -161,12 +146,12 @@ ReferenceColours ReferenceColours::Load(const std::string& path, const DeviceSpa
         }
         Colour values{};
         for (int i = 0; i < 3; ++i) {
-            values[i] = document.Number(set, hasLab ? lab[i] : xyz[i]);
+            values[i] = document.Number(set, colours->fields[i]);
         }
         if (!std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); })) {
             Refuse(path, "set " + std::to_string(set + 1) + " has a colour that is no number");
         }
-        reference.measured_[Key(device)] = hasLab ? values : LabFromXyz(values);
+        reference.measured_[Key(device)] = colours->lab ? values : LabFromXyz(values);
     }
     if (reference.measured_.empty()) {
         Refuse(path, "holds no measurements");
