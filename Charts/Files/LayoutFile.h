@@ -15,7 +15,8 @@ public:
     static constexpr const char* SheetType = "Q5T_LAYOUT";
     /// The keywords that say how the patches were ordered (ChartLayout::OrderKeywords),
     /// written as the layout has them and read back where the file has them.
-    static constexpr const char* OrderKeywords[3] = {"ORDER_METHOD", "ORDER_SEED", "ORDER_COLOURS"};
+    static constexpr const char* OrderKeywords[4] = {"ORDER_METHOD", "ORDER_SEED", "ORDER_MIN_DE",
+                                                     "ORDER_COLOURS"};
 
     /// Throws ChartError (Kind::CannotWrite) when the file cannot be written.
     static void Write(const std::string& path, const ChartLayout& layout);

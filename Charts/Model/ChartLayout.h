@@ -91,8 +91,8 @@ public:
     /// The target's keywords for profilers, carried into the measurement file.
     const TargetKeywords& TargetKeywordValues() const { return targetKeywords_; }
     /// How the planner ordered the patches, as the layout file records it: ORDER_METHOD,
-    /// ORDER_SEED and ORDER_COLOURS with their values (ChartPlanner), so that the layout can
-    /// be made again; none for a layout made otherwise.
+    /// ORDER_SEED, ORDER_MIN_DE and ORDER_COLOURS with their values (ChartPlanner), so that the
+    /// layout can be made again; none for a layout made otherwise.
     const TargetKeywords& OrderKeywords() const { return orderKeywords_; }
     void SetOrderKeywords(TargetKeywords keywords) { orderKeywords_ = std::move(keywords); }
     /// Which sheet of its chart this layout is (1 of 1 for a chart on one sheet).

@@ -190,6 +190,7 @@ ChartLayout ChartPlanner::Plan(const Target& target, const Settings& settings, R
                        std::filesystem::path(target.path).filename().string(), target.keywords);
     layout.SetOrderKeywords({{"ORDER_METHOD", settings.spread.Method()},
                              {"ORDER_SEED", std::to_string(settings.spread.seed)},
+                             {"ORDER_MIN_DE", FormatCompact(settings.minimumDifference, 4)},
                              {"ORDER_COLOURS", reference ? "reference " + reference->Name() + " (" +
                                                                reference->Kind() + ")"
                                                : report.fromExpected ? "target"

@@ -310,6 +310,7 @@ TEST(ChartPlannerTest, EveryStripHoldsASpreadOfTheTargetsLightness) {
         // Recorded, and the same settings give the same layout; another seed another one.
         EXPECT_EQ(layout.OrderKeywords(), (TargetKeywords{{"ORDER_METHOD", "lightness strata"},
                                                           {"ORDER_SEED", "1"},
+                                                          {"ORDER_MIN_DE", "15"},
                                                           {"ORDER_COLOURS", "target"}}));
         ChartPlanner::Report again;
         const ChartLayout same = ChartPlanner::Plan(target, settings, again);

@@ -298,6 +298,7 @@ TEST_F(LayoutCommandTest, TheLayoutRecordsItsOrderAndTheSameSettingsGiveTheSameL
     const ChartLayout first = lay("a", {});
     EXPECT_EQ(first.OrderKeywords(), (TargetKeywords{{"ORDER_METHOD", "lightness strata"},
                                                      {"ORDER_SEED", "1"},
+                                                     {"ORDER_MIN_DE", "15"},
                                                      {"ORDER_COLOURS", "generic"}}));
     EXPECT_EQ(places(lay("b", {"--seed", "1"})), places(first));
     const ChartLayout seven = lay("c", {"--seed", "7"});
