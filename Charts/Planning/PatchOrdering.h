@@ -30,8 +30,10 @@ namespace Varneth::Charts {
 /// patches: their order is first shuffled by a seed (which patch of equally crowded ones
 /// comes first), and the patches are split by lightness into Strata groups of equal size,
 /// each place taken from the group furthest behind its share of the places so far (the
-/// next group, and so on, when none of its patches fits). The same colours, settings and
-/// seed always give the same order.
+/// next group, and so on, when none of its patches fits); the darkest patch and the lightest
+/// (the paper white that profilers need) go in at their groups' first turns, so that the
+/// first strips alone hold both. The same colours, settings and seed always give the same
+/// order.
 class PatchOrdering {
 public:
     struct Place {
