@@ -109,6 +109,46 @@ Crowding EstimateCrowding(const std::vector<Colour>& colours, double minimum) {
     return crowding;
 }
 
+// The groups of `crowding` split so that each holds the patches of one stratum; a part's
+// neighbours are the parts of its group's neighbours. `stratumOf` is set for each part.
+Crowding SplitByStratum(const Crowding& crowding, const std::vector<int>& patchStratum,
+                        std::vector<int>& stratumOf) {
+    Crowding split;
+    split.groupOf.assign(crowding.groupOf.size(), -1);
+    stratumOf.clear();
+    std::vector<std::vector<int>> parts(crowding.members.size());
+    for (std::size_t g = 0; g < crowding.members.size(); ++g) {
+        for (int member : crowding.members[g]) {
+            const int stratum = patchStratum[static_cast<std::size_t>(member)];
+            int part = -1;
+            for (int candidate : parts[g]) {
+                if (stratumOf[static_cast<std::size_t>(candidate)] == stratum) {
+                    part = candidate;
+                }
+            }
+            if (part < 0) {
+                part = static_cast<int>(split.members.size());
+                split.members.emplace_back();
+                stratumOf.push_back(stratum);
+                parts[g].push_back(part);
+            }
+            split.members[static_cast<std::size_t>(part)].push_back(member);
+            split.groupOf[static_cast<std::size_t>(member)] = part;
+        }
+    }
+    split.near.resize(split.members.size());
+    for (std::size_t g = 0; g < crowding.members.size(); ++g) {
+        for (int part : parts[g]) {
+            for (int n : crowding.near[g]) {
+                const std::vector<int>& others = parts[static_cast<std::size_t>(n)];
+                auto& near = split.near[static_cast<std::size_t>(part)];
+                near.insert(near.end(), others.begin(), others.end());
+            }
+        }
+    }
+    return split;
+}
+
 } // namespace
 
 std::string PatchOrdering::Spread::Method() const {
@@ -160,16 +200,9 @@ PatchOrdering::Result PatchOrdering::Order(const std::vector<Colour>& given,
     }
     Crowding crowding = count <= ExactCrowding ? CountCrowding(colours, minimum)
                                                : EstimateCrowding(colours, minimum);
-    // Per group, how many patches wait in its neighbours; the groups with waiting patches,
-    // the most crowded first, then in the target's order.
-    std::vector<int> around(crowding.near.size(), 0);
-    for (std::size_t g = 0; g < crowding.near.size(); ++g) {
-        for (int n : crowding.near[g]) {
-            around[n] += static_cast<int>(crowding.members[g].size());
-        }
-    }
     // The strata: the patches ranked by lightness and cut into groups of equal size; a
-    // group of the crowding belongs to the stratum of its first patch.
+    // group of the crowding that spans strata is split by them, each part as crowded as the
+    // group was.
     const std::size_t strata =
         spread.byLightness ? std::max<std::size_t>(1, std::min(Strata, count)) : 1;
     std::vector<int> stratumOf(crowding.members.size(), 0);
@@ -188,18 +221,18 @@ PatchOrdering::Result PatchOrdering::Order(const std::vector<Colour>& given,
             patchStratum[static_cast<std::size_t>(byLightness[rank])] =
                 static_cast<int>(rank * strata / count);
         }
-        for (std::size_t g = 0; g < crowding.members.size(); ++g) {
-            if (!crowding.members[g].empty()) {
-                stratumOf[g] = patchStratum[static_cast<std::size_t>(crowding.members[g].front())];
-            }
-        }
+        crowding = SplitByStratum(crowding, patchStratum, stratumOf);
         // The darkest and the lightest patch (the paper white, which profilers need) go in
         // at their strata's first turns, so that the first strips alone hold both.
-        anchors[static_cast<std::size_t>(stratumOf[static_cast<std::size_t>(
-            crowding.groupOf[static_cast<std::size_t>(byLightness.front())])])] =
-            byLightness.front();
-        anchors[static_cast<std::size_t>(stratumOf[static_cast<std::size_t>(
-            crowding.groupOf[static_cast<std::size_t>(byLightness.back())])])] = byLightness.back();
+        anchors.front() = byLightness.front();
+        anchors.back() = byLightness.back();
+    }
+    // Per group, how many patches wait in its neighbours.
+    std::vector<int> around(crowding.near.size(), 0);
+    for (std::size_t g = 0; g < crowding.near.size(); ++g) {
+        for (int n : crowding.near[g]) {
+            around[n] += static_cast<int>(crowding.members[g].size());
+        }
     }
     // Per stratum its groups with waiting patches, the most crowded first, then in the
     // (shuffled) target's order; how many patches it holds and how many are placed.

@@ -63,7 +63,7 @@ public:
         std::string Method() const;
     };
     /// The groups of lightness a spread ordering draws from in turn.
-    static constexpr std::size_t Strata = 8;
+    static constexpr std::size_t Strata = 16;
 
     /// The most patches whose crowding is counted pair by pair.
     static constexpr std::size_t ExactCrowding = 600;

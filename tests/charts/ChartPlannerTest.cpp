@@ -253,6 +253,22 @@ std::vector<double> StripLightness(const ChartLayout& layout) {
     return means;
 }
 
+// The mean lightness of each quarter of the sheet: the first and second half of the strips,
+// each split at the middle of a strip.
+std::vector<double> QuarterLightness(const ChartLayout& layout) {
+    double sums[4] = {}, counts[4] = {};
+    const int half = (layout.Strips() + 1) / 2;
+    const int middle = layout.Geometry().stripPatches / 2;
+    for (const ChartPatch& patch : layout.Patches()) {
+        if (!patch.spacer) {
+            const int quarter = (patch.strip < half ? 0 : 2) + (patch.index < middle ? 0 : 1);
+            sums[quarter] += (*patch.expected)[0];
+            ++counts[quarter];
+        }
+    }
+    return {sums[0] / counts[0], sums[1] / counts[1], sums[2] / counts[2], sums[3] / counts[3]};
+}
+
 bool IsPaperWhite(const ChartPatch& patch) {
     return !patch.spacer &&
            std::all_of(patch.device.begin(), patch.device.end(), [](double v) { return v == 0.0; });
@@ -292,9 +308,11 @@ TEST(ChartPlannerTest, EveryStripHoldsASpreadOfTheTargetsLightness) {
         const ChartLayout layout = ChartPlanner::Plan(target, settings, report);
         const std::vector<double> means = StripLightness(layout);
         ASSERT_EQ(means.size(), oldMeans.size());
-        // Every strip's mean lightness near every other's, and so every half of the sheet
-        // holds its share of darks and lights.
-        EXPECT_LT(range(means), 8.0);
+        // Every strip's mean lightness near every other's.
+        EXPECT_LT(range(means), 6.0);
+        // So does every quarter of the sheet, which ordered by contrast alone did not.
+        EXPECT_GT(range(QuarterLightness(old)), 10.0);
+        EXPECT_LT(range(QuarterLightness(layout)), 2.0);
         // Still under the rule: neighbours at least the minimum apart.
         EXPECT_GE(report.smallestDifference, settings.minimumDifference);
         EXPECT_LE(layout.Spacers(), old.Spacers() + 2);
@@ -325,7 +343,7 @@ TEST(ChartPlannerTest, EveryStripHoldsASpreadOfTheTargetsLightness) {
                 i < other.Patches().size() && patch.Location() != other.Patches()[i].Location();
         }
         EXPECT_GT(moved, c.patches / 2);
-        EXPECT_LT(range(StripLightness(other)), 8.0);
+        EXPECT_LT(range(StripLightness(other)), 6.0);
     }
 }
 
