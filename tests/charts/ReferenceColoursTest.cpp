@@ -239,3 +239,25 @@ TEST_F(ReferenceColoursTest, AReferenceThatDoesNotCoverTheTargetIsRefused) {
                   "target's chart, or a profile)");
     }
 }
+
+TEST_F(ReferenceColoursTest, AGreyProfileReadsInkAsTheComplementOfLightness) {
+    cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
+    cmsHPROFILE grey = cmsCreateGrayProfile(cmsD50_xyY(), linear);
+    const std::string path = folder_.File("grey.icc");
+    ASSERT_TRUE(cmsSaveProfileToFile(grey, path.c_str()));
+    cmsCloseProfile(grey);
+    cmsFreeToneCurve(linear);
+    const ReferenceColours ink = ReferenceColours::Load(path, *DeviceSpace::FromColorRep("K"));
+    const ReferenceColours level = ReferenceColours::Load(path, *DeviceSpace::FromColorRep("W"));
+    struct Case {
+        double value;
+        double inkL;   ///< K: 0 paper, 100 black
+        double levelL; ///< W: 0 black, 100 paper
+    };
+    for (const Case& c : {Case{0, 100, 0}, Case{100, 0, 100}, Case{50, 76.07, 76.07}}) {
+        SCOPED_TRACE(c.value);
+        EXPECT_NEAR((*ink.Lab({c.value}))[0], c.inkL, 0.1);
+        EXPECT_NEAR((*level.Lab({c.value}))[0], c.levelL, 0.1);
+    }
+    EXPECT_EQ(ink.Kind(), "an ICC profile");
+}
