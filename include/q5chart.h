@@ -154,8 +154,9 @@ Q5CHART_API int Q5CHART_CALL q5chart_layout_write(Q5ChartContext* context,
                                                   const Q5ChartLayout* layout, const char* path);
 /** The printable picture of the chart: the paper at `dpi` (50 to 2400), `depth` bits per
  *  channel (8 or 16), the device values untouched, the corner marks, strip letters and
- *  `label` (null for none) above the first strip. A PNG file for RGB and grey charts, a TIFF
- *  file (CMYK) for CMYK charts: q5chart_layout_picture_extension. Print it at 100 %, without
+ *  `label` (null for none) above the first strip. A PNG file for RGB and grey charts and for
+ *  CMY ones (as their RGB complement), a TIFF file (CMYK) for CMYK charts:
+ *  q5chart_layout_picture_extension. Print it at 100 %, without
  *  colour management. Q5CHART_OK or the error's code. */
 Q5CHART_API int Q5CHART_CALL q5chart_layout_write_picture(Q5ChartContext* context,
                                                           const Q5ChartLayout* layout,

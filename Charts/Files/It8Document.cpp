@@ -151,6 +151,23 @@ std::vector<std::string> It8Document::Fields() const {
     return fields;
 }
 
+std::optional<It8Document::ColourFields> It8Document::FindColourFields() const {
+    for (const bool lab : {true, false}) {
+        ColourFields found;
+        found.lab = lab;
+        const char* const names[2][3] = {{"XYZ_X", "XYZ_Y", "XYZ_Z"}, {"LAB_L", "LAB_A", "LAB_B"}};
+        bool all = true;
+        for (int i = 0; i < 3; ++i) {
+            found.fields[i] = FieldIndex(names[lab ? 1 : 0][i]);
+            all = all && found.fields[i] >= 0;
+        }
+        if (all) {
+            return found;
+        }
+    }
+    return std::nullopt;
+}
+
 int It8Document::FieldIndex(const std::string& name) const {
     return cmsIT8FindDataFormat(handle_->it8, name.c_str());
 }

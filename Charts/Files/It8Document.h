@@ -2,6 +2,7 @@
 #pragma once
 #include "Charts/Files/ClassicNumbers.h"
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +51,13 @@ public:
     /// The value as a number. Throws ChartError (Kind::BadFile) naming the file, the set
     /// and the field when it is not a number.
     double Number(int set, int field) const;
+    /// The columns of the measured colours: LAB_L/A/B where the file has all three (`lab`
+    /// true), else XYZ_X/Y/Z; nothing when it has neither.
+    struct ColourFields {
+        std::array<int, 3> fields{};
+        bool lab = false;
+    };
+    std::optional<ColourFields> FindColourFields() const;
 
     /// Declares the fields and the number of sets; the values start empty.
     void SetTable(const std::vector<std::string>& fields, int sets);

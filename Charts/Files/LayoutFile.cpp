@@ -70,6 +70,9 @@ It8Document Begun(const ChartLayout& layout) {
         document.SetKeyword("TARGET", layout.Target());
     }
     document.SetKeyword("COLOR_REP", layout.Space().colorRep);
+    for (const auto& [keyword, value] : layout.OrderKeywords()) {
+        document.SetKeyword(keyword, value);
+    }
     // For the measurement file: a layout is all that reading takes.
     for (const auto& [keyword, value] : layout.TargetKeywordValues()) {
         document.SetKeyword(keyword, value);
@@ -190,6 +193,7 @@ struct Shared {
     ChartGeometry geometry; ///< without the strips and the marks, which are each sheet's
     TargetKeywords targetKeywords;
     std::string target;
+    TargetKeywords orderKeywords; ///< how the patches were ordered, when the file says
 };
 
 Shared ReadShared(const Reader& reader) {
@@ -202,7 +206,7 @@ Shared ReadShared(const Reader& reader) {
     if (!space) {
         reader.Refuse("the device space '" + *colorRep + "' is not one q5t prints");
     }
-    Shared shared{*space, {}, {}, document.Keyword("TARGET").value_or(std::string())};
+    Shared shared{*space, {}, {}, document.Keyword("TARGET").value_or(std::string()), {}};
     ChartGeometry& g = shared.geometry;
     g.paperWidth = reader.Number("PAPER_WIDTH");
     g.paperHeight = reader.Number("PAPER_HEIGHT");
@@ -215,6 +219,11 @@ Shared ReadShared(const Reader& reader) {
     g.markSize = reader.Number("MARK_SIZE");
     g.markLine = reader.Number("MARK_LINE");
     shared.targetKeywords = TargetFile::KeywordsForProfilers(document);
+    for (const char* keyword : LayoutFile::OrderKeywords) {
+        if (const std::optional<std::string> value = document.Keyword(keyword)) {
+            shared.orderKeywords.emplace_back(keyword, *value);
+        }
+    }
     return shared;
 }
 
@@ -305,6 +314,7 @@ ChartPatch ReadPatch(const Reader& reader, const Columns& columns, int set) {
 ChartLayout MakeSheet(const Reader& reader, const Shared& shared, const ChartGeometry& g,
                       std::vector<ChartPatch> patches, const std::string& prefix) {
     ChartLayout layout(shared.space, g, std::move(patches), shared.target, shared.targetKeywords);
+    layout.SetOrderKeywords(shared.orderKeywords);
     const ChartPoint last = reader.Point(prefix + "LAST_PATCH");
     const ChartPoint derived = layout.LastCentre();
     if (std::fabs(last.x - derived.x) > 0.01 || std::fabs(last.y - derived.y) > 0.01) {

@@ -17,6 +17,10 @@ namespace Varneth::Charts {
 class LayoutFile {
 public:
     static constexpr const char* SheetType = "Q5T_LAYOUT";
+    /// The keywords that say how the patches were ordered (ChartLayout::OrderKeywords),
+    /// written as the layout has them and read back where the file has them.
+    static constexpr const char* OrderKeywords[4] = {"ORDER_METHOD", "ORDER_SEED", "ORDER_MIN_DE",
+                                                     "ORDER_COLOURS"};
 
     /// A chart of one sheet. Throws ChartError (Kind::CannotWrite) when the file cannot be
     /// written, and (Kind::Geometry) for one sheet of several, which is written with its

@@ -21,7 +21,7 @@ namespace {
 
 // Targets without COLOR_REP still name their device fields.
 std::optional<DeviceSpace> SpaceOfFields(const It8Document& document) {
-    for (const char* colorRep : {"RGB", "CMYK", "K", "W"}) {
+    for (const char* colorRep : {"RGB", "CMYK", "CMY", "K", "W"}) {
         const std::optional<DeviceSpace> space = DeviceSpace::FromColorRep(colorRep);
         if (document.FieldIndex(space->fields.front()) >= 0) {
             return space;
@@ -95,8 +95,9 @@ Target TargetFile::Read(const std::string& path) {
         colorRep ? DeviceSpace::FromColorRep(*colorRep) : SpaceOfFields(document);
     if (!space) {
         Refuse(path, colorRep ? "the device space '" + *colorRep +
-                                    "' is not one q5t can lay out (RGB, iRGB, CMYK, K, W)"
-                              : "no device fields (RGB_R..., CMYK_C..., GRAY_K or GRAY_W)");
+                                    "' is not one q5t can lay out (RGB, iRGB, CMYK, CMY, K, W)"
+                              : "no device fields (RGB_R..., CMYK_C..., CMY_C..., GRAY_K or "
+                                "GRAY_W)");
     }
     target.space = *space;
     target.keywords = KeywordsForProfilers(document);

@@ -29,7 +29,7 @@ struct Target {
 };
 
 /// Target files as target generators write them (a CGATS file such as a .ti1): SAMPLE_ID,
-/// the device fields of the target's COLOR_REP (RGB_R/G/B, CMYK_C/M/Y/K, GRAY_K or
+/// the device fields of the target's COLOR_REP (RGB_R/G/B, CMYK_C/M/Y/K, CMY_C/M/Y, GRAY_K or
 /// GRAY_W; taken from the fields when COLOR_REP is missing) and optional expected values,
 /// XYZ_X/Y/Z (relative to APPROX_WHITE_POINT where the file gives one) or LAB_L/A/B.
 class TargetFile {

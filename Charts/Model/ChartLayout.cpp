@@ -40,6 +40,9 @@ std::optional<DeviceSpace> DeviceSpace::FromColorRep(const std::string& colorRep
     if (colorRep == "CMYK") {
         return DeviceSpace{Kind::Cmyk, colorRep, {"CMYK_C", "CMYK_M", "CMYK_Y", "CMYK_K"}};
     }
+    if (colorRep == "CMY") {
+        return DeviceSpace{Kind::Cmy, colorRep, {"CMY_C", "CMY_M", "CMY_Y"}};
+    }
     if (colorRep == "K") {
         return DeviceSpace{Kind::GreyInk, colorRep, {"GRAY_K"}};
     }

@@ -17,6 +17,7 @@ struct DeviceSpace {
     enum class Kind {
         Rgb,       ///< "RGB" or "iRGB": RGB_R, RGB_G, RGB_B; 100 is full light
         Cmyk,      ///< "CMYK": CMYK_C, CMYK_M, CMYK_Y, CMYK_K; 100 is full ink
+        Cmy,       ///< "CMY": CMY_C, CMY_M, CMY_Y; 100 is full ink
         GreyInk,   ///< "K": GRAY_K; 0 is paper white, 100 black
         GreyLevel, ///< "W": GRAY_W; 0 is black, 100 white
     };
@@ -89,6 +90,11 @@ public:
     const std::string& Target() const { return target_; }
     /// The target's keywords for profilers, carried into the measurement file.
     const TargetKeywords& TargetKeywordValues() const { return targetKeywords_; }
+    /// How the planner ordered the patches, as the layout file records it: ORDER_METHOD,
+    /// ORDER_SEED, ORDER_MIN_DE and ORDER_COLOURS with their values (ChartPlanner), so that the
+    /// layout can be made again; none for a layout made otherwise.
+    const TargetKeywords& OrderKeywords() const { return orderKeywords_; }
+    void SetOrderKeywords(TargetKeywords keywords) { orderKeywords_ = std::move(keywords); }
     /// Which sheet of its chart this layout is (1 of 1 for a chart on one sheet).
     const SheetPlace& Sheet() const { return sheet_; }
     int SheetNumber() const { return sheet_.number; }
@@ -131,6 +137,7 @@ private:
     std::vector<ChartPatch> patches_;
     std::string target_;
     TargetKeywords targetKeywords_;
+    TargetKeywords orderKeywords_;
     SheetPlace sheet_;
     std::vector<int> grid_; ///< index into patches_ of each place, strip by strip
 };

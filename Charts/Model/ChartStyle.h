@@ -61,6 +61,19 @@ struct ChartStyle {
     static constexpr double SmallestPatch = 3.0; ///< mm, either side
     static constexpr double LargestPatch = 100.0;
     static constexpr double DefaultPatch = 10.0;
+    /// What a scan needs to read a patch: along the strip the samples the instrument takes
+    /// at the driver's scan speed (table property 5011, 160: 160 mm/s) one sample period
+    /// apart (the instrument's integration time seated well, 5 ms), at least
+    /// SamplesPerPatch of them inside the patch, and PlacementMargin at either edge for a
+    /// sheet taught a little off; the same across the strips, where the scan line may lie
+    /// off the strip's middle by the margin. A layout asks for patches at least
+    /// ReadablePatch on either side unless forced: 4 x 0.8 + 2 x 1 = 5.2 mm.
+    static constexpr double ScanSpeed = 160.0;    ///< mm/s
+    static constexpr double SamplePeriod = 0.005; ///< s
+    static constexpr int SamplesPerPatch = 4;
+    static constexpr double PlacementMargin = 1.0; ///< mm
+    static constexpr double SampleSpacing = ScanSpeed * SamplePeriod;
+    static constexpr double ReadablePatch = SamplesPerPatch * SampleSpacing + 2 * PlacementMargin;
     static constexpr double LargestDifference = 100.0; ///< CIEDE2000 between neighbours
     static constexpr double DefaultDifference = 15.0;
     static constexpr int MostSheets = 1000; ///< that a chart is laid over

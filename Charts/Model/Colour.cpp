@@ -74,6 +74,11 @@ Colour GenericDeviceColour::Lab(const DeviceSpace& space, const std::vector<doub
             rgb[i] = (1.0 - level(i)) * (1.0 - level(3));
         }
         break;
+    case DeviceSpace::Kind::Cmy:
+        for (int i = 0; i < 3; ++i) {
+            rgb[i] = 1.0 - level(i);
+        }
+        break;
     case DeviceSpace::Kind::GreyInk:
         rgb[0] = rgb[1] = rgb[2] = 1.0 - level(0);
         break;

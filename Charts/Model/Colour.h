@@ -23,8 +23,8 @@ Colour XyzFromLab(const Colour& lab);
 /// The colour device values are likely to print as, for when a target gives none: a
 /// generic profile for each device space. RGB is taken as sRGB; grey as the sRGB neutral
 /// of the same lightness level (K as the complement of W); CMYK as the RGB of its naive
-/// complement (R = (1 - C)(1 - K), ...) through sRGB. Good enough to keep neighbouring
-/// patches apart, not for measuring.
+/// complement (R = (1 - C)(1 - K), ...) through sRGB, CMY as its complement (R = 1 - C). Good
+/// enough to keep neighbouring patches apart, not for measuring.
 class GenericDeviceColour {
 public:
     /// Throws ChartError (Kind::Internal) when Little CMS cannot build the transform.

@@ -45,6 +45,10 @@ public:
             paper_.assign(4, 0.0);
             black_ = {0.0, 0.0, 0.0, 100.0};
             break;
+        case DeviceSpace::Kind::Cmy:
+            paper_.assign(3, 0.0);
+            black_.assign(3, 100.0);
+            break;
         case DeviceSpace::Kind::GreyInk:
             paper_ = {0.0};
             black_ = {100.0};
@@ -315,6 +319,9 @@ void ChartPicture::Write(const std::string& path, const ChartLayout& layout,
         return WriteTiff(path, raster, settings);
     case DeviceSpace::Kind::Rgb:
         return WritePng(path, raster, settings, false, false);
+    case DeviceSpace::Kind::Cmy:
+        // As the RGB that drives the inks as its complement, which any print path takes.
+        return WritePng(path, raster, settings, false, true);
     case DeviceSpace::Kind::GreyLevel:
         return WritePng(path, raster, settings, true, false);
     case DeviceSpace::Kind::GreyInk:

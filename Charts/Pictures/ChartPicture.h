@@ -11,7 +11,9 @@ namespace Varneth::Charts {
 /// device values as they are (no colour conversion, so the printer's own path prints
 /// them), the three corner marks and the strip letters in black, and a label above the
 /// first strip. RGB and grey charts are PNG files (8 or 16 bits, grey for grey charts);
-/// CMYK charts are TIFF files with the separated (CMYK) photometric. Both carry the
+/// CMY charts are RGB PNG files of the complement (R = 100 - C, ...: the RGB that a printer
+/// driven by RGB prints with those inks); CMYK charts are TIFF files with the separated
+/// (CMYK) photometric. All carry the
 /// resolution, so that they print at their size.
 class ChartPicture {
 public:

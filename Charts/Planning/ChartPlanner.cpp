@@ -30,6 +30,9 @@ std::vector<std::vector<double>> SpacerValues(const DeviceSpace& space) {
         return {{0, 0, 0, 0},     {0, 0, 0, 100},   {100, 0, 0, 0},
                 {0, 100, 0, 0},   {0, 0, 100, 0},   {100, 100, 0, 0},
                 {0, 100, 100, 0}, {100, 0, 100, 0}, {0, 0, 0, 50}};
+    case DeviceSpace::Kind::Cmy:
+        return {{0, 0, 0},     {100, 100, 100}, {100, 0, 0},   {0, 100, 0}, {0, 0, 100},
+                {100, 100, 0}, {0, 100, 100},   {100, 0, 100}, {50, 50, 50}};
     case DeviceSpace::Kind::GreyInk:
     case DeviceSpace::Kind::GreyLevel:
         return {{0}, {25}, {50}, {75}, {100}};
@@ -100,23 +103,48 @@ std::string RoomText(const SheetRoom& room, const ChartPlanner::Settings& settin
 // spacers'.
 struct Colours {
     bool fromExpected = false;
+    const ReferenceColours* reference = nullptr; ///< the settings', when they give one
     std::vector<Colour> patches;
     std::vector<std::vector<double>> spacerValues;
     std::vector<Colour> spacers;
 };
 
-Colours ColoursOf(const Target& target) {
+Colours ColoursOf(const Target& target, const ChartPlanner::Settings& settings) {
     GenericDeviceColour generic;
     Colours colours;
-    colours.fromExpected = std::all_of(target.patches.begin(), target.patches.end(),
-                                       [](const TargetPatch& p) { return p.expected.has_value(); });
+    const ReferenceColours* reference = settings.reference.get();
+    colours.reference = reference;
+    colours.fromExpected =
+        !reference && std::all_of(target.patches.begin(), target.patches.end(),
+                                  [](const TargetPatch& p) { return p.expected.has_value(); });
+    std::vector<std::string> missing;
     for (const TargetPatch& patch : target.patches) {
-        colours.patches.push_back(colours.fromExpected ? *patch.expected
-                                                       : generic.Lab(target.space, patch.device));
+        if (reference) {
+            const std::optional<Colour> known = reference->Lab(patch.device);
+            if (!known) {
+                missing.push_back(patch.id);
+            }
+            colours.patches.push_back(known.value_or(Colour{}));
+        } else {
+            colours.patches.push_back(colours.fromExpected
+                                          ? *patch.expected
+                                          : generic.Lab(target.space, patch.device));
+        }
+    }
+    if (!missing.empty()) {
+        throw ChartError(
+            ChartError::Kind::BadFile,
+            "the reference '" + reference->Name() + "' does not cover the target: " +
+                "it has no measurement of the device values of patch " + missing.front() +
+                (missing.size() > 1 ? " and " + CountOf(missing.size() - 1, "other", "others")
+                                    : std::string()) +
+                " (give a measurement of this target's chart, or a profile)");
     }
     colours.spacerValues = SpacerValues(target.space);
     for (const std::vector<double>& values : colours.spacerValues) {
-        colours.spacers.push_back(generic.Lab(target.space, values));
+        // A measurement file may lack the spacers' values: the guess stands in for them.
+        const std::optional<Colour> known = reference ? reference->Lab(values) : std::nullopt;
+        colours.spacers.push_back(known ? *known : generic.Lab(target.space, values));
     }
     return colours;
 }
@@ -148,7 +176,7 @@ SheetOrder OrderSheet(const Colours& colours, std::vector<int> patches, const Sh
     }
     SheetOrder sheet;
     sheet.order = PatchOrdering::Order(sheetColours, colours.spacers, room.stripPatches,
-                                       settings.minimumDifference, progress);
+                                       settings.minimumDifference, settings.spread, progress);
     sheet.patches = std::move(patches);
     return sheet;
 }
@@ -192,7 +220,10 @@ ChartLayout MakeSheet(const Target& target, const Colours& colours, const SheetO
             const TargetPatch& source = target.patches[sheet.patches[chosen.patch]];
             patch.id = source.id;
             patch.device = source.device;
-            patch.expected = source.expected;
+            patch.expected =
+                colours.reference ? std::optional<std::array<double, 3>>(
+                                        colours.patches[sheet.patches[chosen.patch]])
+                                  : source.expected;
             patches[chosen.patch] = patch;
         } else {
             patch.spacer = true;
@@ -207,8 +238,17 @@ ChartLayout MakeSheet(const Target& target, const Colours& colours, const SheetO
         } while (ids.count(spacer.id) > 0);
         patches.push_back(spacer);
     }
-    return ChartLayout(target.space, g, std::move(patches),
+    ChartLayout layout(target.space, g, std::move(patches),
                        std::filesystem::path(target.path).filename().string(), target.keywords);
+    layout.SetOrderKeywords({{"ORDER_METHOD", settings.spread.Method()},
+                             {"ORDER_SEED", std::to_string(settings.spread.seed)},
+                             {"ORDER_MIN_DE", FormatCompact(settings.minimumDifference, 4)},
+                             {"ORDER_COLOURS", colours.reference
+                                                   ? "reference " + colours.reference->Name() +
+                                                         " (" + colours.reference->Kind() + ")"
+                                               : colours.fromExpected ? "target"
+                                                                      : "generic"}});
+    return layout;
 }
 
 // The target's patches dealt out to `count` sheets: in turns along the lightness, so that
@@ -248,8 +288,9 @@ std::vector<std::vector<int>> Dealt(const Colours& colours, int count) {
 
 ChartLayout ChartPlanner::Plan(const Target& target, const Settings& settings, Report& report) {
     const SheetRoom room = RoomOf(settings);
-    const Colours colours = ColoursOf(target);
+    const Colours colours = ColoursOf(target, settings);
     report.fromExpected = colours.fromExpected;
+    report.fromReference = colours.reference != nullptr;
     std::vector<int> all(target.patches.size());
     for (std::size_t i = 0; i < all.size(); ++i) {
         all[i] = static_cast<int>(i);
@@ -287,8 +328,9 @@ ChartSheets ChartPlanner::PlanSheets(const Target& target, const Settings& setti
         return ChartSheets(Plan(target, settings, report));
     }
     const SheetRoom room = RoomOf(settings);
-    const Colours colours = ColoursOf(target);
+    const Colours colours = ColoursOf(target, settings);
     report.fromExpected = colours.fromExpected;
+    report.fromReference = colours.reference != nullptr;
     const std::size_t total = target.patches.size();
     const int places = room.Places();
     // As few sheets as can hold the patches; one more while the spacers make a sheet

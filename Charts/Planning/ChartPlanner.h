@@ -5,7 +5,9 @@
 #include "Charts/Model/ChartSheets.h"
 #include "Charts/Model/ChartStyle.h"
 #include "Charts/Planning/PatchOrdering.h"
+#include "Charts/Planning/ReferenceColours.h"
 
+#include <memory>
 #include <string>
 
 namespace Varneth::Charts {
@@ -40,6 +42,12 @@ public:
         /// For PlanSheets: the most sheets to lay the target over (as few as hold it), 0
         /// for as many as it takes; 1 keeps it to one sheet, as Plan does.
         int sheets = 0;
+        /// How the patches are spread over the sheet (by lightness, shuffled by seed 1).
+        PatchOrdering::Spread spread;
+        /// The colours to keep neighbours apart by, instead of the target's expected ones
+        /// or the generic guess; they also become the layout's expected colours, which the
+        /// strip check compares a read with. Every target patch must be in it.
+        std::shared_ptr<const ReferenceColours> reference;
         /// Told now and then how many of the target's patches have been placed, for a
         /// large target's progress (none by default).
         PatchOrdering::Progress progress;
@@ -47,11 +55,13 @@ public:
     /// What the plan came to, for the user.
     struct Report {
         bool fromExpected = false;       ///< the differences came from the target's values
+        bool fromReference = false;      ///< they came from Settings::reference
         double smallestDifference = 0.0; ///< between neighbours, CIEDE2000
     };
 
-    /// Throws ChartError (Kind::Setting) when not even one patch fits on the paper, and
-    /// (Kind::DoesNotFit) when the patches do not, saying how many would.
+    /// Throws ChartError (Kind::Setting) when not even one patch fits on the paper,
+    /// (Kind::DoesNotFit) when the patches do not, saying how many would, and
+    /// (Kind::BadFile) when the reference lacks the colour of a target patch.
     static ChartLayout Plan(const Target& target, const Settings& settings, Report& report);
     /// Lays the target over as few sheets of the paper as hold it, at most `settings.sheets`;
     /// a target that fits one sheet is laid out as Plan lays it. The report's smallest

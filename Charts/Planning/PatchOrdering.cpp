@@ -109,27 +109,165 @@ Crowding EstimateCrowding(const std::vector<Colour>& colours, double minimum) {
     return crowding;
 }
 
+// The groups of `crowding` split so that each holds the patches of one stratum; a part's
+// neighbours are the parts of its group's neighbours. `stratumOf` is set for each part.
+Crowding SplitByStratum(const Crowding& crowding, const std::vector<int>& patchStratum,
+                        std::vector<int>& stratumOf) {
+    Crowding split;
+    split.groupOf.assign(crowding.groupOf.size(), -1);
+    stratumOf.clear();
+    std::vector<std::vector<int>> parts(crowding.members.size());
+    for (std::size_t g = 0; g < crowding.members.size(); ++g) {
+        for (int member : crowding.members[g]) {
+            const int stratum = patchStratum[static_cast<std::size_t>(member)];
+            int part = -1;
+            for (int candidate : parts[g]) {
+                if (stratumOf[static_cast<std::size_t>(candidate)] == stratum) {
+                    part = candidate;
+                }
+            }
+            if (part < 0) {
+                part = static_cast<int>(split.members.size());
+                split.members.emplace_back();
+                stratumOf.push_back(stratum);
+                parts[g].push_back(part);
+            }
+            split.members[static_cast<std::size_t>(part)].push_back(member);
+            split.groupOf[static_cast<std::size_t>(member)] = part;
+        }
+    }
+    split.near.resize(split.members.size());
+    for (std::size_t g = 0; g < crowding.members.size(); ++g) {
+        for (int part : parts[g]) {
+            for (int n : crowding.near[g]) {
+                const std::vector<int>& others = parts[static_cast<std::size_t>(n)];
+                auto& near = split.near[static_cast<std::size_t>(part)];
+                near.insert(near.end(), others.begin(), others.end());
+            }
+        }
+    }
+    return split;
+}
+
 } // namespace
 
-PatchOrdering::Result PatchOrdering::Order(const std::vector<Colour>& colours,
+std::string PatchOrdering::Spread::Method() const {
+    return byLightness ? "lightness strata" : "contrast only";
+}
+
+std::vector<int> PatchOrdering::Shuffled(std::size_t count, std::uint32_t seed) {
+    std::vector<int> order(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        order[i] = static_cast<int>(i);
+    }
+    if (seed == 0) {
+        return order;
+    }
+    // Fisher-Yates with SplitMix64 and a bounded draw of its own: the standard library's
+    // distributions differ between implementations, so a layout would not be reproducible
+    // from its seed elsewhere.
+    std::uint64_t state = seed;
+    const auto next = [&state] {
+        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    };
+    for (std::size_t i = count; i > 1; --i) {
+        const std::uint64_t bound = i;
+        const std::uint64_t limit = std::numeric_limits<std::uint64_t>::max() -
+                                    std::numeric_limits<std::uint64_t>::max() % bound;
+        std::uint64_t draw = next();
+        while (draw >= limit) {
+            draw = next();
+        }
+        std::swap(order[i - 1], order[static_cast<std::size_t>(draw % bound)]);
+    }
+    return order;
+}
+
+PatchOrdering::Result PatchOrdering::Order(const std::vector<Colour>& given,
                                            const std::vector<Colour>& spacerColours,
-                                           int stripPatches, double minimum,
+                                           int stripPatches, double minimum, const Spread& spread,
                                            const Progress& progress) {
-    const std::size_t count = colours.size();
+    const std::size_t count = given.size();
+    // The ordering works on the shuffled patches; `shuffled` maps back to the given ones.
+    const std::vector<int> shuffled = Shuffled(count, spread.seed);
+    std::vector<Colour> colours;
+    colours.reserve(count);
+    for (int i : shuffled) {
+        colours.push_back(given[static_cast<std::size_t>(i)]);
+    }
     Crowding crowding = count <= ExactCrowding ? CountCrowding(colours, minimum)
                                                : EstimateCrowding(colours, minimum);
-    // Per group, how many patches wait in its neighbours; the groups with waiting patches,
-    // the most crowded first, then in the target's order.
+    // The strata: the patches ranked by lightness and cut into groups of equal size; a
+    // group of the crowding that spans strata is split by them, each part as crowded as the
+    // group was.
+    const std::size_t strata =
+        spread.byLightness ? std::max<std::size_t>(1, std::min(Strata, count)) : 1;
+    std::vector<int> stratumOf(crowding.members.size(), 0);
+    std::vector<int> anchors(strata, -1); // per stratum a patch that goes first, or -1
+    if (strata > 1) {
+        std::vector<int> byLightness(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            byLightness[i] = static_cast<int>(i);
+        }
+        std::stable_sort(byLightness.begin(), byLightness.end(), [&colours](int a, int b) {
+            return colours[static_cast<std::size_t>(a)][0] <
+                   colours[static_cast<std::size_t>(b)][0];
+        });
+        std::vector<int> patchStratum(count, 0);
+        for (std::size_t rank = 0; rank < count; ++rank) {
+            patchStratum[static_cast<std::size_t>(byLightness[rank])] =
+                static_cast<int>(rank * strata / count);
+        }
+        crowding = SplitByStratum(crowding, patchStratum, stratumOf);
+        // The darkest and the lightest patch (the paper white, which profilers need) go in
+        // at their strata's first turns, so that the first strips alone hold both.
+        anchors.front() = byLightness.front();
+        anchors.back() = byLightness.back();
+    }
+    // Per group, how many patches wait in its neighbours.
     std::vector<int> around(crowding.near.size(), 0);
     for (std::size_t g = 0; g < crowding.near.size(); ++g) {
         for (int n : crowding.near[g]) {
             around[n] += static_cast<int>(crowding.members[g].size());
         }
     }
-    std::set<std::pair<int, int>> groups;
+    // Per stratum its groups with waiting patches, the most crowded first, then in the
+    // (shuffled) target's order; how many patches it holds and how many are placed.
+    std::vector<std::set<std::pair<int, int>>> groups(strata);
+    std::vector<std::int64_t> stratumSize(strata, 0);
+    std::vector<std::int64_t> stratumPlaced(strata, 0);
     for (std::size_t g = 0; g < crowding.members.size(); ++g) {
-        groups.emplace(-around[g], static_cast<int>(g));
+        if (!crowding.members[g].empty()) {
+            groups[static_cast<std::size_t>(stratumOf[g])].emplace(-around[g], static_cast<int>(g));
+            stratumSize[static_cast<std::size_t>(stratumOf[g])] +=
+                static_cast<std::int64_t>(crowding.members[g].size());
+        }
     }
+    // Strata equally far behind their share take turns dark and light (bit-reversed order),
+    // so that neighbours tend to differ in lightness.
+    std::vector<int> preference(strata);
+    {
+        int bits = 0;
+        while ((std::size_t{1} << bits) < strata) {
+            ++bits;
+        }
+        std::vector<std::pair<unsigned, int>> reversed;
+        for (std::size_t s = 0; s < strata; ++s) {
+            unsigned r = 0;
+            for (int b = 0; b < bits; ++b) {
+                r |= ((static_cast<unsigned>(s) >> b) & 1u) << (bits - 1 - b);
+            }
+            reversed.emplace_back(r, static_cast<int>(s));
+        }
+        std::sort(reversed.begin(), reversed.end());
+        for (std::size_t k = 0; k < strata; ++k) {
+            preference[static_cast<std::size_t>(reversed[k].second)] = static_cast<int>(k);
+        }
+    }
+    std::vector<int> strataInTurn(strata);
     std::vector<char> placed(count, 0);
     // For each spacer, how many waiting patches may follow it, and how far each patch
     // lies from it (for the places after it).
@@ -191,18 +329,49 @@ PatchOrdering::Result PatchOrdering::Order(const std::vector<Colour>& colours,
         // of a group lie close together, so when the first few of a group do not fit the
         // rest are unlikely to: a first look tries only those of each group, and only when
         // it finds none does a second look try every patch.
+        // The strata furthest behind their share of the patches placed with this one
+        // first.
+        for (std::size_t s = 0; s < strata; ++s) {
+            strataInTurn[s] = static_cast<int>(s);
+        }
+        const auto behind = [&](int s) {
+            const auto u = static_cast<std::size_t>(s);
+            return static_cast<std::int64_t>(placedCount + 1) * stratumSize[u] -
+                   stratumPlaced[u] * static_cast<std::int64_t>(count);
+        };
+        std::sort(strataInTurn.begin(), strataInTurn.end(), [&](int a, int b) {
+            const std::int64_t first = behind(a);
+            const std::int64_t second = behind(b);
+            return first != second ? first > second
+                                   : preference[static_cast<std::size_t>(a)] <
+                                         preference[static_cast<std::size_t>(b)];
+        });
         std::optional<std::size_t> best;
         double bestDistance = 0.0;
         for (std::size_t tries : {GroupTries, count}) {
-            for (const auto& [negative, g] : groups) {
-                const std::vector<int>& members = crowding.members[g];
-                const std::size_t tried = std::min(tries, members.size());
-                for (std::size_t k = 0; k < tried && !best; ++k) {
-                    const double distance =
-                        nearestPatch(static_cast<std::size_t>(members[k]), minimum);
+            for (int s : strataInTurn) {
+                const int anchor = anchors[static_cast<std::size_t>(s)];
+                if (anchor >= 0 && !placed[static_cast<std::size_t>(anchor)]) {
+                    const double distance = nearestPatch(static_cast<std::size_t>(anchor), minimum);
                     if (distance >= minimum) {
-                        best = static_cast<std::size_t>(members[k]);
+                        best = static_cast<std::size_t>(anchor);
                         bestDistance = distance;
+                        break;
+                    }
+                }
+                for (const auto& [negative, g] : groups[static_cast<std::size_t>(s)]) {
+                    const std::vector<int>& members = crowding.members[g];
+                    const std::size_t tried = std::min(tries, members.size());
+                    for (std::size_t k = 0; k < tried && !best; ++k) {
+                        const double distance =
+                            nearestPatch(static_cast<std::size_t>(members[k]), minimum);
+                        if (distance >= minimum) {
+                            best = static_cast<std::size_t>(members[k]);
+                            bestDistance = distance;
+                        }
+                    }
+                    if (best) {
+                        break;
                     }
                 }
                 if (best) {
@@ -237,11 +406,13 @@ PatchOrdering::Result PatchOrdering::Order(const std::vector<Colour>& colours,
             const int group = crowding.groupOf[*best];
             std::vector<int>& members = crowding.members[group];
             members.erase(std::find(members.begin(), members.end(), chosen.patch));
+            ++stratumPlaced[static_cast<std::size_t>(stratumOf[group])];
             for (int n : crowding.near[group]) {
-                if (groups.erase({-around[n], n}) > 0) {
+                auto& inStratum = groups[static_cast<std::size_t>(stratumOf[n])];
+                if (inStratum.erase({-around[n], n}) > 0) {
                     --around[n];
                     if (!crowding.members[n].empty()) {
-                        groups.emplace(-around[n], n);
+                        inStratum.emplace(-around[n], n);
                     }
                 }
             }
@@ -278,6 +449,11 @@ PatchOrdering::Result PatchOrdering::Order(const std::vector<Colour>& colours,
     }
     if (progress) {
         progress(count, count);
+    }
+    for (Place& place : result.places) {
+        if (place.patch >= 0) {
+            place.patch = shuffled[static_cast<std::size_t>(place.patch)];
+        }
     }
     return result;
 }

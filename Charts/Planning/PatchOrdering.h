@@ -3,7 +3,9 @@
 #include "Charts/Model/Colour.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace Varneth::Charts {
@@ -21,6 +23,17 @@ namespace Varneth::Charts {
 /// how many patches lie in the patch's neighbourhood of a grid over CIELAB (lightness,
 /// and chroma compressed as CIEDE2000 weighs it), so that the ordering takes a time about
 /// proportional to the patches. Either way every neighbour is checked with CIEDE2000.
+///
+/// So that every region of the sheet holds a spread of the target (a printer's unevenness
+/// across the sheet then does not mix with colour, the ink load does not pile up in one
+/// area, and the first strips alone are a fair sample), the ordering can spread the
+/// patches: their order is first shuffled by a seed (which patch of equally crowded ones
+/// comes first), and the patches are split by lightness into Strata groups of equal size,
+/// each place taken from the group furthest behind its share of the places so far (the
+/// next group, and so on, when none of its patches fits); the darkest patch and the lightest
+/// (the paper white that profilers need) go in at their groups' first turns, so that the
+/// first strips alone hold both. The same colours, settings and seed always give the same
+/// order.
 class PatchOrdering {
 public:
     struct Place {
@@ -38,6 +51,20 @@ public:
     /// have been placed of how many.
     using Progress = std::function<void(std::size_t placed, std::size_t patches)>;
 
+    /// How the patches are spread over the sheet.
+    struct Spread {
+        /// Lightness spread over every region (Strata groups); false: the most crowded
+        /// patches first wherever they lie, which puts like colours together.
+        bool byLightness = true;
+        /// The shuffle of the patches before they are ordered; 0 keeps the target's order.
+        std::uint32_t seed = 1;
+
+        /// "lightness strata" or "contrast only", for the layout file.
+        std::string Method() const;
+    };
+    /// The groups of lightness a spread ordering draws from in turn.
+    static constexpr std::size_t Strata = 16;
+
     /// The most patches whose crowding is counted pair by pair.
     static constexpr std::size_t ExactCrowding = 600;
 
@@ -46,7 +73,10 @@ public:
     /// (CIEDE2000).
     static Result Order(const std::vector<Colour>& colours,
                         const std::vector<Colour>& spacerColours, int stripPatches, double minimum,
-                        const Progress& progress = {});
+                        const Spread& spread, const Progress& progress = {});
+    /// The order of `count` indices shuffled by `seed` (0: 0, 1, ..., count - 1), the same on
+    /// every platform.
+    static std::vector<int> Shuffled(std::size_t count, std::uint32_t seed);
 };
 
 } // namespace Varneth::Charts

@@ -29,13 +29,8 @@ std::map<std::string, Colour> StripCheck::FromLayout(const ChartLayout& layout) 
 std::map<std::string, Colour> StripCheck::FromReference(const std::string& path) {
     const It8Document document = It8Document::Load(path);
     const int id = document.FieldIndex("SAMPLE_ID");
-    const int lab[3] = {document.FieldIndex("LAB_L"), document.FieldIndex("LAB_A"),
-                        document.FieldIndex("LAB_B")};
-    const int xyz[3] = {document.FieldIndex("XYZ_X"), document.FieldIndex("XYZ_Y"),
-                        document.FieldIndex("XYZ_Z")};
-    const bool hasLab = lab[0] >= 0 && lab[1] >= 0 && lab[2] >= 0;
-    const bool hasXyz = xyz[0] >= 0 && xyz[1] >= 0 && xyz[2] >= 0;
-    if (id < 0 || (!hasLab && !hasXyz)) {
+    const std::optional<It8Document::ColourFields> colours = document.FindColourFields();
+    if (id < 0 || !colours) {
         throw ChartError(ChartError::Kind::BadFile,
                          "'" + path +
                              "' is no reference: it needs SAMPLE_ID and LAB_L/A/B or "
@@ -45,9 +40,9 @@ std::map<std::string, Colour> StripCheck::FromReference(const std::string& path)
     for (int set = 0; set < document.SetCount(); ++set) {
         Colour values{};
         for (int i = 0; i < 3; ++i) {
-            values[i] = document.Number(set, hasLab ? lab[i] : xyz[i]);
+            values[i] = document.Number(set, colours->fields[i]);
         }
-        expected[document.Value(set, id)] = hasLab ? values : LabFromXyz(values);
+        expected[document.Value(set, id)] = colours->lab ? values : LabFromXyz(values);
     }
     return expected;
 }

@@ -15,6 +15,9 @@ struct TableTravel {
     double yMin = 0.0;
     double yMax = 0.0;
 
+    /// The travel of a table with its factory configuration block: x 0 to 6400, y 0 to
+    /// 4600 (640 x 460 mm), for checks made without a table, such as a layout's.
+    static TableTravel Factory() { return TableTravel{0.0, 6400.0, 0.0, 4600.0}; }
     /// Reads the limits from the open table (flash ids 1009 and 1010 for x, 1011 and 1012
     /// for y). A failed read is raised as the session raises a failed call.
     static TableTravel Read(TableSession& session);

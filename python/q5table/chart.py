@@ -256,8 +256,9 @@ class Layout:
                       label: Optional[str] = None) -> None:
         """Writes the picture to print: the sheet at `dpi` (50 to 2400), `depth` bits per
         channel (8 or 16), the device values untouched, corner marks, strip letters and
-        `label` above the first strip. PNG for RGB and grey charts, TIFF (CMYK) for CMYK
-        ones: name the file with :attr:`picture_extension`."""
+        `label` above the first strip. PNG for RGB and grey charts and for CMY ones (as
+        their RGB complement), TIFF (CMYK) for CMYK ones: name the file with
+        :attr:`picture_extension`."""
         if isinstance(depth, bool) or not isinstance(depth, int):
             raise TypeError("the depth is 8 or 16, not %r" % (depth,))
         text = None if label is None else path_argument(label, "the label")
@@ -368,7 +369,7 @@ class Layout:
 
 
 # The channels of the device spaces a layout can have, by COLOR_REP.
-_CHANNELS = {"RGB": 3, "iRGB": 3, "CMYK": 4, "K": 1, "W": 1}
+_CHANNELS = {"RGB": 3, "iRGB": 3, "CMYK": 4, "CMY": 3, "K": 1, "W": 1}
 
 
 def _channels(color_rep: str) -> int:
@@ -385,7 +386,7 @@ def _paper_text(paper: Union[str, Tuple[float, float]]) -> bytes:
 def layout(target: PathLike, out: PathLike, paper: Union[str, Tuple[float, float], None] = None,
            patch: Union[float, Tuple[float, float], None] = None,
            min_de: Optional[float] = None, sheets: int = 1) -> Layout:
-    """Lays the patches of the target file `target` (CGATS: SAMPLE_ID and RGB, CMYK or grey
+    """Lays the patches of the target file `target` (CGATS: SAMPLE_ID and RGB, CMY, CMYK or grey
     device values, a .ti1 of a target generator) out in strips and writes the layout file
     `out`, as ``q5t layout`` does; returns the layout as read back from `out`.
 

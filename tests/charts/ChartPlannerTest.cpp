@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
-// The planner: paper names, and a large target laid out with its neighbours apart.
+// The planner: paper names, a large target laid out with its neighbours apart, and the
+// target's colours spread over the sheet.
 #include "Charts/Planning/ChartPlanner.h"
 #include "Charts/ChartError.h"
 #include "Charts/Model/Colour.h"
+#include "q5sim.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 
@@ -374,4 +377,159 @@ TEST(ChartPlannerTest, ATargetOnOneSheetIsLaidAsBeforeAndSheetsAreLimited) {
         settings.sheets = sheets;
         EXPECT_THROW(ChartPlanner::PlanSheets(large, settings, report), ChartError);
     }
+}
+namespace {
+
+// A CMYK target as a target generator makes one: four paper whites, the inks' ramps and
+// random device values, each expected as the simulated printer prints it.
+Target PrintersCmykTarget(int count, unsigned seed) {
+    Target target;
+    target.path = "cmyk.ti1";
+    target.space = *DeviceSpace::FromColorRep("CMYK");
+    std::mt19937 random(seed);
+    for (int i = 0; i < count; ++i) {
+        TargetPatch patch;
+        patch.id = std::to_string(i + 1);
+        if (i < 4) {
+            patch.device = {0, 0, 0, 0};
+        } else if (i < 44) {
+            patch.device = {0, 0, 0, 0};
+            patch.device[static_cast<std::size_t>(i % 4)] = 10.0 * ((i - 4) / 4 + 1);
+        } else {
+            for (int c = 0; c < 4; ++c) {
+                patch.device.push_back(double(random() % 21) * 5.0);
+            }
+        }
+        float spectrum[36], lab[3];
+        q5sim_printer_spectrum(Q5SIM_SPACE_CMYK, patch.device.data(), spectrum);
+        q5sim_spectrum_to_lab(spectrum, lab);
+        patch.expected = Colour{lab[0], lab[1], lab[2]};
+        target.patches.push_back(patch);
+    }
+    return target;
+}
+
+// The mean lightness of each full strip's target patches, from their expected colours.
+std::vector<double> StripLightness(const ChartLayout& layout) {
+    std::vector<double> means;
+    for (int strip = 0; strip < layout.Strips(); ++strip) {
+        if (layout.PatchesInStrip(strip) < layout.Geometry().stripPatches) {
+            continue;
+        }
+        double sum = 0.0;
+        int patches = 0;
+        for (const ChartPatch* patch : layout.Strip(strip)) {
+            if (!patch->spacer) {
+                sum += (*patch->expected)[0];
+                ++patches;
+            }
+        }
+        means.push_back(sum / patches);
+    }
+    return means;
+}
+
+// The mean lightness of each quarter of the sheet: the first and second half of the strips,
+// each split at the middle of a strip.
+std::vector<double> QuarterLightness(const ChartLayout& layout) {
+    double sums[4] = {}, counts[4] = {};
+    const int half = (layout.Strips() + 1) / 2;
+    const int middle = layout.Geometry().stripPatches / 2;
+    for (const ChartPatch& patch : layout.Patches()) {
+        if (!patch.spacer) {
+            const int quarter = (patch.strip < half ? 0 : 2) + (patch.index < middle ? 0 : 1);
+            sums[quarter] += (*patch.expected)[0];
+            ++counts[quarter];
+        }
+    }
+    return {sums[0] / counts[0], sums[1] / counts[1], sums[2] / counts[2], sums[3] / counts[3]};
+}
+
+bool IsPaperWhite(const ChartPatch& patch) {
+    return !patch.spacer &&
+           std::all_of(patch.device.begin(), patch.device.end(), [](double v) { return v == 0.0; });
+}
+
+} // namespace
+
+TEST(ChartPlannerTest, EveryStripHoldsASpreadOfTheTargetsLightness) {
+    // A target whose crowding is counted pair by pair and one where it is estimated, on
+    // paper that holds each in a few dozen strips.
+    struct Case {
+        int patches;
+        const char* paper;
+    };
+    for (const Case& c : {Case{370, "A4"}, Case{1500, "594x420"}}) {
+        SCOPED_TRACE(std::to_string(c.patches) + " patches on " + c.paper);
+        const Target target = PrintersCmykTarget(c.patches, static_cast<unsigned>(c.patches));
+        ChartPlanner::Settings settings;
+        settings.paper = PaperSize::Parse(c.paper);
+        settings.patchWidth = settings.patchHeight = c.patches > 1000 ? 8.0 : 10.0;
+        const auto range = [](const std::vector<double>& means) {
+            const auto [low, high] = std::minmax_element(means.begin(), means.end());
+            return *high - *low;
+        };
+
+        // Contrast alone puts the crowded dark colours first and the light ones last.
+        ChartPlanner::Settings sorted = settings;
+        sorted.spread = {false, 0};
+        ChartPlanner::Report sortedReport;
+        const ChartLayout old = ChartPlanner::Plan(target, sorted, sortedReport);
+        const std::vector<double> oldMeans = StripLightness(old);
+        ASSERT_GE(oldMeans.size(), 8u);
+        EXPECT_GT(range(oldMeans), 20.0);
+        EXPECT_LT(oldMeans.front(), oldMeans.back() - 15.0);
+
+        ChartPlanner::Report report;
+        const ChartLayout layout = ChartPlanner::Plan(target, settings, report);
+        const std::vector<double> means = StripLightness(layout);
+        ASSERT_EQ(means.size(), oldMeans.size());
+        // Every strip's mean lightness near every other's.
+        EXPECT_LT(range(means), 6.0);
+        // So does every quarter of the sheet, which ordered by contrast alone did not.
+        EXPECT_GT(range(QuarterLightness(old)), 10.0);
+        EXPECT_LT(range(QuarterLightness(layout)), 2.0);
+        // Still under the rule: neighbours at least the minimum apart.
+        EXPECT_GE(report.smallestDifference, settings.minimumDifference);
+        EXPECT_LE(layout.Spacers(), old.Spacers() + 2);
+        // A read of the first strips alone holds a paper white, as profilers need.
+        bool white = false;
+        for (int strip = 0; strip < 2; ++strip) {
+            for (const ChartPatch* patch : layout.Strip(strip)) {
+                white = white || IsPaperWhite(*patch);
+            }
+        }
+        EXPECT_TRUE(white);
+
+        // Recorded, and the same settings give the same layout; another seed another one.
+        EXPECT_EQ(layout.OrderKeywords(), (TargetKeywords{{"ORDER_METHOD", "lightness strata"},
+                                                          {"ORDER_SEED", "1"},
+                                                          {"ORDER_MIN_DE", "15"},
+                                                          {"ORDER_COLOURS", "target"}}));
+        ChartPlanner::Report again;
+        const ChartLayout same = ChartPlanner::Plan(target, settings, again);
+        ChartPlanner::Settings reseeded = settings;
+        reseeded.spread.seed = 2;
+        const ChartLayout other = ChartPlanner::Plan(target, reseeded, again);
+        int moved = 0;
+        for (std::size_t i = 0; i < layout.Patches().size(); ++i) {
+            const ChartPatch& patch = layout.Patches()[i];
+            EXPECT_EQ(patch.Location(), same.Patches()[i].Location()) << patch.id;
+            moved +=
+                i < other.Patches().size() && patch.Location() != other.Patches()[i].Location();
+        }
+        EXPECT_GT(moved, c.patches / 2);
+        EXPECT_LT(range(StripLightness(other)), 6.0);
+    }
+}
+
+TEST(ChartPlannerTest, TheShuffleIsFixedByItsSeed) {
+    // Fixed values, so that a layout made elsewhere from the same seed is the same.
+    EXPECT_EQ(PatchOrdering::Shuffled(5, 0), (std::vector<int>{0, 1, 2, 3, 4}));
+    const std::vector<int> one = PatchOrdering::Shuffled(10, 1);
+    std::vector<int> sorted = one;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, PatchOrdering::Shuffled(10, 0));
+    EXPECT_NE(one, PatchOrdering::Shuffled(10, 2));
+    EXPECT_EQ(one, PatchOrdering::Shuffled(10, 1));
 }

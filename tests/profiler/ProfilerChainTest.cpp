@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <lcms2.h>
@@ -214,6 +215,64 @@ TEST(ProfilerChainInkLimit, TheTargetsInkLimitReachesTheProfiler) {
     // making would not follow the target's.
     EXPECT_LE(std::stod(found[1]), 280.0) << found[0];
     EXPECT_GE(std::stod(found[1]), 250.0) << found[0];
+}
+
+// The layout spreads the target over the sheet: the first strips alone, as a read that
+// stopped early has them, hold the paper white and a fair sample of the rest, so that
+// colprof makes a profile from them (ordered by contrast alone, the first strips of a CMYK
+// chart were its darkest colours, and colprof refused them for want of a white).
+TEST(ProfilerChainPartial, TheFirstStripsAloneMakeAProfile) {
+    const Space cmyk{"CMYK", "4", 4, TYPE_CMYK_DBL, Q5SIM_SPACE_CMYK};
+    ChainSteps chain;
+    chain.ReadChart(cmyk, 300);
+    // chart.ti3 cut to the sets of strips A to F.
+    std::ifstream whole(chain.folder_.File("chart.ti3"));
+    std::ostringstream kept;
+    std::vector<std::string> sets;
+    bool data = false;
+    const std::regex early("^\\s*\\S+\\s+\"?[A-F][0-9]+\"?\\s");
+    for (std::string line; std::getline(whole, line);) {
+        if (line == "END_DATA") {
+            data = false;
+        } else if (data) {
+            if (std::regex_search(line, early)) {
+                sets.push_back(line);
+            }
+            continue;
+        } else if (line == "BEGIN_DATA") {
+            data = true;
+        }
+        if (line.rfind("NUMBER_OF_SETS", 0) == 0) {
+            kept << "NUMBER_OF_SETS @SETS@\n";
+        } else if (line == "END_DATA") {
+            for (const std::string& set : sets) {
+                kept << set << "\n";
+            }
+            kept << line << "\n";
+        } else {
+            kept << line << "\n";
+        }
+    }
+    ASSERT_EQ(sets.size(), 150u);
+    std::string text = kept.str();
+    text.replace(text.find("@SETS@"), 6, std::to_string(sets.size()));
+    std::ofstream(chain.folder_.File("first.ti3")) << text;
+    // The paper white among them: the lightest of the part as light as the whole's.
+    using Varneth::Charts::It8Document;
+    const It8Document file = It8Document::Load(chain.folder_.File("chart.ti3"));
+    const It8Document part = It8Document::Load(chain.folder_.File("first.ti3"));
+    const auto lightestOf = [&](const It8Document& document) {
+        double best = -1.0;
+        for (int set = 0; set < document.SetCount(); ++set) {
+            best = std::max(best, LabOf(document, set).L);
+        }
+        return best;
+    };
+    ASSERT_EQ(part.SetCount(), 150);
+    EXPECT_NEAR(lightestOf(part), lightestOf(file), 0.5);
+    // Step fails the test when colprof does.
+    const std::string log = chain.Step({"colprof", "-qm", "-D", "first strips", "first"});
+    EXPECT_TRUE(std::filesystem::exists(chain.folder_.File("first.icc"))) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Spaces, ProfilerChain,

@@ -883,3 +883,102 @@ TEST_F(ChartCommandTest, TheDemoCalibratesAgainAfterAFailedDirtCheck) {
     EXPECT_EQ(dirty.out.find("  calibrate"), std::string::npos) << dirty.out;
     EXPECT_EQ(q5sim_instruments_calls("Q5_Calibrate"), 3 * each);
 }
+
+TEST_F(ChartCommandTest, ACmyTargetIsLaidOutPrintedAndReadAsCmy) {
+    // A CMY target as a target generator writes one (COLOR_REP "CMY", CMY_C/M/Y).
+    const std::string target = folder_.File("cmy.ti1");
+    {
+        std::ofstream text(target);
+        text << "CTI1\n\nCOLOR_REP \"CMY\"\n\nNUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\n"
+                "SAMPLE_ID CMY_C CMY_M CMY_Y\nEND_DATA_FORMAT\n\nNUMBER_OF_SETS 24\nBEGIN_DATA\n";
+        for (int i = 0; i < 24; ++i) {
+            text << i + 1 << " " << i * 37 % 101 << " " << i * 53 % 101 << " " << i * 71 % 101
+                 << "\n";
+        }
+        text << "END_DATA\n";
+    }
+    const std::string name = folder_.File("cmy");
+    const Outcome laid = Run({"layout", target, "--out", name, "--paper", "A5", "--dpi", "60"});
+    ASSERT_EQ(laid.exitCode, 0) << laid.err;
+    const ChartLayout layout = LayoutFile::Read(name + ".cgats");
+    EXPECT_EQ(layout.Space().kind, DeviceSpace::Kind::Cmy);
+    EXPECT_EQ(layout.Space().fields, (std::vector<std::string>{"CMY_C", "CMY_M", "CMY_Y"}));
+    // The picture: RGB, each patch the complement of its inks; the marks full ink.
+    const Raster picture = ReadPng(name + ".png");
+    ASSERT_EQ(picture.channels, 3);
+    for (const ChartPatch& patch : layout.Patches()) {
+        const ChartPoint centre = layout.Centre(patch);
+        const int x = static_cast<int>(centre.x / 25.4 * 60),
+                  y = static_cast<int>(centre.y / 25.4 * 60);
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_EQ(picture.At(x, y, c),
+                      unsigned(std::lround((100.0 - patch.device[c]) / 100.0 * 255)))
+                << patch.Location();
+        }
+    }
+
+    // Printed in CMY by the simulated printer and read into a CMY measurement file.
+    LayChart(name + ".cgats");
+    const std::string placement = folder_.File("cmy.placement");
+    ASSERT_EQ(Run({"teach", "--layout", name + ".cgats", "--from-simulator", "--out", placement})
+                  .exitCode,
+              0);
+    const std::string measured = folder_.File("cmy.ti3");
+    const Outcome read = RunWith(
+        {"read-chart", "--layout", name + ".cgats", "--placement", placement, "--out", measured});
+    ASSERT_EQ(read.exitCode, 0) << read.err;
+    const It8Document file = It8Document::Load(measured);
+    EXPECT_EQ(file.Keyword("COLOR_REP").value_or(""), "CMY_XYZ");
+    ASSERT_EQ(file.SetCount(), 24);
+    const int device = file.FieldIndex("CMY_C");
+    const int lab = file.FieldIndex("LAB_L");
+    ASSERT_GE(device, 0);
+    ASSERT_EQ(file.FieldIndex("CMY_Y"), device + 2);
+    for (int set = 0; set < 24; ++set) {
+        const ChartPatch& patch = layout.Patches()[set];
+        SCOPED_TRACE(patch.id);
+        double values[3];
+        float spectrum[36], expected[3];
+        for (int c = 0; c < 3; ++c) {
+            values[c] = file.Number(set, device + c);
+            EXPECT_DOUBLE_EQ(values[c], patch.device[c]);
+        }
+        ASSERT_EQ(q5sim_printer_spectrum(Q5SIM_SPACE_CMY, values, spectrum), 0);
+        q5sim_spectrum_to_lab(spectrum, expected);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(file.Number(set, lab + i), expected[i], 0.01);
+        }
+    }
+
+    // Laid out again by what was measured: the order and the strip check's expected colours
+    // follow the measurement file.
+    const std::string again = folder_.File("cmy-measured");
+    const Outcome relaid = Run({"layout", target, "--out", again, "--paper", "A5", "--dpi", "60",
+                                "--reference", measured});
+    ASSERT_EQ(relaid.exitCode, 0) << relaid.err;
+    EXPECT_NE(relaid.out.find(" dE00 (from the reference cmy.ti3, a measurement file)\n"),
+              std::string::npos)
+        << relaid.out;
+    const ChartLayout ordered = LayoutFile::Read(again + ".cgats");
+    EXPECT_EQ(ordered.OrderKeywords().back(),
+              (std::pair<std::string, std::string>{"ORDER_COLOURS",
+                                                   "reference cmy.ti3 (a measurement file)"}));
+    for (int set = 0; set < 24; ++set) {
+        const ChartPatch& patch = ordered.Patches()[set];
+        ASSERT_EQ(patch.id, file.Value(set, 0));
+        ASSERT_TRUE(patch.expected.has_value()) << patch.id;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR((*patch.expected)[i], file.Number(set, lab + i), 1e-4) << patch.id;
+        }
+    }
+    // Measurements of CMY values do not cover an RGB target.
+    const std::string rgb = folder_.File("rgb.ti1");
+    std::ofstream(rgb) << "CTI1\nCOLOR_REP \"RGB\"\nNUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\n"
+                          "SAMPLE_ID RGB_R RGB_G RGB_B\nEND_DATA_FORMAT\nNUMBER_OF_SETS 2\n"
+                          "BEGIN_DATA\n1 0 0 0\n2 100 100 100\nEND_DATA\n";
+    const Outcome refused = Run({"layout", rgb, "--reference", measured});
+    EXPECT_EQ(refused.exitCode, 3);
+    EXPECT_EQ(refused.err, "q5t: the reference '" + measured +
+                               "' holds CMY device values (COLOR_REP 'CMY_XYZ'); the target's "
+                               "are RGB\n");
+}

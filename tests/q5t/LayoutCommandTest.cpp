@@ -6,11 +6,13 @@
 #include "Charts/Model/Colour.h"
 #include "Charts/Model/NumberText.h"
 #include "Charts/Pictures/ChartPicture.h"
+#include "Charts/Reading/TableTravel.h"
 #include "Q5tFixture.h"
 #include "Raster.h"
 
 #include <cmath>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -68,9 +70,9 @@ std::vector<std::vector<double>> RgbRamp(int count) {
 class LayoutCommandTest : public Q5tFixture {};
 
 TEST_F(LayoutCommandTest, EveryPatchOnceAndNeighboursApart) {
-    // Far more whites than anything that can stand between them: spacers must.
-    std::vector<std::vector<double>> device = RgbRamp(40);
-    for (int i = 0; i < 40; ++i) {
+    // More whites than anything that can stand between them: spacers must.
+    std::vector<std::vector<double>> device = RgbRamp(30);
+    for (int i = 0; i < 50; ++i) {
         device.push_back({100, 100, 100});
     }
     const std::string target = WriteTarget(folder_.File("t.ti1"), "RGB", device, true);
@@ -233,6 +235,109 @@ TEST_F(LayoutCommandTest, RefusesWhatItCannotLayOut) {
     const Outcome clash = Run({"layout", named});
     EXPECT_EQ(clash.exitCode, 2);
     EXPECT_NE(clash.err.find("would overwrite the target"), std::string::npos) << clash.err;
+}
+
+TEST_F(LayoutCommandTest, RefusesPaperTheTableCannotReachAndPatchesTheScanCannotRead) {
+    const std::string target = WriteTarget(folder_.File("t.ti1"), "RGB", RgbRamp(20), false);
+    const std::string travel = "larger than the table's travel of 640 x 460 mm: the head cannot "
+                               "reach all of it (--force lays it out all the same)";
+    const std::string readable = " mm are smaller than the instrument reads: a patch needs at "
+                                 "least 5.2 mm on either side (4 samples 0.8 mm apart at the "
+                                 "scan's 160 mm/s, and 1 mm at either edge for the placement) "
+                                 "(--force lays it out all the same)";
+    struct Case {
+        std::vector<std::string> options;
+        std::string refusal; ///< empty: laid out
+    };
+    const Case cases[] = {
+        {{"--paper", "700x500"}, "q5t: the paper 700x500 (700 x 500 mm) is " + travel},
+        {{"--paper", "641x300"}, "q5t: the paper 641x300 (641 x 300 mm) is " + travel},
+        {{"--paper", "600x461"}, "q5t: the paper 600x461 (600 x 461 mm) is " + travel},
+        {{"--paper", "640x460"}, ""},
+        {{"--paper", "A2"}, ""},
+        {{"--patch", "3x3"}, "q5t: patches of 3 x 3" + readable},
+        {{"--patch", "10x5"}, "q5t: patches of 10 x 5" + readable},
+        {{"--patch", "5.1x10"}, "q5t: patches of 5.1 x 10" + readable},
+        {{"--patch", "5.2x5.2"}, ""},
+        {{"--paper", "700x500", "--force"}, ""},
+        {{"--patch", "3x3", "--force"}, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"layout", target, "--dpi", "50"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        SCOPED_TRACE(args[4] + " " + args[5]);
+        std::filesystem::remove(folder_.File("t.cgats"));
+        std::filesystem::remove(folder_.File("t.png"));
+        const Outcome outcome = Run(args);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+            EXPECT_TRUE(std::filesystem::exists(folder_.File("t.cgats")));
+        } else {
+            EXPECT_EQ(outcome.exitCode, 2);
+            EXPECT_EQ(outcome.err, c.refusal + "\n");
+            EXPECT_FALSE(std::filesystem::exists(folder_.File("t.cgats")));
+        }
+    }
+    // The travel checked is the simulated table's own.
+    const Outcome info = Run({"info", "--json"});
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    const nlohmann::json reported = ParseJson(info.out)["travel"];
+    const TableTravel factory = TableTravel::Factory();
+    EXPECT_EQ(reported["unit"], "mm");
+    EXPECT_DOUBLE_EQ(reported["x_min"].get<double>(), factory.xMin / 10.0);
+    EXPECT_DOUBLE_EQ(reported["x_max"].get<double>(), factory.xMax / 10.0);
+    EXPECT_DOUBLE_EQ(reported["y_min"].get<double>(), factory.yMin / 10.0);
+    EXPECT_DOUBLE_EQ(reported["y_max"].get<double>(), factory.yMax / 10.0);
+}
+
+TEST_F(LayoutCommandTest, TheLayoutRecordsItsOrderAndTheSameSettingsGiveTheSameLayout) {
+    const std::string target = WriteTarget(folder_.File("t.ti1"), "RGB", RgbRamp(120), false);
+    const auto lay = [&](const std::string& name, const std::vector<std::string>& options) {
+        std::vector<std::string> args = {"layout",           target,  "--out",
+                                         folder_.File(name), "--dpi", "50"};
+        args.insert(args.end(), options.begin(), options.end());
+        const Outcome outcome = Run(args);
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+        return LayoutFile::Read(folder_.File(name) + ".cgats");
+    };
+    const auto places = [](const ChartLayout& layout) {
+        std::vector<std::string> where;
+        for (const ChartPatch& patch : layout.Patches()) {
+            where.push_back(patch.id + "@" + patch.Location());
+        }
+        return where;
+    };
+    const ChartLayout first = lay("a", {});
+    EXPECT_EQ(first.OrderKeywords(), (TargetKeywords{{"ORDER_METHOD", "lightness strata"},
+                                                     {"ORDER_SEED", "1"},
+                                                     {"ORDER_MIN_DE", "15"},
+                                                     {"ORDER_COLOURS", "generic"}}));
+    EXPECT_EQ(places(lay("b", {"--seed", "1"})), places(first));
+    const ChartLayout seven = lay("c", {"--seed", "7"});
+    EXPECT_EQ(seven.OrderKeywords()[1], (std::pair<std::string, std::string>{"ORDER_SEED", "7"}));
+    EXPECT_NE(places(seven), places(first));
+    EXPECT_EQ(places(lay("d", {"--seed", "7"})), places(seven));
+}
+
+TEST_F(LayoutCommandTest, ALongLayoutShowsItsProgressOnATerminalOnly) {
+    std::vector<std::vector<double>> device;
+    for (int i = 0; i < 2100; ++i) {
+        device.push_back({double(i * 37 % 101), double(i * 53 % 101), double(i * 17 % 101)});
+    }
+    const std::string target = WriteTarget(folder_.File("big.ti1"), "RGB", device, false);
+    const std::vector<std::string> args = {"layout", target,  "--paper", "594x420",  "--patch",
+                                           "6x6",    "--dpi", "50",      "--min-de", "5"};
+    const Outcome quiet = Run(args);
+    ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
+    EXPECT_EQ(quiet.err, "");
+    std::filesystem::remove(folder_.File("big.cgats"));
+    std::filesystem::remove(folder_.File("big.png"));
+    const Outcome shown = Run(args, /*terminal=*/true);
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_EQ(shown.err, "\r\033[Klaying out: 1024 of 2100 patches placed"
+                         "\r\033[Klaying out: 2048 of 2100 patches placed"
+                         "\r\033[Klaying out: 2100 of 2100 patches placed\r\033[K");
+    EXPECT_EQ(shown.out, quiet.out);
 }
 
 TEST_F(LayoutCommandTest, TheLabelCountsInWordsAndStaysWholeOnThePaper) {

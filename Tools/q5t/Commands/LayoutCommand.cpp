@@ -6,9 +6,11 @@
 #include "Charts/Files/TargetFile.h"
 #include "Charts/Pictures/ChartPicture.h"
 #include "Charts/Planning/ChartPlanner.h"
+#include "Charts/Planning/SheetLimits.h"
 #include "Failures/ChartFailure.h"
 #include "Failures/HostError.h"
 #include "Output/Numbers.h"
+#include "Output/Progress.h"
 #include "System/InterruptSignals.h"
 
 #include <filesystem>
@@ -24,7 +26,8 @@ namespace {
 
 struct Settings {
     std::string target;
-    std::string name; ///< NAME of NAME.cgats and the picture
+    std::string name;      ///< NAME of NAME.cgats and the picture
+    std::string reference; ///< --reference: the colours to order by
     ChartPlanner::Settings plan;
     ChartPicture::Settings picture;
 };
@@ -67,6 +70,19 @@ Settings ChosenSettings(const CommandLine& line) {
                             ExitUsage);
         }
     }
+    settings.reference = line.Value("reference", "");
+    if (line.Has("seed")) {
+        settings.plan.spread.seed =
+            static_cast<std::uint32_t>(ParseCount(line.Value("seed", ""), "--seed", 0));
+    }
+    if (!line.Has("force")) {
+        try {
+            Charts::SheetLimits::Check(settings.plan);
+        } catch (const Charts::ChartError& error) {
+            throw HostError(std::string(error.what()) + " (--force lays it out all the same)",
+                            ExitUsage);
+        }
+    }
     settings.picture.dpi =
         ParseCount(line.Value("dpi"), "--dpi", static_cast<int>(ChartStyle::LowestDpi));
     settings.picture.depth = ParseCount(line.Value("depth"), "--depth", 8);
@@ -105,14 +121,18 @@ std::string PatchesText(int patches, int spacers) {
 
 // The target laid out as the settings ask; a target that does not fit the sheets allowed is
 // refused with what the user may change.
-Charts::ChartSheets Planned(const Settings& settings, ChartPlanner::Report& report) {
+Charts::ChartSheets Planned(const Settings& settings, ChartPlanner::Settings& plan,
+                            ChartPlanner::Report& report) {
     return WithChartFailures([&] {
         const Charts::Target target = Charts::TargetFile::Read(settings.target);
+        if (!settings.reference.empty()) {
+            plan.reference = std::make_shared<const Charts::ReferenceColours>(
+                Charts::ReferenceColours::Load(settings.reference, target.space));
+        }
         try {
-            return ChartPlanner::PlanSheets(target, settings.plan, report);
+            return ChartPlanner::PlanSheets(target, plan, report);
         } catch (const Charts::ChartError& error) {
-            if (error.GetKind() != Charts::ChartError::Kind::DoesNotFit ||
-                settings.plan.sheets <= 1) {
+            if (error.GetKind() != Charts::ChartError::Kind::DoesNotFit || plan.sheets <= 1) {
                 throw;
             }
             throw HostError(std::string(error.what()) +
@@ -126,7 +146,15 @@ Charts::ChartSheets Planned(const Settings& settings, ChartPlanner::Report& repo
 // Lays the target out and writes the layout and the picture of each sheet.
 void Lay(const Settings& settings, Console& console) {
     ChartPlanner::Report report;
-    const Charts::ChartSheets chart = Planned(settings, report);
+    // A long layout tells how far it has got (every 1 024 patches), on a terminal only.
+    Progress progress(console.err, console.terminal);
+    ChartPlanner::Settings plan = settings.plan;
+    plan.progress = [&progress](std::size_t placed, std::size_t patches) {
+        progress.Show("laying out: " + std::to_string(placed) + " of " +
+                      CountOf(patches, "patch", "patches") + " placed");
+    };
+    const Charts::ChartSheets chart = Planned(settings, plan, report);
+    progress.Clear();
     const int sheets = chart.Count();
     const std::string layoutPath = settings.name + ".cgats";
     std::vector<std::string> picturePaths;
@@ -171,8 +199,10 @@ void Lay(const Settings& settings, Console& console) {
     if (sheets > 1 || first.Strips() > 1 || first.PatchesInStrip(0) > 1) {
         out << "neighbours differ by at least " << FormatFixed(report.smallestDifference, 1)
             << " dE00 ("
-            << (report.fromExpected ? "from the target's expected values"
-                                    : "estimated from the device values")
+            << (report.fromReference
+                    ? "from the reference " + plan.reference->Name() + ", " + plan.reference->Kind()
+                : report.fromExpected ? std::string("from the target's expected values")
+                                      : std::string("estimated from the device values"))
             << ")\n";
     }
     const std::string dpi = FormatFixed(settings.picture.dpi, 0) + " dpi";
@@ -195,20 +225,22 @@ void Lay(const Settings& settings, Console& console) {
 LayoutCommand::LayoutCommand()
     : Command(
           {"layout",
-           "TARGET [--out NAME] [--paper P] [--patch WxH] [--sheets N] [--min-de DE] [--dpi N] "
-           "[--depth 8|16]",
+           "TARGET [--out NAME] [--paper P] [--patch WxH] [--sheets N] [--min-de DE] [--seed N] "
+           "[--reference FILE] [--force] [--dpi N] [--depth 8|16]",
            "lay a target's patches out on a printable chart",
            {{"Lays the patches of a target file (CGATS, for example a .ti1 of a target "
              "generator:\n"
-             "SAMPLE_ID and RGB, CMYK or grey device values) out in strips, one strip per scan\n"
+             "SAMPLE_ID and RGB, CMY, CMYK or grey device values) out in strips, one strip per "
+             "scan\n"
              "of the table, and writes NAME.cgats, the chart layout that teach and read-chart\n"
-             "take, and the picture to print beside it: NAME.png for RGB and grey targets,\n"
-             "NAME.tif (CMYK) for CMYK targets, the device values untouched, with three corner\n"
-             "marks, strip letters and a label. Neighbouring patches are ordered to differ by "
-             "at\n"
-             "least the minimum dE00 (from the target's expected values, else from a generic\n"
-             "profile); a spacer patch goes in where no order gets there. Print the picture at\n"
-             "100 % (no scaling, no colour management).\n"
+             "take, and the picture to print beside it: NAME.png for RGB, CMY (as its RGB\n"
+             "complement) and grey targets, NAME.tif (CMYK) for CMYK targets, the device values\n"
+             "untouched, with three corner marks, strip letters and a label. Neighbouring\n"
+             "patches are ordered to differ by at least the minimum dE00 (from --reference, else\n"
+             "the target's expected values, else a generic profile); a spacer patch goes in\n"
+             "where no order gets there. Every strip holds a spread of the target's lightness,\n"
+             "in an order that --seed fixes. Print the picture at 100 % (no scaling, no colour\n"
+             "management).\n"
              "A target that does not fit one sheet of the paper is laid over as few sheets as\n"
              "hold it (at most N with --sheets N; --sheets 1 refuses it), its patches dealt out\n"
              "evenly: NAME.cgats describes every sheet, and each has its picture, NAME-1.png ...\n"
@@ -226,6 +258,15 @@ LayoutCommand::LayoutCommand()
                "lay the target over at most N sheets (default: as many as\nit needs)"},
               {"min-de", 1, "DE", FormatCompact(ChartStyle::DefaultDifference, 1),
                "smallest dE00 between neighbours (default {default})"},
+              {"reference", 1, "FILE", "",
+               "order by the colours of an earlier measurement file (.ti3)\nof this target or "
+               "an ICC profile of the printer"},
+              {"seed", 1, "N", "1",
+               "the shuffle that spreads the colours over the sheet; the same\nseed gives the "
+               "same layout (default {default})"},
+              {"force", 0, "", "",
+               "lay out paper larger than the table's travel or patches smaller\nthan the "
+               "instrument reads"},
               {"dpi", 1, "N", FormatCompact(ChartStyle::DefaultDpi, 1),
                "resolution of the picture (default {default})"},
               {"depth", 1, "8|16", "8", "bits per channel of the picture (default {default})"}}}},
