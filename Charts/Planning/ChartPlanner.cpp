@@ -126,9 +126,8 @@ Colours ColoursOf(const Target& target, const ChartPlanner::Settings& settings) 
             }
             colours.patches.push_back(known.value_or(Colour{}));
         } else {
-            colours.patches.push_back(colours.fromExpected
-                                          ? *patch.expected
-                                          : generic.Lab(target.space, patch.device));
+            colours.patches.push_back(
+                colours.fromExpected ? *patch.expected : generic.Lab(target.space, patch.device));
         }
     }
     if (!missing.empty()) {
@@ -220,10 +219,9 @@ ChartLayout MakeSheet(const Target& target, const Colours& colours, const SheetO
             const TargetPatch& source = target.patches[sheet.patches[chosen.patch]];
             patch.id = source.id;
             patch.device = source.device;
-            patch.expected =
-                colours.reference ? std::optional<std::array<double, 3>>(
-                                        colours.patches[sheet.patches[chosen.patch]])
-                                  : source.expected;
+            patch.expected = colours.reference ? std::optional<std::array<double, 3>>(
+                                                     colours.patches[sheet.patches[chosen.patch]])
+                                               : source.expected;
             patches[chosen.patch] = patch;
         } else {
             patch.spacer = true;
@@ -240,14 +238,14 @@ ChartLayout MakeSheet(const Target& target, const Colours& colours, const SheetO
     }
     ChartLayout layout(target.space, g, std::move(patches),
                        std::filesystem::path(target.path).filename().string(), target.keywords);
-    layout.SetOrderKeywords({{"ORDER_METHOD", settings.spread.Method()},
-                             {"ORDER_SEED", std::to_string(settings.spread.seed)},
-                             {"ORDER_MIN_DE", FormatCompact(settings.minimumDifference, 4)},
-                             {"ORDER_COLOURS", colours.reference
-                                                   ? "reference " + colours.reference->Name() +
-                                                         " (" + colours.reference->Kind() + ")"
-                                               : colours.fromExpected ? "target"
-                                                                      : "generic"}});
+    layout.SetOrderKeywords(
+        {{"ORDER_METHOD", settings.spread.Method()},
+         {"ORDER_SEED", std::to_string(settings.spread.seed)},
+         {"ORDER_MIN_DE", FormatCompact(settings.minimumDifference, 4)},
+         {"ORDER_COLOURS", colours.reference ? "reference " + colours.reference->Name() + " (" +
+                                                   colours.reference->Kind() + ")"
+                           : colours.fromExpected ? "target"
+                                                  : "generic"}});
     return layout;
 }
 
