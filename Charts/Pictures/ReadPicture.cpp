@@ -142,10 +142,14 @@ void DrawMarksAndLetters(RgbCanvas& canvas, const ReadPicture::Read& read, const
     const int right = at(firstLeft - ChartStyle::LetterGap);
     for (int strip = 0; strip < layout.Strips(); ++strip) {
         const double y = layout.Centre(strip, 0).y;
-        if (strip < static_cast<int>(read.readAgain.size()) && read.readAgain[strip]) {
+        const bool again = strip < static_cast<int>(read.readAgain.size()) && read.readAgain[strip];
+        const bool geometry =
+            strip < static_cast<int>(read.byGeometry.size()) && read.byGeometry[strip];
+        if (again || geometry) {
             canvas.Fill(at(firstLeft - ChartStyle::LetterGap - ChartStyle::LetterRoom),
                         at(y - g.patchHeight / 2), at(firstLeft - ChartStyle::LetterGap / 2),
-                        at(y + g.patchHeight / 2), ReadPicture::ReadAgain);
+                        at(y + g.patchHeight / 2),
+                        geometry ? ReadPicture::ByGeometry : ReadPicture::ReadAgain);
         }
         const std::string name = ChartLayout::StripName(strip);
         canvas.Text(name, right - PixelFont::TextWidth(name) * pixel,
@@ -208,6 +212,13 @@ std::vector<LegendLine> Legend(const ReadPicture::Read& read, const Counts& coun
                      [](RgbCanvas& c, const Box& b) {
                          c.Fill(b.x0, b.y0, b.x1, b.y1, ReadPicture::ReadAgain);
                      }});
+    if (std::find(read.byGeometry.begin(), read.byGeometry.end(), true) != read.byGeometry.end()) {
+        lines.push_back({"blue letter: strip read by geometry, the recognition miscounting (" +
+                             ChartLayout::StripNames(read.byGeometry) + ")",
+                         [](RgbCanvas& c, const Box& b) {
+                             c.Fill(b.x0, b.y0, b.x1, b.y1, ReadPicture::ByGeometry);
+                         }});
+    }
     if (counts.spacers) {
         lines.push_back({"grey: spacer, never measured", [](RgbCanvas& c, const Box& b) {
                              c.Fill(b.x0, b.y0, b.x1, b.y1, ReadPicture::Spacer);
