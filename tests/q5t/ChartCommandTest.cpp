@@ -127,6 +127,16 @@ protected:
         return text.substr(text.find("NUMBER_OF_FIELDS"));
     }
 
+    // Checks what read-chart writes when it has read: `said`, then the read's time on the
+    // simulated table's clock.
+    static void ExpectReadSaid(const std::string& out, const std::string& said) {
+        ASSERT_EQ(out.substr(0, said.size()), said) << out;
+        EXPECT_TRUE(
+            std::regex_match(out.substr(said.size()),
+                             std::regex("read in (\\d+ min )?\\d+ s \\(simulated time\\)\n")))
+            << out;
+    }
+
     // The colour of the box behind strip `strip`'s letter in a read's picture.
     static RgbCanvas::Rgb LetterBox(const Raster& picture, const ChartLayout& layout, int strip) {
         const double scale = ReadPicture::Scale(layout);
@@ -196,7 +206,7 @@ TEST_F(ChartCommandTest, TaughtByHandThenReadIntoTheMeasurementFile) {
 
     const Outcome read = Read();
     ASSERT_EQ(read.exitCode, 0) << read.err;
-    EXPECT_EQ(read.out, "read 18 patches in 4 strips: wrote " + out_ + "\n");
+    ExpectReadSaid(read.out, "read 18 patches in 4 strips: wrote " + out_ + "\n");
     EXPECT_EQ(read.err.find("warning"), std::string::npos) << read.err;
 
     // Every patch as the simulated instrument measures it where it is printed, in the
@@ -221,6 +231,43 @@ TEST_F(ChartCommandTest, TaughtByHandThenReadIntoTheMeasurementFile) {
         EXPECT_NEAR(file.Number(set, spec), 100.0 * spectrum[17], 0.01);
     }
     EXPECT_FALSE(std::regex_search(ReadText(out_), std::regex("\\s-0\\.0+\\s")));
+}
+
+TEST_F(ChartCommandTest, TheProgressLineTellsTheTimeSoFarAndLeftAndTheReadItsTime) {
+    LayChart(layoutPath_);
+    ASSERT_EQ(Teach().exitCode, 0);
+    const Outcome read = Read();
+    ASSERT_EQ(read.exitCode, 0) << read.err;
+    // The first strip has only the time so far; every later one an estimate of what is left.
+    const std::string seconds = "(?:\\d+ min )?\\d+ s";
+    EXPECT_TRUE(std::regex_search(
+        read.err, std::regex("reading strip A \\(1 of 4\\), " + seconds + " elapsed\r")))
+        << read.err;
+    double last = -1.0;
+    for (const char* strip : {"B \\(2", "C \\(3", "D \\(4"}) {
+        std::smatch parts;
+        ASSERT_TRUE(std::regex_search(read.err, parts,
+                                      std::regex(std::string("reading strip ") + strip +
+                                                 " of 4\\), (?:(\\d+) min )?(\\d+) s "
+                                                 "elapsed, about " +
+                                                 seconds + " left\r")))
+            << strip << ": " << read.err;
+        const double elapsed =
+            (parts[1].matched ? 60.0 * std::stod(parts[1]) : 0.0) + std::stod(parts[2]);
+        EXPECT_GE(elapsed, last) << strip;
+        last = elapsed;
+    }
+    // The read's time at the end, on the simulated clock, and said so.
+    std::smatch time;
+    ASSERT_TRUE(std::regex_search(
+        read.out, time, std::regex("\nread in (?:(\\d+) min )?(\\d+) s \\(simulated time\\)\n$")))
+        << read.out;
+    EXPECT_GE((time[1].matched ? 60.0 * std::stod(time[1]) : 0.0) + std::stod(time[2]), last);
+    // --quiet says nothing of it.
+    const Outcome quiet = RunWith({"--quiet", "read-chart", "--layout", layoutPath_, "--placement",
+                                   folder_.File("printed.placement"), "--out", out_, "--force"});
+    ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
+    EXPECT_EQ(quiet.out, "");
 }
 
 TEST_F(ChartCommandTest, ACtrlCWhileTeachingEndsTheQuestionsLine) {
@@ -326,7 +373,7 @@ TEST_F(ChartCommandTest, AResumeWithAnotherInstrumentIsRefusedUnlessForcedThenRe
 
     const Outcome forced = Read({"--resume", "--force"});
     ASSERT_EQ(forced.exitCode, 0) << forced.err;
-    EXPECT_EQ(forced.out, "read 18 patches in 4 strips (resumed): wrote " + out_ + "\n");
+    ExpectReadSaid(forced.out, "read 18 patches in 4 strips (resumed): wrote " + out_ + "\n");
     EXPECT_EQ(forced.err.find("reading strip A"), std::string::npos) << forced.err;
     const std::string mixed = ReadText(out_);
     EXPECT_NE(mixed.find("\nINSTRUMENTATION_BY_STRIP\t\"A-B: " + before + "; C-D: " + now + "\"\n"),
@@ -550,7 +597,7 @@ TEST_F(ChartCommandTest, InterruptedReadsResumeToTheSameSets) {
 
         const Outcome resumed = Read({"--resume"});
         ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
-        EXPECT_EQ(resumed.out, "read 18 patches in 4 strips (resumed): wrote " + out_ + "\n");
+        ExpectReadSaid(resumed.out, "read 18 patches in 4 strips (resumed): wrote " + out_ + "\n");
         EXPECT_EQ(resumed.err.find("reading strip A"), std::string::npos) << resumed.err;
         EXPECT_TRUE(Sets(out_) == uninterrupted) << FirstDifference(Sets(out_), uninterrupted);
         // Complete now: unmarked, the strips of each calibration named.
