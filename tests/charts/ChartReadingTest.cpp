@@ -45,6 +45,15 @@ std::array<Point, 3> TaughtPoints(const ChartLayout& layout, const Laid& laid) {
     return taught;
 }
 
+// Strips A and C of SmallLayout measured, B not.
+ChartMeasurements StripsAAndC() {
+    ChartMeasurements measured;
+    for (const char* id : {"1", "2", "6", "7"}) {
+        measured[id] = PatchMeasurement{};
+    }
+    return measured;
+}
+
 } // namespace
 
 TEST(ChartPlacementTest, FollowsTheSheetHoweverItLies) {
@@ -338,10 +347,7 @@ TEST(MeasurementFileTest, CarriesTheTargetsKeywordsForProfilers) {
 TEST(MeasurementFileTest, MarksAPartialFileAndRecordsTheCalibrationOfEachStrip) {
     TemporaryFolder folder;
     const ChartLayout layout = SmallLayout(); // strips A (6, 7), B (3, 4, 5), C (1, 2)
-    ChartMeasurements measured;
-    for (const char* id : {"1", "2", "6", "7"}) {
-        measured[id] = PatchMeasurement{};
-    }
+    ChartMeasurements measured = StripsAAndC();
     MeasurementConditions conditions;
     conditions.calibrated = true;
     conditions.calibrationTime = "2026-12-31T11:00:00Z, 2026-12-31T12:00:00Z";
@@ -418,10 +424,7 @@ TEST(MeasurementFileTest, MarksAPartialFileAndRecordsTheCalibrationOfEachStrip) 
 TEST(MeasurementFileTest, RecordsTheStripsReadAgainAndByGeometryForAResume) {
     TemporaryFolder folder;
     const ChartLayout layout = SmallLayout(); // strips A (6, 7), B (3, 4, 5), C (1, 2)
-    ChartMeasurements measured;
-    for (const char* id : {"1", "2", "6", "7"}) {
-        measured[id] = PatchMeasurement{};
-    }
+    ChartMeasurements measured = StripsAAndC();
     MeasurementConditions conditions;
     // Strip B was read again and by geometry, but not kept: the file says nothing of it.
     conditions.stripReadAgain = {true, true, true};
