@@ -21,8 +21,8 @@ namespace Varneth::Charts {
 /// into a measurement file. Each strip is one scan along its scan line (ScanLine), the
 /// strips in turn from either end so that the head does not travel back; a strip whose
 /// patch count is off (or, with `strict`, that fails the strip check) is read again up to
-/// `retries` times before the read stops. After every strip the file holds every strip read
-/// so far.
+/// `retries` times before the read stops; one whose count is still off is then read by
+/// geometry (Settings::byGeometry). After every strip the file holds every strip read so far.
 class LayoutChartReader {
 public:
     /// Which strips a read reads.
