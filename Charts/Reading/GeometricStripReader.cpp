@@ -24,6 +24,10 @@ constexpr double ShortPenalty = 1e6;
 constexpr double CostSlack = 1.0;
 constexpr double CostShare = 0.5;
 
+// Neighbouring patches this far apart (dE00) show where the one ends and the other starts:
+// well above an instrument's noise, below any contrast a layout keeps between neighbours.
+constexpr double EdgeContrast = 5.0;
+
 // Where the head was at reading `index` + `delay`: on the ramp's positions, from `start`
 // (clamped to the scan, and never back, since the ramp's braking runs on past the stop).
 class RampPath {
@@ -103,9 +107,10 @@ double Cost(const RampPath& path, const std::vector<MeasuredPatch>& samples,
     return cost;
 }
 
-// The delay to cut with: the middle of the run of good delays around the best.
+// The delay to cut with: the middle of the run of good delays around the best; `width` is
+// how long that run is, in readings.
 double FindDelay(const RampPath& path, const std::vector<MeasuredPatch>& samples,
-                 const std::vector<double>& centres, double halfWindow) {
+                 const std::vector<double>& centres, double halfWindow, double& width) {
     std::vector<double> delays, costs;
     const double latest = LatestDelayShare * static_cast<double>(samples.size());
     for (double delay = EarliestDelay; delay <= latest; delay += DelayStep) {
@@ -122,18 +127,24 @@ double FindDelay(const RampPath& path, const std::vector<MeasuredPatch>& samples
     while (last + 1 < costs.size() && costs[last + 1] <= good) {
         ++last;
     }
+    width = delays[last] - delays[first];
     return (delays[first] + delays[last]) / 2.0;
 }
 
 } // namespace
 
-std::vector<GeometricStripReader::Patch>
-GeometricStripReader::Cut(const std::vector<MeasuredPatch>& samples,
-                          const std::vector<double>& positions, double length,
-                          const std::vector<double>& centres, double halfWindow) {
+GeometricStripReader::Cutting GeometricStripReader::Cut(const std::vector<MeasuredPatch>& samples,
+                                                        const std::vector<double>& positions,
+                                                        double length,
+                                                        const std::vector<double>& centres,
+                                                        double halfWindow) {
     const RampPath path(positions, length);
-    const double delay = samples.empty() ? 0.0 : FindDelay(path, samples, centres, halfWindow);
-    std::vector<Patch> patches(centres.size());
+    double width = 0.0;
+    const double delay =
+        samples.empty() ? 0.0 : FindDelay(path, samples, centres, halfWindow, width);
+    Cutting cutting;
+    std::vector<Patch>& patches = cutting.patches;
+    patches.resize(centres.size());
     const std::vector<std::vector<std::size_t>> readings =
         Assign(path, samples.size(), centres, halfWindow, delay);
     for (std::size_t p = 0; p < patches.size(); ++p) {
@@ -163,7 +174,24 @@ GeometricStripReader::Cut(const std::vector<MeasuredPatch>& samples,
         }
         patch.spread = std::sqrt(squares / patch.samples);
     }
-    return patches;
+    // Cut right, a middle half lies within its patch for some half a patch's readings of
+    // delay, the readings of a middle half being half a patch's: readings that fit any delay
+    // twice that long do not show where the patches lie.
+    double cut = 0.0;
+    for (const Patch& patch : patches) {
+        cut += patch.samples;
+    }
+    const double perPatch = patches.empty() ? 0.0 : 2.0 * cut / static_cast<double>(patches.size());
+    // And they must change somewhere along the strip: the edge of a patch is what fixes
+    // the delay. A strip of one patch has none, and needs none.
+    bool edge = patches.size() < 2;
+    for (std::size_t p = 1; p < patches.size(); ++p) {
+        edge = edge ||
+               (patches[p - 1].samples >= MinimumSamples && patches[p].samples >= MinimumSamples &&
+                DeltaE00(patches[p - 1].lab, patches[p].lab) > EdgeContrast);
+    }
+    cutting.located = !samples.empty() && width <= 2.0 * perPatch && edge;
+    return cutting;
 }
 
 GeometricStripReader::Result GeometricStripReader::Read(int strip, bool backwards) {
@@ -190,12 +218,18 @@ GeometricStripReader::Result GeometricStripReader::Read(int strip, bool backward
     const double halfWindow =
         layout_.Geometry().patchWidth * placement_.ScaleAlong() / 4.0 * UnitsPerMm;
     Result result;
-    result.patches = Cut(read.samples, read.positions, lengthMm * UnitsPerMm, centres, halfWindow);
+    Cutting cutting = Cut(read.samples, read.positions, lengthMm * UnitsPerMm, centres, halfWindow);
+    result.patches = std::move(cutting.patches);
     if (backwards) {
         std::reverse(result.patches.begin(), result.patches.end());
     }
 
     const std::string name = "strip " + ChartLayout::StripName(strip) + " by geometry";
+    if (!cutting.located) {
+        result.failure = name + ": its readings do not show where its patches lie (they change too "
+                                "little along the strip): is the instrument over the strip?";
+        return result;
+    }
     double sum = 0.0;
     for (std::size_t i = 0; i < patches.size(); ++i) {
         const Patch& patch = result.patches[i];

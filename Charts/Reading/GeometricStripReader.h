@@ -50,14 +50,21 @@ public:
         double maxSpread = 0.0;
     };
 
+    /// What the cut alone comes to: the patches in the centres' order (those with too few
+    /// readings have `samples` below MinimumSamples and no colour), and whether the readings
+    /// showed where the patches lie: readings that fit far more delays than a patch's worth,
+    /// as those of a head over even paper or of an instrument out of the head do, do not.
+    struct Cutting {
+        std::vector<Patch> patches;
+        bool located = false;
+    };
     /// The cut alone: `samples` in the order they were taken, `positions` where the ramp puts
     /// each (any length unit from the scan's start, as Q5TScanSamplePositions gives them),
     /// the scan `length`, the patch `centres` along the scan in the same unit (rising), and
-    /// half the length of a middle half. The patches come in the centres' order; those with
-    /// too few readings have `samples` below MinimumSamples and no colour.
-    static std::vector<Patch> Cut(const std::vector<MeasuredPatch>& samples,
-                                  const std::vector<double>& positions, double length,
-                                  const std::vector<double>& centres, double halfWindow);
+    /// half the length of a middle half.
+    static Cutting Cut(const std::vector<MeasuredPatch>& samples,
+                       const std::vector<double>& positions, double length,
+                       const std::vector<double>& centres, double halfWindow);
 
     /// `session`, `layout` and `placement` must outlive the reader.
     GeometricStripReader(TableSession& session, const ChartLayout& layout,
@@ -65,8 +72,9 @@ public:
         : session_(session), layout_(layout), placement_(placement) {}
 
     /// Scans `strip` (from its far end when `backwards`) without recognition and cuts it.
-    /// A patch with fewer than MinimumSamples readings or spread above SpreadLimit fails the
-    /// strip (`failure` names it). Throws what the session raises.
+    /// Readings that do not show where the patches lie, or a patch with fewer than
+    /// MinimumSamples readings or spread above SpreadLimit, fail the strip (`failure` says
+    /// why). Throws what the session raises.
     Result Read(int strip, bool backwards);
 
 private:

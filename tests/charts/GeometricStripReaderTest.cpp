@@ -83,8 +83,10 @@ TEST(GeometricStripReaderTest, FindsTheInstrumentsDelayAndTakesEachPatchsMiddleH
          {Case{0.0, 0.0}, Case{3.5, 0.0}, Case{12.0, 0.0}, Case{19.0, 0.0}, Case{7.0, 0.3}}) {
         SCOPED_TRACE(testing::Message() << "delay " << c.delay << ", noise " << c.noise);
         const Readings read = Read(c.delay, c.noise);
-        const std::vector<GeometricStripReader::Patch> patches =
+        const GeometricStripReader::Cutting cutting =
             GeometricStripReader::Cut(read.samples, read.positions, Length, Centres(), Pitch / 4);
+        EXPECT_TRUE(cutting.located);
+        const std::vector<GeometricStripReader::Patch>& patches = cutting.patches;
         ASSERT_EQ(patches.size(), static_cast<std::size_t>(Patches));
         for (int p = 0; p < Patches; ++p) {
             SCOPED_TRACE(p);
@@ -106,9 +108,30 @@ TEST(GeometricStripReaderTest, AMiddleHalfTooShortForTheReadingsHasTooFewOfThem)
     const Readings read = Read(0.0, 0.0);
     // Middle halves of 6 units where the head covers 4 a reading.
     const std::vector<GeometricStripReader::Patch> patches =
-        GeometricStripReader::Cut(read.samples, read.positions, Length, Centres(), 3.0);
+        GeometricStripReader::Cut(read.samples, read.positions, Length, Centres(), 3.0).patches;
     ASSERT_EQ(patches.size(), static_cast<std::size_t>(Patches));
     for (int p = 1; p < Patches - 1; ++p) {
         EXPECT_LT(patches[p].samples, GeometricStripReader::MinimumSamples) << p;
     }
+}
+
+TEST(GeometricStripReaderTest, ReadingsThatDoNotChangeAlongTheStripLocateNoPatch) {
+    // The instrument over even paper, or out of the head: every reading alike.
+    const Readings strip = Read(4.0, 0.0);
+    Readings even = strip;
+    for (MeasuredPatch& sample : even.samples) {
+        sample.lab = PatchColour(2);
+    }
+    EXPECT_FALSE(
+        GeometricStripReader::Cut(even.samples, even.positions, Length, Centres(), Pitch / 4)
+            .located);
+    // One patch apart from the others is enough to find where they lie.
+    for (std::size_t i = 0; i < even.samples.size(); ++i) {
+        if (strip.samples[i].lab == PatchColour(3)) {
+            even.samples[i].lab = PatchColour(3);
+        }
+    }
+    EXPECT_TRUE(
+        GeometricStripReader::Cut(even.samples, even.positions, Length, Centres(), Pitch / 4)
+            .located);
 }

@@ -392,7 +392,7 @@ TEST_F(ChartCommandTest, AStripThatKeepsMiscountingIsReadAgainThenByGeometryThen
     LayChart(layoutPath_);
     ASSERT_EQ(Teach().exitCode, 0);
     // The sheet moved across the strips before the scan by geometry: it runs along the paper
-    // between strips C and D, evenly white, and the strip check refuses it.
+    // between strips C and D, evenly white.
     err_.When("reading strip D (4 of 4) by geometry",
               [] { ASSERT_EQ(q5sim_place_chart(0, 70, 56, 1.5, 1.0), 0) << q5sim_chart_error(); });
     const Outcome read = Read({"--retries", "1"});
@@ -405,10 +405,11 @@ TEST_F(ChartCommandTest, AStripThatKeepsMiscountingIsReadAgainThenByGeometryThen
                             "geometry\n"),
               std::string::npos)
         << read.err;
-    EXPECT_TRUE(std::regex_search(
-        read.err, std::regex("q5t: the read stopped at strip D by geometry: mean dE00 [0-9.]+ "
-                             "from the expected colours \\(limit 25\\.0\\)[^\n]* \\(2 attempts, "
-                             "then one by geometry\\)\n")))
+    EXPECT_NE(read.err.find("q5t: the read stopped at strip D by geometry: its readings do not "
+                            "show where its patches lie (they change too little along the "
+                            "strip): is the instrument over the strip? (2 attempts, then one by "
+                            "geometry)\n"),
+              std::string::npos)
         << read.err;
     EXPECT_NE(read.err.find("holds strips A-C (3 of 4): the same read-chart with --resume "
                             "reads the rest\n"),
@@ -419,6 +420,22 @@ TEST_F(ChartCommandTest, AStripThatKeepsMiscountingIsReadAgainThenByGeometryThen
     EXPECT_EQ(kept.size(), 15u);
     EXPECT_EQ(MeasurementFile::CompleteStrips(twins, kept),
               (std::vector<bool>{true, true, true, false}));
+
+    // Moved by a whole strip, the scan by geometry reads strip C's patches, clearly cut: the
+    // strip check refuses them, as it would with --strict.
+    ASSERT_EQ(q5sim_place_chart(0, 70, 50, 1.5, 1.0), 0) << q5sim_chart_error();
+    err_.When("reading strip D (1 of 1) by geometry",
+              [] { ASSERT_EQ(q5sim_place_chart(0, 70, 62, 1.5, 1.0), 0) << q5sim_chart_error(); });
+    const Outcome shifted = Read({"--resume", "--retries", "0"});
+    EXPECT_EQ(shifted.exitCode, 1);
+    EXPECT_TRUE(std::regex_search(
+        shifted.err, std::regex("q5t: the read stopped at strip D by geometry: mean dE00 [0-9.]+ "
+                                "from the expected colours[^\n]* \\(1 attempt, then one by "
+                                "geometry\\)\n")))
+        << shifted.err;
+    EXPECT_EQ(
+        MeasurementFile::CompleteStrips(twins, MeasurementFile::Read(out_, twins, conditions)),
+        (std::vector<bool>{true, true, true, false}));
 }
 
 TEST_F(ChartCommandTest, AStripTheRecognitionMiscountsIsReadByGeometryAtNoise) {
