@@ -12,9 +12,9 @@ namespace {
 
 // Table units (0.1 mm) per millimetre: Q5TScanSamplePositions counts in them.
 constexpr double UnitsPerMm = 10.0;
-// The delays tried, in readings: from a little early to this share of the scan, in steps
-// of a quarter reading.
-constexpr double EarliestDelay = -4.0;
+// The delays tried, in readings: from none (the instrument never measures before the head
+// moves) to this share of the scan, in steps of a quarter reading.
+constexpr double EarliestDelay = 0.0;
 constexpr double LatestDelayShare = 0.25;
 constexpr double DelayStep = 0.25;
 // What a middle half short of readings costs a delay tried: more than any mix of colours.
@@ -107,8 +107,10 @@ double Cost(const RampPath& path, const std::vector<MeasuredPatch>& samples,
     return cost;
 }
 
-// The delay to cut with: the middle of the run of good delays around the best; `width` is
-// how long that run is, in readings.
+// The delay to cut with: the middle of the earliest run of good delays; `width` is how long
+// that run is, in readings. A delay longer by a patch's travel fits as well (every middle
+// half then reads its neighbour's patch, evenly), but the instrument's delay is a few
+// exchanges, far shorter: the earliest run is the one.
 double FindDelay(const RampPath& path, const std::vector<MeasuredPatch>& samples,
                  const std::vector<double>& centres, double halfWindow, double& width) {
     std::vector<double> delays, costs;
@@ -120,10 +122,11 @@ double FindDelay(const RampPath& path, const std::vector<MeasuredPatch>& samples
     const std::size_t best =
         static_cast<std::size_t>(std::min_element(costs.begin(), costs.end()) - costs.begin());
     const double good = costs[best] + std::max(CostSlack, CostShare * costs[best]);
-    std::size_t first = best, last = best;
-    while (first > 0 && costs[first - 1] <= good) {
-        --first;
+    std::size_t first = 0;
+    while (costs[first] > good) {
+        ++first;
     }
+    std::size_t last = first;
     while (last + 1 < costs.size() && costs[last + 1] <= good) {
         ++last;
     }

@@ -23,7 +23,9 @@ namespace Varneth::Charts {
 /// The ramp's positions count from the start of the move, and the instrument starts
 /// measuring a few exchanges later, so the head is further on than they say by a time the
 /// host cannot know beforehand. The cut finds it from the readings themselves: of the
-/// delays that leave every middle half within one colour, it takes the middle one.
+/// earliest run of delays that leave every middle half within one colour, it takes the
+/// middle one (a delay longer by a patch's travel fits too, each middle half reading the
+/// next patch; the instrument's delay is far shorter).
 class GeometricStripReader {
 public:
     /// A patch's middle half must hold this many readings at least.

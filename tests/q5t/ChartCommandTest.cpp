@@ -518,6 +518,27 @@ TEST_F(ChartCommandTest, AStripTheRecognitionMiscountsIsReadByGeometryAtNoise) {
     }
 }
 
+TEST_F(ChartCommandTest, AfterAStripReadByGeometryTheRecognitionReadsTheNextStrips) {
+    // Strip A's first two patches are alike: the recognition takes them for one.
+    const ChartLayout plain = PrintedLayout(false);
+    std::vector<ChartPatch> patches = plain.Patches();
+    patches[1].device = patches[0].device;
+    patches[1].expected = patches[0].expected;
+    const ChartLayout twins(plain.Space(), plain.Geometry(), patches, plain.Target());
+    LayoutFile::Write(layoutPath_, twins);
+    LayChart(layoutPath_);
+    ASSERT_EQ(Teach().exitCode, 0);
+    // With the user's own recognition mode, which the read by geometry sets back.
+    const Outcome read = RunWith({"--option", "Q5TRecognitionAlgorithm=1", "read-chart", "--layout",
+                                  layoutPath_, "--placement", folder_.File("printed.placement"),
+                                  "--out", out_, "--retries", "0"});
+    ASSERT_EQ(read.exitCode, 0) << read.err;
+    EXPECT_NE(read.err.find("reading strip A (1 of 4) by geometry"), std::string::npos) << read.err;
+    const It8Document file = It8Document::Load(out_);
+    EXPECT_EQ(file.Keyword("STRIPS_BY_GEOMETRY").value_or(""), "A");
+    EXPECT_EQ(file.Keyword("STRIPS_READ_AGAIN").value_or(""), "");
+}
+
 TEST_F(ChartCommandTest, StripCheckWarnsOrWithStrictFails) {
     LayChart(layoutPath_);
     ASSERT_EQ(Teach().exitCode, 0);
