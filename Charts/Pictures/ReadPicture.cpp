@@ -204,14 +204,18 @@ std::vector<LegendLine> Legend(const ReadPicture::Read& read, const Counts& coun
                                                  ChartLayout::StripNames(missing) + ")"
                                            : std::string(" (none)")),
          [](RgbCanvas& c, const Box& b) { Hatch(c, b); }});
-    const bool again =
-        std::find(read.readAgain.begin(), read.readAgain.end(), true) != read.readAgain.end();
-    lines.push_back({"orange letter: strip read again" +
-                         (again ? " (" + ChartLayout::StripNames(read.readAgain) + ")"
-                                : std::string(" (none)")),
-                     [](RgbCanvas& c, const Box& b) {
-                         c.Fill(b.x0, b.y0, b.x1, b.y1, ReadPicture::ReadAgain);
-                     }});
+    // The strips whose letter is orange: read again, but not by geometry (blue).
+    std::vector<bool> orange = read.readAgain;
+    for (std::size_t strip = 0; strip < orange.size() && strip < read.byGeometry.size(); ++strip) {
+        orange[strip] = orange[strip] && !read.byGeometry[strip];
+    }
+    const bool again = std::find(orange.begin(), orange.end(), true) != orange.end();
+    lines.push_back(
+        {"orange letter: strip read again" +
+             (again ? " (" + ChartLayout::StripNames(orange) + ")" : std::string(" (none)")),
+         [](RgbCanvas& c, const Box& b) {
+             c.Fill(b.x0, b.y0, b.x1, b.y1, ReadPicture::ReadAgain);
+         }});
     if (std::find(read.byGeometry.begin(), read.byGeometry.end(), true) != read.byGeometry.end()) {
         lines.push_back({"blue letter: strip read by geometry, the recognition miscounting (" +
                              ChartLayout::StripNames(read.byGeometry) + ")",
