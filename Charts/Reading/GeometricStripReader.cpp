@@ -228,6 +228,17 @@ GeometricStripReader::Result GeometricStripReader::Read(int strip, bool backward
     }
 
     const std::string name = "strip " + ChartLayout::StripName(strip) + " by geometry";
+    // Too few readings first: with them no delay can be found either.
+    for (std::size_t i = 0; i < patches.size(); ++i) {
+        const int samples = result.patches[i].samples;
+        if (samples < MinimumSamples) {
+            result.failure = name + ": patch " + patches[i]->Location() + " has " +
+                             CountOf(static_cast<std::size_t>(samples), "reading", "readings") +
+                             " in its middle half (" + std::to_string(MinimumSamples) +
+                             " needed): scan more slowly";
+            return result;
+        }
+    }
     if (!cutting.located) {
         result.failure = name + ": its readings do not show where its patches lie (they change too "
                                 "little along the strip): is the instrument over the strip?";
@@ -237,14 +248,6 @@ GeometricStripReader::Result GeometricStripReader::Read(int strip, bool backward
     for (std::size_t i = 0; i < patches.size(); ++i) {
         const Patch& patch = result.patches[i];
         const std::string location = patches[i]->Location();
-        if (patch.samples < MinimumSamples) {
-            result.failure =
-                name + ": patch " + location + " has " +
-                CountOf(static_cast<std::size_t>(patch.samples), "reading", "readings") +
-                " in its middle half (" + std::to_string(MinimumSamples) +
-                " needed): scan more slowly";
-            return result;
-        }
         if (patch.spread > SpreadLimit) {
             result.failure = name + ": the readings of patch " + location + " spread " +
                              FormatFixed(patch.spread, 2) + " dE00 (at most " +

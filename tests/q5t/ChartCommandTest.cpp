@@ -539,6 +539,27 @@ TEST_F(ChartCommandTest, AfterAStripReadByGeometryTheRecognitionReadsTheNextStri
     EXPECT_EQ(file.Keyword("STRIPS_READ_AGAIN").value_or(""), "");
 }
 
+TEST_F(ChartCommandTest, AStripWithTooFewReadingsAPatchIsNotReadByGeometry) {
+    const ChartLayout twins = PrintedLayout(true);
+    LayoutFile::Write(layoutPath_, twins);
+    LayChart(layoutPath_);
+    ASSERT_EQ(Teach().exitCode, 0);
+    // An instrument that measures ten times more slowly: a reading or two a patch, which the
+    // recognition still counts right but for strip D's equal neighbours.
+    ASSERT_EQ(q5sim_instruments_set_integration_time(1, 0.05), 0);
+    const Outcome read = Read({"--retries", "0", "--no-calibrate"});
+    EXPECT_EQ(read.exitCode, 1);
+    EXPECT_TRUE(std::regex_search(
+        read.err, std::regex("q5t: the read stopped at strip D by geometry: patch D\\d has [0-3] "
+                             "readings? in its middle half \\(4 needed\\): scan more slowly "
+                             "\\(1 attempt, then one by geometry\\)\n")))
+        << read.err;
+    MeasurementConditions conditions;
+    EXPECT_EQ(
+        MeasurementFile::CompleteStrips(twins, MeasurementFile::Read(out_, twins, conditions)),
+        (std::vector<bool>{true, true, true, false}));
+}
+
 TEST_F(ChartCommandTest, StripCheckWarnsOrWithStrictFails) {
     LayChart(layoutPath_);
     ASSERT_EQ(Teach().exitCode, 0);
