@@ -127,6 +127,13 @@ protected:
         return text.substr(text.find("NUMBER_OF_FIELDS"));
     }
 
+    // Writes `layout` as the layout file, prints and lays its chart and teaches it.
+    void LayAndTeach(const ChartLayout& layout) {
+        LayoutFile::Write(layoutPath_, layout);
+        LayChart(layoutPath_);
+        ASSERT_EQ(Teach().exitCode, 0);
+    }
+
     // Checks what read-chart writes when it has read: `said`, then the read's time on the
     // simulated table's clock.
     static void ExpectReadSaid(const std::string& out, const std::string& said) {
@@ -388,9 +395,7 @@ TEST_F(ChartCommandTest, AResumeWithAnotherInstrumentIsRefusedUnlessForcedThenRe
 
 TEST_F(ChartCommandTest, AStripThatKeepsMiscountingIsReadAgainThenByGeometryThenStopsTheRead) {
     const ChartLayout twins = PrintedLayout(true);
-    LayoutFile::Write(layoutPath_, twins);
-    LayChart(layoutPath_);
-    ASSERT_EQ(Teach().exitCode, 0);
+    ASSERT_NO_FATAL_FAILURE(LayAndTeach(twins));
     // The sheet moved across the strips before the scan by geometry: it runs along the paper
     // between strips C and D, evenly white.
     err_.When("reading strip D (4 of 4) by geometry",
@@ -442,9 +447,7 @@ TEST_F(ChartCommandTest, AStripTheRecognitionMiscountsIsReadByGeometryAtNoise) {
     // Strip D's two equal neighbours are one patch to the recognition at every scan; the
     // instrument scatters 0.3 dE from reading to reading.
     const ChartLayout twins = PrintedLayout(true);
-    LayoutFile::Write(layoutPath_, twins);
-    LayChart(layoutPath_);
-    ASSERT_EQ(Teach().exitCode, 0);
+    ASSERT_NO_FATAL_FAILURE(LayAndTeach(twins));
     // Calibrated before the noise: at 0.3 dE the dirt check has its own retries to tell of.
     ASSERT_EQ(Run({"calibrate"}).exitCode, 0);
     const Outcome read = RunWith({"--sim-noise", "0.3,11", "read-chart", "--layout", layoutPath_,
@@ -541,9 +544,7 @@ TEST_F(ChartCommandTest, AfterAStripReadByGeometryTheRecognitionReadsTheNextStri
 
 TEST_F(ChartCommandTest, AStripWithTooFewReadingsAPatchIsNotReadByGeometry) {
     const ChartLayout twins = PrintedLayout(true);
-    LayoutFile::Write(layoutPath_, twins);
-    LayChart(layoutPath_);
-    ASSERT_EQ(Teach().exitCode, 0);
+    ASSERT_NO_FATAL_FAILURE(LayAndTeach(twins));
     // An instrument that measures ten times more slowly: a reading or two a patch, which the
     // recognition still counts right but for strip D's equal neighbours.
     ASSERT_EQ(q5sim_instruments_set_integration_time(1, 0.05), 0);
@@ -853,9 +854,7 @@ TEST_F(ChartCommandTest, TheReadsPictureShowsWhatTheMeasurementFileHolds) {
     // Strip D miscounts whatever is done, and its read by geometry runs beside the strip:
     // the read stops after strip C.
     const ChartLayout twins = PrintedLayout(true);
-    LayoutFile::Write(layoutPath_, twins);
-    LayChart(layoutPath_);
-    ASSERT_EQ(Teach().exitCode, 0);
+    ASSERT_NO_FATAL_FAILURE(LayAndTeach(twins));
     // The reference expects the layout's colours, but patch 2 (A2) 40 lighter.
     const std::string reference = folder_.File("reference.cgats");
     std::map<std::string, Colour> expected;
