@@ -358,7 +358,9 @@ enum Q5ChartProgressKind {
     Q5CHART_PROGRESS_NOTHING_TO_RESUME = 0, /* a resume without a measurement file: all read */
     Q5CHART_PROGRESS_CALIBRATING = 1,       /* attempt 1 or 2: again, after a failed dirt check */
     Q5CHART_PROGRESS_CALIBRATED = 2,
-    Q5CHART_PROGRESS_READING = 3,      /* scanning `strip`, the `number`th of `of` */
+    Q5CHART_PROGRESS_READING = 3,      /* scanning `strip`, the `number`th of `of`; with
+                                          `attempt` retries + 1: without the recognition, to
+                                          cut it by the layout's geometry */
     Q5CHART_PROGRESS_STRIP_FAILED = 4, /* the scan did not fit; text: why, and what comes next */
     Q5CHART_PROGRESS_WARNING = 5,      /* the strip is kept, but the strip check finds it suspect */
     Q5CHART_PROGRESS_DONE = 6
@@ -401,11 +403,12 @@ Q5CHART_API void Q5CHART_CALL q5chart_read_settings_default(Q5ChartReadSettings*
 /** Reads the chart of `layout`, lying on the table as `placement` says, into the measurement
  *  file `out`, strip by strip: the foil holds the sheet, each strip is one scan, and after
  *  every strip the file holds every strip read so far. A strip whose patches the instrument
- *  does not find as the layout has them is read again `retries` times before the read stops
- *  (Q5CHART_ERROR_READING). A calibration whose dirt check fails is tried again twice; after
- *  the third failure the read stops (Q5CHART_ERROR_TABLE) with a text that says what the
- *  failure means. Another read writing `out` at the same time is refused
- *  (Q5CHART_ERROR_BUSY). `settings` null: the defaults. Q5CHART_OK or the error's code; the
+ *  does not find as the layout has them is read again `retries` times, then once without the
+ *  instrument's recognition, cut by the layout's geometry (the file then names the strip in
+ *  STRIPS_BY_GEOMETRY), before the read stops (Q5CHART_ERROR_READING). A calibration whose dirt
+ * check fails is tried again twice; after the third failure the read stops (Q5CHART_ERROR_TABLE)
+ * with a text that says what the failure means. Another read writing `out` at the same time is
+ * refused (Q5CHART_ERROR_BUSY). `settings` null: the defaults. Q5CHART_OK or the error's code; the
  *  file keeps what was read in every case. */
 Q5CHART_API int Q5CHART_CALL q5chart_read(Q5ChartContext* context, Q5ChartDriver* driver,
                                           const Q5ChartLayout* layout,

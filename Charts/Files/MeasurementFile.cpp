@@ -26,6 +26,9 @@ std::string Quoted(const std::string& text) {
 
 constexpr const char* ByStrip = "INSTRUMENTATION_BY_STRIP";
 constexpr const char* CalibrationByStrip = "CALIBRATION_BY_STRIP";
+constexpr const char* ReadAgainKeyword = "STRIPS_READ_AGAIN";
+constexpr const char* ByGeometryKeyword = "STRIPS_BY_GEOMETRY";
+constexpr const char* GeometrySpreadKeyword = "GEOMETRY_SPREAD";
 
 // The strips marked in `strips` with their entries in `values`, in runs of equal entries:
 // "A-B: ...; C: ...". Strips whose entry is empty are left out.
@@ -82,6 +85,14 @@ int StripNamed(const ChartLayout& layout, const std::string& name) {
     return strip;
 }
 
+// The strips of a run of names, "C" or "C-F"; false when the layout has no such run.
+bool StripRange(const ChartLayout& layout, const std::string& names, int& first, int& last) {
+    const std::size_t dash = names.find('-');
+    first = StripNamed(layout, names.substr(0, dash));
+    last = dash == std::string::npos ? first : StripNamed(layout, names.substr(dash + 1));
+    return first >= 0 && last >= first;
+}
+
 // INSTRUMENTATION_BY_STRIP or CALIBRATION_BY_STRIP back into one entry per strip; false
 // when it is not of that form.
 bool ParseByStrip(const ChartLayout& layout, const std::string& text,
@@ -95,12 +106,8 @@ bool ParseByStrip(const ChartLayout& layout, const std::string& text,
         if (colon == std::string::npos || colon + 2 >= run.size()) {
             return false;
         }
-        const std::string names = run.substr(0, colon);
-        const std::size_t dash = names.find('-');
-        const int first = StripNamed(layout, names.substr(0, dash));
-        const int last =
-            dash == std::string::npos ? first : StripNamed(layout, names.substr(dash + 1));
-        if (first < 0 || last < first) {
+        int first = 0, last = 0;
+        if (!StripRange(layout, run.substr(0, colon), first, last)) {
             return false;
         }
         for (int strip = first; strip <= last; ++strip) {
@@ -108,6 +115,35 @@ bool ParseByStrip(const ChartLayout& layout, const std::string& text,
         }
     }
     return true;
+}
+
+// Strip names as ChartLayout::StripNames writes them ("A-C, E") back into `strips`; false
+// when the text is not of that form.
+bool ParseStripNames(const ChartLayout& layout, const std::string& text,
+                     std::vector<bool>& strips) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find(", ", at), text.size());
+        const std::string run = text.substr(at, end - at);
+        at = end + 2;
+        int first = 0, last = 0;
+        if (!StripRange(layout, run, first, last)) {
+            return false;
+        }
+        for (int strip = first; strip <= last; ++strip) {
+            strips[static_cast<std::size_t>(strip)] = true;
+        }
+    }
+    return true;
+}
+
+// The strips marked in `marked` that are also whole in `complete`.
+std::vector<bool> KeptOf(const std::vector<bool>& marked, const std::vector<bool>& complete) {
+    std::vector<bool> kept(complete.size(), false);
+    for (std::size_t strip = 0; strip < complete.size() && strip < marked.size(); ++strip) {
+        kept[strip] = marked[strip] && complete[strip];
+    }
+    return kept;
 }
 
 // What no reading can give: the limits of MeasurementFile::Plausible, by the field's prefix.
@@ -208,6 +244,20 @@ void MeasurementFile::Write(const std::string& path, const ChartLayout& layout,
     const std::string calibrationByStrip = StripRuns(conditions.stripCalibration, complete);
     if (!calibrationByStrip.empty()) {
         document.SetKeyword(CalibrationByStrip, calibrationByStrip);
+    }
+    const std::vector<bool> again = KeptOf(conditions.stripReadAgain, complete);
+    if (std::count(again.begin(), again.end(), true) > 0) {
+        document.SetKeyword(ReadAgainKeyword, ChartLayout::StripNames(again));
+    }
+    std::vector<bool> geometry(complete.size(), false);
+    for (std::size_t strip = 0; strip < conditions.stripGeometry.size() && strip < geometry.size();
+         ++strip) {
+        geometry[strip] = !conditions.stripGeometry[strip].empty();
+    }
+    geometry = KeptOf(geometry, complete);
+    if (std::count(geometry.begin(), geometry.end(), true) > 0) {
+        document.SetKeyword(ByGeometryKeyword, ChartLayout::StripNames(geometry));
+        document.SetKeyword(GeometrySpreadKeyword, StripRuns(conditions.stripGeometry, geometry));
     }
     if (!conditions.whiteBaseTime.empty()) {
         document.SetKeyword("WHITE_BASE_TRANSFER_TIME", conditions.whiteBaseTime);
@@ -381,6 +431,35 @@ ChartMeasurements MeasurementFile::Read(const std::string& path, const ChartLayo
             }
         }
     }
+
+    // How the strips were read: again, by geometry with their spreads.
+    const std::vector<bool> complete = CompleteStrips(layout, measured);
+    conditions.stripReadAgain.assign(complete.size(), false);
+    conditions.stripGeometry.assign(complete.size(), "");
+    std::vector<bool> geometry(complete.size(), false);
+    const std::optional<std::string> again = document.Keyword(ReadAgainKeyword);
+    const std::optional<std::string> byGeometry = document.Keyword(ByGeometryKeyword);
+    const std::optional<std::string> spread = document.Keyword(GeometrySpreadKeyword);
+    if (again && !ParseStripNames(layout, *again, conditions.stripReadAgain)) {
+        refuse(std::string("has a ") + ReadAgainKeyword + " that is not of the form 'A-B, D': '" +
+               *again + "'");
+    }
+    if (byGeometry && !ParseStripNames(layout, *byGeometry, geometry)) {
+        refuse(std::string("has a ") + ByGeometryKeyword + " that is not of the form 'A-B, D': '" +
+               *byGeometry + "'");
+    }
+    if (spread && !ParseByStrip(layout, *spread, conditions.stripGeometry)) {
+        refuse(std::string("has a ") + GeometrySpreadKeyword +
+               " that is not of the form 'A-B: MEAN LARGEST; D: ...': '" + *spread + "'");
+    }
+    for (std::size_t strip = 0; strip < complete.size(); ++strip) {
+        if (geometry[strip] != !conditions.stripGeometry[strip].empty()) {
+            refuse(std::string("names other strips in ") + ByGeometryKeyword + " than in " +
+                   GeometrySpreadKeyword + ": '" + byGeometry.value_or("") + "', '" +
+                   spread.value_or("") + "'");
+        }
+    }
+    conditions.stripReadAgain = KeptOf(conditions.stripReadAgain, complete);
     return measured;
 }
 

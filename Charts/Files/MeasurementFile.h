@@ -25,6 +25,13 @@ struct MeasurementConditions {
     /// calibrated" for a strip read without, one entry per strip of the layout: "" for a
     /// strip not read, or where nothing is known.
     std::vector<std::string> stripCalibration;
+    /// Which strips had to be scanned more than once before they were kept, one entry per
+    /// strip (or empty: none).
+    std::vector<bool> stripReadAgain;
+    /// For each strip read by geometry (the instrument's recognition miscounted it), the mean
+    /// and largest spread of its patches' readings in dE00, "0.31 0.52"; "" for a strip
+    /// the recognition read. One entry per strip, or empty: none.
+    std::vector<std::string> stripGeometry;
 
     /// "instrument S on table T" for instrumentSerial and tableSerial; "" when unknown.
     std::string Instrumentation() const;
@@ -53,7 +60,10 @@ using ChartMeasurements = std::map<std::string, PatchMeasurement>;
 /// and which calibration read which strip in CALIBRATION_BY_STRIP in the same form. The
 /// target's keywords for profilers (ChartLayout::TargetKeywordValues) are carried as the
 /// target gives them. A file that lacks strips of the layout says so: INCOMPLETE "yes" and
-/// STRIPS_MISSING (ChartLayout::StripNames: "C-D, F"); a complete file has neither.
+/// STRIPS_MISSING (ChartLayout::StripNames: "C-D, F"); a complete file has neither. Strips
+/// that had to be scanned again are named in STRIPS_READ_AGAIN, strips read by geometry in
+/// STRIPS_BY_GEOMETRY (both as STRIPS_MISSING), with their spreads in GEOMETRY_SPREAD
+/// ("D: 0.31 0.52; F: ...": mean and largest, dE00); each is left out when it names none.
 class MeasurementFile {
 public:
     static constexpr const char* SheetType = "CTI3";

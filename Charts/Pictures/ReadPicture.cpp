@@ -142,10 +142,14 @@ void DrawMarksAndLetters(RgbCanvas& canvas, const ReadPicture::Read& read, const
     const int right = at(firstLeft - ChartStyle::LetterGap);
     for (int strip = 0; strip < layout.Strips(); ++strip) {
         const double y = layout.Centre(strip, 0).y;
-        if (strip < static_cast<int>(read.readAgain.size()) && read.readAgain[strip]) {
+        const bool again = strip < static_cast<int>(read.readAgain.size()) && read.readAgain[strip];
+        const bool geometry =
+            strip < static_cast<int>(read.byGeometry.size()) && read.byGeometry[strip];
+        if (again || geometry) {
             canvas.Fill(at(firstLeft - ChartStyle::LetterGap - ChartStyle::LetterRoom),
                         at(y - g.patchHeight / 2), at(firstLeft - ChartStyle::LetterGap / 2),
-                        at(y + g.patchHeight / 2), ReadPicture::ReadAgain);
+                        at(y + g.patchHeight / 2),
+                        geometry ? ReadPicture::ByGeometry : ReadPicture::ReadAgain);
         }
         const std::string name = ChartLayout::StripName(strip);
         canvas.Text(name, right - PixelFont::TextWidth(name) * pixel,
@@ -200,14 +204,25 @@ std::vector<LegendLine> Legend(const ReadPicture::Read& read, const Counts& coun
                                                  ChartLayout::StripNames(missing) + ")"
                                            : std::string(" (none)")),
          [](RgbCanvas& c, const Box& b) { Hatch(c, b); }});
-    const bool again =
-        std::find(read.readAgain.begin(), read.readAgain.end(), true) != read.readAgain.end();
-    lines.push_back({"orange letter: strip read again" +
-                         (again ? " (" + ChartLayout::StripNames(read.readAgain) + ")"
-                                : std::string(" (none)")),
-                     [](RgbCanvas& c, const Box& b) {
-                         c.Fill(b.x0, b.y0, b.x1, b.y1, ReadPicture::ReadAgain);
-                     }});
+    // The strips whose letter is orange: read again, but not by geometry (blue).
+    std::vector<bool> orange = read.readAgain;
+    for (std::size_t strip = 0; strip < orange.size() && strip < read.byGeometry.size(); ++strip) {
+        orange[strip] = orange[strip] && !read.byGeometry[strip];
+    }
+    const bool again = std::find(orange.begin(), orange.end(), true) != orange.end();
+    lines.push_back(
+        {"orange letter: strip read again" +
+             (again ? " (" + ChartLayout::StripNames(orange) + ")" : std::string(" (none)")),
+         [](RgbCanvas& c, const Box& b) {
+             c.Fill(b.x0, b.y0, b.x1, b.y1, ReadPicture::ReadAgain);
+         }});
+    if (std::find(read.byGeometry.begin(), read.byGeometry.end(), true) != read.byGeometry.end()) {
+        lines.push_back({"blue letter: strip read by geometry, the recognition miscounting (" +
+                             ChartLayout::StripNames(read.byGeometry) + ")",
+                         [](RgbCanvas& c, const Box& b) {
+                             c.Fill(b.x0, b.y0, b.x1, b.y1, ReadPicture::ByGeometry);
+                         }});
+    }
     if (counts.spacers) {
         lines.push_back({"grey: spacer, never measured", [](RgbCanvas& c, const Box& b) {
                              c.Fill(b.x0, b.y0, b.x1, b.y1, ReadPicture::Spacer);

@@ -16,8 +16,9 @@ namespace Varneth::Charts {
 /// reference's), the patch is split along its diagonal, measured colour top left, expected
 /// colour bottom right, and outlined (black outside, white inside) when the two differ by
 /// more than the strip check's limit. Patches not measured are hatched, spacers grey, and
-/// the letter of a strip that had to be read again sits on an orange box. A legend below
-/// the sheet says so, with the counts.
+/// the letter of a strip that had to be read again sits on an orange box, of a strip read by
+/// geometry (the instrument's recognition miscounted it) on a blue one. A legend below the
+/// sheet says so, with the counts.
 ///
 /// The chart point (x, y) mm is the pixel (Border + round(x * Scale), Border + round(y *
 /// Scale)); a patch covers the pixels from its left/top edge's to its right/bottom edge's.
@@ -31,14 +32,17 @@ public:
     static constexpr RgbCanvas::Rgb HatchLight = {232, 232, 232};
     static constexpr RgbCanvas::Rgb Spacer = {200, 200, 200};
     static constexpr RgbCanvas::Rgb ReadAgain = {255, 160, 0};
+    static constexpr RgbCanvas::Rgb ByGeometry = {0, 170, 230};
 
     /// What is drawn: the measured patches by SAMPLE_ID, the expected colours and limit of
-    /// `check`, and which strips had to be read again (one entry per strip, or empty).
+    /// `check`, which strips had to be read again and which were read by geometry (one
+    /// entry per strip, or empty).
     struct Read {
         const ChartLayout& layout;
         const ChartMeasurements& measured;
         const StripCheck& check;
         std::vector<bool> readAgain;
+        std::vector<bool> byGeometry = {};
     };
 
     /// Pixels per mm of the layout's sheet (ChartStyle::ReadPictureScale, or fewer on a

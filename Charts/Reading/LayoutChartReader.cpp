@@ -5,6 +5,7 @@
 #include "Charts/Files/ReplaceFile.h"
 #include "Charts/Model/NumberText.h"
 #include "Charts/Pictures/ReadPicture.h"
+#include "Charts/Reading/GeometricStripReader.h"
 #include "Charts/Reading/TableTravel.h"
 #include "Charts/Reading/WhiteTileCalibration.h"
 #include "Utilities/Files/FileLock.h"
@@ -160,7 +161,8 @@ std::optional<std::string> LayoutChartReader::ReadStrip(int strip, ChartMeasurem
     std::vector<MeasuredPatch> found =
         session_.ScanRow(backwards ? right : left, backwards ? left : right, strip);
     const std::string name = "strip " + ChartLayout::StripName(strip);
-    if (found.size() != patches.size()) {
+    miscounted_ = found.size() != patches.size();
+    if (miscounted_) {
         return name + ": " + CountOf(found.size(), "patch", "patches") + " recognised, " +
                std::to_string(patches.size()) + " expected";
     }
@@ -168,11 +170,21 @@ std::optional<std::string> LayoutChartReader::ReadStrip(int strip, ChartMeasurem
         std::reverse(found.begin(), found.end());
     }
     std::vector<Colour> colours;
+    std::vector<std::array<double, SpectralBands>> spectra;
     for (const MeasuredPatch& patch : found) {
         colours.push_back(patch.lab);
+        spectra.push_back(patch.spectrum);
     }
+    return Keep(strip, name, colours, spectra, measured, settings_.strict);
+}
+
+std::optional<std::string>
+LayoutChartReader::Keep(int strip, const std::string& name, const std::vector<Colour>& colours,
+                        const std::vector<std::array<double, SpectralBands>>& spectra,
+                        ChartMeasurements& measured, bool strict) {
+    const std::vector<const ChartPatch*> patches = layout_.Strip(strip);
     if (const std::optional<std::string> why = check_.Check(patches, colours)) {
-        if (settings_.strict) {
+        if (strict) {
             return name + ": " + *why;
         }
         listener_.Progress(Event(ReadEvent::Kind::Warning, name + ": " + *why, strip));
@@ -180,11 +192,41 @@ std::optional<std::string> LayoutChartReader::ReadStrip(int strip, ChartMeasurem
     for (std::size_t i = 0; i < patches.size(); ++i) {
         if (!patches[i]->spacer) {
             PatchMeasurement& measurement = measured[patches[i]->id];
-            measurement.lab = found[i].lab;
-            measurement.xyz = XyzFromLab(found[i].lab);
-            measurement.spectrum = found[i].spectrum;
+            measurement.lab = colours[i];
+            measurement.xyz = XyzFromLab(colours[i]);
+            measurement.spectrum = spectra[i];
         }
     }
+    return std::nullopt;
+}
+
+std::optional<std::string> LayoutChartReader::ReadByGeometry(int strip, ReadEvent reading,
+                                                             ChartMeasurements& measured,
+                                                             MeasurementConditions& conditions) {
+    reading.text = "reading strip " + ChartLayout::StripName(strip) + " (" +
+                   std::to_string(reading.number) + " of " + std::to_string(reading.of) +
+                   ") by geometry";
+    reading.attempt = settings_.retries + 1;
+    listener_.Progress(reading);
+    const GeometricStripReader::Result read =
+        GeometricStripReader(session_, layout_, placement_).Read(strip, strip % 2 == 1);
+    if (read.failure) {
+        return read.failure;
+    }
+    std::vector<Colour> colours;
+    std::vector<std::array<double, SpectralBands>> spectra;
+    for (const GeometricStripReader::Patch& patch : read.patches) {
+        colours.push_back(patch.lab);
+        spectra.push_back(patch.spectrum);
+    }
+    const std::string name = "strip " + ChartLayout::StripName(strip) + " by geometry";
+    // Nothing but the geometry says these are the strip's patches: a strip that the check
+    // finds suspect is not kept, strict or not.
+    if (std::optional<std::string> failure = Keep(strip, name, colours, spectra, measured, true)) {
+        return failure;
+    }
+    conditions.stripGeometry[static_cast<std::size_t>(strip)] =
+        FormatFixed(read.meanSpread, 2) + " " + FormatFixed(read.maxSpread, 2);
     return std::nullopt;
 }
 
@@ -252,22 +294,27 @@ LayoutChartReader::Result LayoutChartReader::Run() {
     session_.SetOption("Q5TEnableElectrostaticFoil", "yes");
     const int toRead = Count(wanted);
     int read = 0;
-    std::vector<bool> readAgain(done.size(), false);
+    // How the strips kept from the file were read stays recorded; those read now are told.
+    conditions.stripReadAgain.resize(done.size(), false);
+    conditions.stripGeometry.resize(done.size());
+    std::vector<bool>& readAgain = conditions.stripReadAgain;
     for (int strip = 0; strip < layout_.Strips(); ++strip) {
         if (!wanted[strip]) {
             continue;
         }
+        conditions.stripGeometry[static_cast<std::size_t>(strip)].clear();
         // A request made while the last strip was written (or by a listener) stops the read
         // before the next scan.
         session_.ThrowIfInterrupted();
         ++read;
         std::optional<std::string> failure;
+        ReadEvent reading;
         for (int attempt = 0; attempt <= settings_.retries; ++attempt) {
-            ReadEvent reading = Event(ReadEvent::Kind::Reading,
-                                      "reading strip " + ChartLayout::StripName(strip) + " (" +
-                                          std::to_string(read) + " of " + std::to_string(toRead) +
-                                          ")" + (attempt > 0 ? ", again" : ""),
-                                      strip);
+            reading = Event(ReadEvent::Kind::Reading,
+                            "reading strip " + ChartLayout::StripName(strip) + " (" +
+                                std::to_string(read) + " of " + std::to_string(toRead) + ")" +
+                                (attempt > 0 ? ", again" : ""),
+                            strip);
             reading.number = read;
             reading.of = toRead;
             reading.attempt = attempt;
@@ -277,18 +324,31 @@ LayoutChartReader::Result LayoutChartReader::Run() {
             if (!failure) {
                 break;
             }
-            ReadEvent failed =
-                Event(ReadEvent::Kind::StripFailed,
-                      *failure + (attempt < settings_.retries ? ": reading it again" : ""), strip);
+            const bool geometry =
+                attempt == settings_.retries && miscounted_ && settings_.byGeometry;
+            ReadEvent failed = Event(ReadEvent::Kind::StripFailed,
+                                     *failure + (attempt < settings_.retries ? ": reading it again"
+                                                 : geometry ? ": reading it by geometry"
+                                                            : ""),
+                                     strip);
             failed.attempt = attempt;
             listener_.Progress(failed);
+        }
+        const bool byGeometry = failure && miscounted_ && settings_.byGeometry;
+        if (byGeometry) {
+            failure = ReadByGeometry(strip, reading, measured, conditions);
+            if (failure) {
+                ReadEvent failed = Event(ReadEvent::Kind::StripFailed, *failure, strip);
+                failed.attempt = settings_.retries + 1;
+                listener_.Progress(failed);
+            }
         }
         if (failure) {
             throw ChartError(ChartError::Kind::Reading,
                              "the read stopped at " + *failure + " (" +
                                  CountOf(static_cast<std::size_t>(settings_.retries) + 1, "attempt",
                                          "attempts") +
-                                 ")");
+                                 (byGeometry ? ", then one by geometry" : "") + ")");
         }
         conditions.stripInstrumentation[strip] = conditions.Instrumentation();
         conditions.stripCalibration[strip] = calibration;
@@ -298,7 +358,11 @@ LayoutChartReader::Result LayoutChartReader::Run() {
         // Only what the file on disk holds counts as kept.
         done[strip] = true;
         listener_.StripsKept(done);
-        ReadPicture::WriteBeside(out, {layout_, measured, check_, readAgain});
+        std::vector<bool> geometry(done.size());
+        for (std::size_t i = 0; i < geometry.size(); ++i) {
+            geometry[i] = !conditions.stripGeometry[i].empty();
+        }
+        ReadPicture::WriteBeside(out, {layout_, measured, check_, readAgain, geometry});
     }
     session_.SetOption("Q5TEnableElectrostaticFoil", "no");
     ReadEvent finished =

@@ -21,8 +21,8 @@ namespace Varneth::Charts {
 /// into a measurement file. Each strip is one scan along its scan line (ScanLine), the
 /// strips in turn from either end so that the head does not travel back; a strip whose
 /// patch count is off (or, with `strict`, that fails the strip check) is read again up to
-/// `retries` times before the read stops. After every strip the file holds every strip read
-/// so far.
+/// `retries` times before the read stops; one whose count is still off is then read by
+/// geometry (Settings::byGeometry). After every strip the file holds every strip read so far.
 class LayoutChartReader {
 public:
     /// Which strips a read reads.
@@ -49,6 +49,11 @@ public:
         /// A strip that fails the strip check is read again (and stops the read) instead of
         /// being kept with a warning.
         bool strict = false;
+        /// A strip whose patches the instrument's recognition still miscounts after the
+        /// retries is read once more without it, cut by the layout's geometry
+        /// (GeometricStripReader), instead of stopping the read. Such a strip is held to the
+        /// strip check as with `strict`.
+        bool byGeometry = true;
     };
     /// What the read came to.
     struct Result {
@@ -91,6 +96,17 @@ private:
     /// One scan of a strip: the patches in the strip's order. Fails (a text) when the
     /// instrument recognised another number of patches, or the check refuses the strip.
     std::optional<std::string> ReadStrip(int strip, ChartMeasurements& measured);
+    /// The strip read by geometry (GeometricStripReader) into `measured`, its spreads into
+    /// `conditions`; fails (a text) as ReadStrip does. `reading` is the strip's progress event.
+    std::optional<std::string> ReadByGeometry(int strip, ReadEvent reading,
+                                              ChartMeasurements& measured,
+                                              MeasurementConditions& conditions);
+    /// Keeps the strip's patches, `colours` and `spectra` in the strip's order, after the
+    /// strip check; fails (a text) when `strict` and the check refuses them.
+    std::optional<std::string> Keep(int strip, const std::string& name,
+                                    const std::vector<Colour>& colours,
+                                    const std::vector<std::array<double, SpectralBands>>& spectra,
+                                    ChartMeasurements& measured, bool strict);
 
     TableSession& session_;
     const ChartLayout& layout_;
@@ -98,6 +114,8 @@ private:
     const StripCheck& check_;
     Settings settings_;
     ReadListener& listener_;
+    /// Set by ReadStrip when the instrument recognised another number of patches.
+    bool miscounted_ = false;
 };
 
 } // namespace Varneth::Charts

@@ -14,7 +14,8 @@ struct ReadEvent {
         Calibrating = 1,     ///< calibrating on the white tile; with `attempt` 1 or more again,
                              ///< after a failed dirt check (`text` says so)
         Calibrated = 2,
-        Reading = 3,     ///< scanning `strip` (a row of a chart of rows), the `number`th of `of`
+        Reading = 3,     ///< scanning `strip` (a row of a chart of rows), the `number`th of
+                         ///< `of`; `attempt` past the retries: by geometry
         StripFailed = 4, ///< the scan of `strip` did not fit; `text` says why and what comes next
         Warning = 5,     ///< `strip` is kept, but the strip check finds it suspect
         Done = 6,        ///< every strip read

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "Charts/Table/TableSession.h"
 
+#include <sstream>
+
 namespace Varneth::Charts {
 
 namespace {
@@ -153,6 +155,35 @@ std::vector<MeasuredPatch> TableSession::ScanRow(const Point& start, const Point
         patches.push_back(ReadPatch(index, row));
     }
     return patches;
+}
+
+TableSession::ScanSamples TableSession::ScanWithoutRecognition(const Point& start,
+                                                               const Point& end) {
+    const char* const key = "Q5TRecognitionAlgorithm";
+    const std::string before = GetOption(key);
+    SetOption(key, "0");
+    ScanSamples scan;
+    try {
+        scan.samples = ScanRow(start, end, 0);
+        const std::optional<std::string> positions = TryGetOption("Q5TScanSamplePositions");
+        std::istringstream numbers(positions.value_or(""));
+        for (double position = 0.0; numbers >> position;) {
+            scan.positions.push_back(position);
+        }
+        if (!positions || !numbers.eof() || scan.positions.size() != scan.samples.size()) {
+            throw ChartError(ChartError::Kind::Reading,
+                             "the table does not say where the " +
+                                 std::to_string(scan.samples.size()) +
+                                 " samples of the scan were taken (Q5TScanSamplePositions: " +
+                                 std::to_string(scan.positions.size()) + " positions)");
+        }
+    } catch (...) {
+        // The scan's failure is the one to tell: the recognition is set back regardless.
+        driver_.SetOption(key, before.c_str());
+        throw;
+    }
+    SetOption(key, before);
+    return scan;
 }
 
 void TableSession::SetColourOptions() {

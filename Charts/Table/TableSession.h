@@ -69,6 +69,18 @@ public:
     /// Scans from `start` to `end` and returns the patches the instrument recognised, in
     /// the order they were measured, named after `row`.
     std::vector<MeasuredPatch> ScanRow(const Point& start, const Point& end, int row);
+    /// Every reading of one scan, without the instrument's recognition, and where along the
+    /// scan each was taken: table units (0.1 mm) from the start, as the table's ramp gives
+    /// them (the driver's "Q5TScanSamplePositions": they count from the start of the move,
+    /// and run on past the stop).
+    struct ScanSamples {
+        std::vector<MeasuredPatch> samples;
+        std::vector<double> positions;
+    };
+    /// Scans from `start` to `end` with the recognition off (Q5TRecognitionAlgorithm 0),
+    /// and sets it back as it was, also when the scan fails. Throws ChartError
+    /// (Kind::Reading) when the driver does not say where the samples were taken.
+    ScanSamples ScanWithoutRecognition(const Point& start, const Point& end);
 
     /// Raises the failure of `function` for a non-zero code.
     void Check(int code, const char* function);

@@ -553,12 +553,14 @@ def test_failures_name_what_failed(table, world, printed):
     # Nothing refused touched the measurement file.
     assert _keyword("chart.ti3", "STRIPS_READ") == "3 of 3"
 
-    # The instrument taken out of the head: the strips are no longer found.
+    # The instrument taken out of the head: the strips are no longer found, by the recognition
+    # nor by geometry.
     world.set_instrument_in_head(-1)
     with pytest.raises(ReadingError) as caught:
         chart.read(table, layout, placement, "again.ti3", retries=0)
     assert caught.value.code == ChartErrorCode.READING
-    assert str(caught.value).startswith("the read stopped at strip A: ")
+    assert str(caught.value).startswith(
+        "the read stopped at strip A by geometry: its readings do not show where its patches lie")
 
 
 def test_the_tables_error_handler_hears_the_drivers_failures_under_the_chart_library(

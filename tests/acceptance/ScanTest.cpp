@@ -2,6 +2,9 @@
 // Scans along a row of the chart.
 #include "Scenario.h"
 
+#include <algorithm>
+#include <sstream>
+
 using Scanning = Scenario;
 
 namespace {
@@ -115,4 +118,41 @@ TEST_F(Scanning, EndsOnTheUnitTheHostWrote) {
     ASSERT_EQ(Q5_SetOption("5030", "2"), 0);
     ASSERT_EQ(Q5_Scan(line.sx / 25.4f, 3.0f, line.ex / 25.4f, 3.0f), 0) << LastError();
     EXPECT_NEAR(Head().second, 76.2, 1e-9);
+}
+
+// Where each sample of the last scan was taken, by the ramp, for a host that cuts the samples
+// itself: with the recognition off one position for every sample, rising from the start to
+// the length of the move, then running back once the head would have stopped; none before a
+// scan and none after a scan that failed.
+TEST_F(Scanning, WithoutRecognitionEverySampleHasWhereTheRampPutsIt) {
+    EXPECT_EQ(Option("Q5TScanSamplePositions"), "");
+    ASSERT_EQ(Q5_Calibrate(), 0) << LastError();
+    const Line line = RowLine(0);
+    const auto positions = [] {
+        std::vector<int> values;
+        std::istringstream text(Option("Q5TScanSamplePositions"));
+        for (int value = 0; text >> value;) {
+            values.push_back(value);
+        }
+        return values;
+    };
+    ASSERT_EQ(Q5_Scan(line.sx, line.sy, line.ex, line.ey), 0) << LastError();
+    const std::vector<int> recognised = positions();
+    EXPECT_EQ(recognised.size() % 10, 0u);
+    EXPECT_EQ(Q5_GetNumberOfAvailableSamples(), q5sim_chart_columns(0));
+
+    ASSERT_EQ(Q5_SetOption("Q5TRecognitionAlgorithm", "0"), 0);
+    ASSERT_EQ(Q5_Scan(line.sx, line.sy, line.ex, line.ey), 0) << LastError();
+    const std::vector<int> raw = positions();
+    ASSERT_EQ(static_cast<int>(raw.size()), Q5_GetNumberOfAvailableSamples());
+    EXPECT_EQ(raw, recognised) << "the same ramp, whatever the recognition";
+    const auto top = std::max_element(raw.begin(), raw.end());
+    EXPECT_EQ(raw.front(), 0);
+    EXPECT_TRUE(std::is_sorted(raw.begin(), top + 1));
+    EXPECT_NEAR(*top, (line.ex - line.sx) * 10.0, 3.0);
+    EXPECT_LT(raw.back(), *top);
+
+    q5sim_instruments_fail_next("Q5_TriggerCountedScan", 42);
+    EXPECT_EQ(Q5_Scan(line.sx, line.sy, line.ex, line.ey), 42);
+    EXPECT_EQ(Option("Q5TScanSamplePositions"), "");
 }

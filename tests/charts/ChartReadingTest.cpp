@@ -45,6 +45,15 @@ std::array<Point, 3> TaughtPoints(const ChartLayout& layout, const Laid& laid) {
     return taught;
 }
 
+// Strips A and C of SmallLayout measured, B not.
+ChartMeasurements StripsAAndC() {
+    ChartMeasurements measured;
+    for (const char* id : {"1", "2", "6", "7"}) {
+        measured[id] = PatchMeasurement{};
+    }
+    return measured;
+}
+
 } // namespace
 
 TEST(ChartPlacementTest, FollowsTheSheetHoweverItLies) {
@@ -338,10 +347,7 @@ TEST(MeasurementFileTest, CarriesTheTargetsKeywordsForProfilers) {
 TEST(MeasurementFileTest, MarksAPartialFileAndRecordsTheCalibrationOfEachStrip) {
     TemporaryFolder folder;
     const ChartLayout layout = SmallLayout(); // strips A (6, 7), B (3, 4, 5), C (1, 2)
-    ChartMeasurements measured;
-    for (const char* id : {"1", "2", "6", "7"}) {
-        measured[id] = PatchMeasurement{};
-    }
+    ChartMeasurements measured = StripsAAndC();
     MeasurementConditions conditions;
     conditions.calibrated = true;
     conditions.calibrationTime = "2026-12-31T11:00:00Z, 2026-12-31T12:00:00Z";
@@ -412,6 +418,59 @@ TEST(MeasurementFileTest, MarksAPartialFileAndRecordsTheCalibrationOfEachStrip) 
         EXPECT_NE(std::string(error.what()).find("CALIBRATION_BY_STRIP that is not"),
                   std::string::npos)
             << error.what();
+    }
+}
+
+TEST(MeasurementFileTest, RecordsTheStripsReadAgainAndByGeometryForAResume) {
+    TemporaryFolder folder;
+    const ChartLayout layout = SmallLayout(); // strips A (6, 7), B (3, 4, 5), C (1, 2)
+    ChartMeasurements measured = StripsAAndC();
+    MeasurementConditions conditions;
+    // Strip B was read again and by geometry, but not kept: the file says nothing of it.
+    conditions.stripReadAgain = {true, true, true};
+    conditions.stripGeometry = {"", "0.40 0.90", "0.21 0.35"};
+    const std::string path = folder.File("read.ti3");
+    MeasurementFile::Write(path, layout, conditions, measured);
+    const std::string text = ReadText(path);
+    for (const char* line : {"STRIPS_READ_AGAIN\t\"A, C\"", "STRIPS_BY_GEOMETRY\t\"C\"",
+                             "GEOMETRY_SPREAD\t\"C: 0.21 0.35\""}) {
+        EXPECT_NE(text.find(std::string("\n") + line + "\n"), std::string::npos) << line << "\n"
+                                                                                 << text;
+    }
+    MeasurementConditions read;
+    MeasurementFile::Read(path, layout, read);
+    EXPECT_EQ(read.stripReadAgain, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(read.stripGeometry, (std::vector<std::string>{"", "", "0.21 0.35"}));
+
+    // A file read at the first scan of every strip names none.
+    const std::string plain = folder.File("plain.ti3");
+    MeasurementFile::Write(plain, layout, MeasurementConditions{}, measured);
+    const std::string plainText = ReadText(plain);
+    for (const char* keyword : {"STRIPS_READ_AGAIN", "STRIPS_BY_GEOMETRY", "GEOMETRY_SPREAD"}) {
+        EXPECT_EQ(plainText.find(keyword), std::string::npos) << keyword;
+    }
+
+    // What no read writes is refused, naming the keyword.
+    const std::pair<const char*, const char*> broken[] = {
+        {"STRIPS_READ_AGAIN\t\"A, C\"", "STRIPS_READ_AGAIN\t\"A, Q\""},
+        {"STRIPS_BY_GEOMETRY\t\"C\"", "STRIPS_BY_GEOMETRY\t\"C-A\""},
+        {"GEOMETRY_SPREAD\t\"C: 0.21 0.35\"", "GEOMETRY_SPREAD\t\"C 0.21\""},
+        {"GEOMETRY_SPREAD\t\"C: 0.21 0.35\"", "GEOMETRY_SPREAD\t\"A: 0.21 0.35\""},
+    };
+    for (const auto& [good, bad] : broken) {
+        SCOPED_TRACE(bad);
+        const std::string wrong = folder.File("wrong.ti3");
+        std::string changed = text;
+        changed.replace(changed.find(good), std::string(good).size(), bad);
+        std::ofstream(wrong) << changed;
+        try {
+            MeasurementFile::Read(wrong, layout, read);
+            FAIL() << "read";
+        } catch (const ChartError& error) {
+            EXPECT_EQ(error.GetKind(), ChartError::Kind::BadFile);
+            const std::string keyword(bad, std::string(bad).find('\t'));
+            EXPECT_NE(std::string(error.what()).find(keyword), std::string::npos) << error.what();
+        }
     }
 }
 

@@ -127,6 +127,38 @@ protected:
         return text.substr(text.find("NUMBER_OF_FIELDS"));
     }
 
+    // Writes `layout` as the layout file, prints and lays its chart and teaches it.
+    void LayAndTeach(const ChartLayout& layout) {
+        LayoutFile::Write(layoutPath_, layout);
+        LayChart(layoutPath_);
+        ASSERT_EQ(Teach().exitCode, 0);
+    }
+
+    // Checks what read-chart writes when it has read: `said`, then the read's time on the
+    // simulated table's clock.
+    static void ExpectReadSaid(const std::string& out, const std::string& said) {
+        ASSERT_EQ(out.substr(0, said.size()), said) << out;
+        EXPECT_TRUE(
+            std::regex_match(out.substr(said.size()),
+                             std::regex("read in (\\d+ min )?\\d+ s \\(simulated time\\)\n")))
+            << out;
+    }
+
+    // The colour of the box behind strip `strip`'s letter in a read's picture.
+    static RgbCanvas::Rgb LetterBox(const Raster& picture, const ChartLayout& layout, int strip) {
+        const double scale = ReadPicture::Scale(layout);
+        const ChartGeometry& g = layout.Geometry();
+        const auto pixel = [&](double mm) {
+            return ReadPicture::Border + static_cast<int>(std::lround(mm * scale));
+        };
+        const int x = pixel(g.firstPatch.x - g.patchWidth / 2 - ChartStyle::LetterGap -
+                            ChartStyle::LetterRoom + 0.5);
+        const int y = pixel(layout.Centre(strip, 0).y - g.patchHeight / 2 + 0.5);
+        return {static_cast<std::uint8_t>(picture.At(x, y, 0)),
+                static_cast<std::uint8_t>(picture.At(x, y, 1)),
+                static_cast<std::uint8_t>(picture.At(x, y, 2))};
+    }
+
     // How many commands that move the head the simulated controller has received.
     static int Moves() {
         int count = 0;
@@ -181,7 +213,7 @@ TEST_F(ChartCommandTest, TaughtByHandThenReadIntoTheMeasurementFile) {
 
     const Outcome read = Read();
     ASSERT_EQ(read.exitCode, 0) << read.err;
-    EXPECT_EQ(read.out, "read 18 patches in 4 strips: wrote " + out_ + "\n");
+    ExpectReadSaid(read.out, "read 18 patches in 4 strips: wrote " + out_ + "\n");
     EXPECT_EQ(read.err.find("warning"), std::string::npos) << read.err;
 
     // Every patch as the simulated instrument measures it where it is printed, in the
@@ -206,6 +238,43 @@ TEST_F(ChartCommandTest, TaughtByHandThenReadIntoTheMeasurementFile) {
         EXPECT_NEAR(file.Number(set, spec), 100.0 * spectrum[17], 0.01);
     }
     EXPECT_FALSE(std::regex_search(ReadText(out_), std::regex("\\s-0\\.0+\\s")));
+}
+
+TEST_F(ChartCommandTest, TheProgressLineTellsTheTimeSoFarAndLeftAndTheReadItsTime) {
+    LayChart(layoutPath_);
+    ASSERT_EQ(Teach().exitCode, 0);
+    const Outcome read = Read();
+    ASSERT_EQ(read.exitCode, 0) << read.err;
+    // The first strip has only the time so far; every later one an estimate of what is left.
+    const std::string seconds = "(?:\\d+ min )?\\d+ s";
+    EXPECT_TRUE(std::regex_search(
+        read.err, std::regex("reading strip A \\(1 of 4\\), " + seconds + " elapsed\r")))
+        << read.err;
+    double last = -1.0;
+    for (const char* strip : {"B \\(2", "C \\(3", "D \\(4"}) {
+        std::smatch parts;
+        ASSERT_TRUE(std::regex_search(read.err, parts,
+                                      std::regex(std::string("reading strip ") + strip +
+                                                 " of 4\\), (?:(\\d+) min )?(\\d+) s "
+                                                 "elapsed, about " +
+                                                 seconds + " left\r")))
+            << strip << ": " << read.err;
+        const double elapsed =
+            (parts[1].matched ? 60.0 * std::stod(parts[1]) : 0.0) + std::stod(parts[2]);
+        EXPECT_GE(elapsed, last) << strip;
+        last = elapsed;
+    }
+    // The read's time at the end, on the simulated clock, and said so.
+    std::smatch time;
+    ASSERT_TRUE(std::regex_search(
+        read.out, time, std::regex("\nread in (?:(\\d+) min )?(\\d+) s \\(simulated time\\)\n$")))
+        << read.out;
+    EXPECT_GE((time[1].matched ? 60.0 * std::stod(time[1]) : 0.0) + std::stod(time[2]), last);
+    // --quiet says nothing of it.
+    const Outcome quiet = RunWith({"--quiet", "read-chart", "--layout", layoutPath_, "--placement",
+                                   folder_.File("printed.placement"), "--out", out_, "--force"});
+    ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
+    EXPECT_EQ(quiet.out, "");
 }
 
 TEST_F(ChartCommandTest, ACtrlCWhileTeachingEndsTheQuestionsLine) {
@@ -311,7 +380,7 @@ TEST_F(ChartCommandTest, AResumeWithAnotherInstrumentIsRefusedUnlessForcedThenRe
 
     const Outcome forced = Read({"--resume", "--force"});
     ASSERT_EQ(forced.exitCode, 0) << forced.err;
-    EXPECT_EQ(forced.out, "read 18 patches in 4 strips (resumed): wrote " + out_ + "\n");
+    ExpectReadSaid(forced.out, "read 18 patches in 4 strips (resumed): wrote " + out_ + "\n");
     EXPECT_EQ(forced.err.find("reading strip A"), std::string::npos) << forced.err;
     const std::string mixed = ReadText(out_);
     EXPECT_NE(mixed.find("\nINSTRUMENTATION_BY_STRIP\t\"A-B: " + before + "; C-D: " + now + "\"\n"),
@@ -324,21 +393,27 @@ TEST_F(ChartCommandTest, AResumeWithAnotherInstrumentIsRefusedUnlessForcedThenRe
     EXPECT_EQ(ReadText(out_).find("INSTRUMENTATION_BY_STRIP"), std::string::npos);
 }
 
-TEST_F(ChartCommandTest, AStripThatKeepsMiscountingIsReadAgainThenStopsTheRead) {
+TEST_F(ChartCommandTest, AStripThatKeepsMiscountingIsReadAgainThenByGeometryThenStopsTheRead) {
     const ChartLayout twins = PrintedLayout(true);
-    LayoutFile::Write(layoutPath_, twins);
-    LayChart(layoutPath_);
-    ASSERT_EQ(Teach().exitCode, 0);
+    ASSERT_NO_FATAL_FAILURE(LayAndTeach(twins));
+    // The sheet moved across the strips before the scan by geometry: it runs along the paper
+    // between strips C and D, evenly white.
+    err_.When("reading strip D (4 of 4) by geometry",
+              [] { ASSERT_EQ(q5sim_place_chart(0, 70, 56, 1.5, 1.0), 0) << q5sim_chart_error(); });
     const Outcome read = Read({"--retries", "1"});
     EXPECT_EQ(read.exitCode, 1);
-    // Each attempt by name, the last without "again".
+    // Each attempt by name, the last one's followed by the read by geometry.
     EXPECT_NE(read.err.find("q5t: strip D: 2 patches recognised, 3 expected: reading it again\n"),
               std::string::npos)
         << read.err;
-    EXPECT_NE(read.err.find("q5t: strip D: 2 patches recognised, 3 expected\n"), std::string::npos)
+    EXPECT_NE(read.err.find("q5t: strip D: 2 patches recognised, 3 expected: reading it by "
+                            "geometry\n"),
+              std::string::npos)
         << read.err;
-    EXPECT_NE(read.err.find("q5t: the read stopped at strip D: 2 patches recognised, 3 "
-                            "expected (2 attempts)\n"),
+    EXPECT_NE(read.err.find("q5t: the read stopped at strip D by geometry: its readings do not "
+                            "show where its patches lie (they change too little along the "
+                            "strip): is the instrument over the strip? (2 attempts, then one by "
+                            "geometry)\n"),
               std::string::npos)
         << read.err;
     EXPECT_NE(read.err.find("holds strips A-C (3 of 4): the same read-chart with --resume "
@@ -350,6 +425,140 @@ TEST_F(ChartCommandTest, AStripThatKeepsMiscountingIsReadAgainThenStopsTheRead) 
     EXPECT_EQ(kept.size(), 15u);
     EXPECT_EQ(MeasurementFile::CompleteStrips(twins, kept),
               (std::vector<bool>{true, true, true, false}));
+
+    // Moved by a whole strip, the scan by geometry reads strip C's patches, clearly cut: the
+    // strip check refuses them, as it would with --strict.
+    ASSERT_EQ(q5sim_place_chart(0, 70, 50, 1.5, 1.0), 0) << q5sim_chart_error();
+    err_.When("reading strip D (1 of 1) by geometry",
+              [] { ASSERT_EQ(q5sim_place_chart(0, 70, 62, 1.5, 1.0), 0) << q5sim_chart_error(); });
+    const Outcome shifted = Read({"--resume", "--retries", "0"});
+    EXPECT_EQ(shifted.exitCode, 1);
+    EXPECT_TRUE(std::regex_search(
+        shifted.err, std::regex("q5t: the read stopped at strip D by geometry: mean dE00 [0-9.]+ "
+                                "from the expected colours[^\n]* \\(1 attempt, then one by "
+                                "geometry\\)\n")))
+        << shifted.err;
+    EXPECT_EQ(
+        MeasurementFile::CompleteStrips(twins, MeasurementFile::Read(out_, twins, conditions)),
+        (std::vector<bool>{true, true, true, false}));
+}
+
+TEST_F(ChartCommandTest, AStripTheRecognitionMiscountsIsReadByGeometryAtNoise) {
+    // Strip D's two equal neighbours are one patch to the recognition at every scan; the
+    // instrument scatters 0.3 dE from reading to reading.
+    const ChartLayout twins = PrintedLayout(true);
+    ASSERT_NO_FATAL_FAILURE(LayAndTeach(twins));
+    // Calibrated before the noise: at 0.3 dE the dirt check has its own retries to tell of.
+    ASSERT_EQ(Run({"calibrate"}).exitCode, 0);
+    const Outcome read = RunWith({"--sim-noise", "0.3,11", "read-chart", "--layout", layoutPath_,
+                                  "--placement", folder_.File("printed.placement"), "--out", out_,
+                                  "--retries", "1", "--no-calibrate"});
+    ASSERT_EQ(read.exitCode, 0) << read.err;
+    EXPECT_NE(read.err.find("q5t: strip D: 2 patches recognised, 3 expected: reading it by "
+                            "geometry\n"),
+              std::string::npos)
+        << read.err;
+    EXPECT_NE(read.err.find("reading strip D (4 of 4) by geometry"), std::string::npos) << read.err;
+
+    // Recorded as such, with the spreads of the readings an instrument's noise gives. At this
+    // noise the recognition may split a light patch of another strip too: it is read so.
+    const It8Document file = It8Document::Load(out_);
+    MeasurementConditions conditions;
+    ASSERT_EQ(MeasurementFile::Read(out_, twins, conditions).size(), 18u);
+    ASSERT_EQ(conditions.stripGeometry.size(), 4u);
+    std::vector<bool> byGeometry(4);
+    for (int strip = 0; strip < 4; ++strip) {
+        SCOPED_TRACE(strip);
+        const std::string& spread = conditions.stripGeometry[strip];
+        byGeometry[strip] = !spread.empty();
+        if (spread.empty()) {
+            continue;
+        }
+        std::smatch figures;
+        ASSERT_TRUE(
+            std::regex_match(spread, figures, std::regex("(\\d+\\.\\d\\d) (\\d+\\.\\d\\d)")))
+            << spread;
+        const double mean = std::stod(figures[1]), largest = std::stod(figures[2]);
+        EXPECT_GT(mean, 0.02);
+        EXPECT_LE(mean, largest);
+        EXPECT_LT(largest, 1.0);
+        // A strip read by geometry was scanned again first.
+        EXPECT_TRUE(conditions.stripReadAgain[strip]);
+    }
+    ASSERT_TRUE(byGeometry[3]);
+    EXPECT_EQ(file.Keyword("STRIPS_BY_GEOMETRY").value_or(""), ChartLayout::StripNames(byGeometry));
+
+    // Each patch read by geometry where it is printed, its colour what its spectrum gives.
+    const int lab = file.FieldIndex("LAB_L");
+    const int spec = file.FieldIndex("SPEC_380");
+    for (int set = 0; set < 18; ++set) {
+        const ChartPatch& patch = twins.Patches()[set];
+        if (!byGeometry[patch.strip]) {
+            continue;
+        }
+        SCOPED_TRACE(patch.Location());
+        float printed[3], printedSpectrum[36];
+        ASSERT_EQ(q5sim_printed_patch_lab(0, set, printed), 0);
+        ASSERT_EQ(q5sim_printed_patch_spectrum(0, set, printedSpectrum), 0);
+        const Colour measured{file.Number(set, lab), file.Number(set, lab + 1),
+                              file.Number(set, lab + 2)};
+        EXPECT_LT(DeltaE00(measured, {printed[0], printed[1], printed[2]}), 0.3);
+        float spectrum[36], fromSpectrum[3];
+        for (int band = 0; band < 36; ++band) {
+            spectrum[band] = static_cast<float>(file.Number(set, spec + band) / 100.0);
+            EXPECT_NEAR(spectrum[band], printedSpectrum[band], 0.005) << band;
+        }
+        q5sim_spectrum_to_lab(spectrum, fromSpectrum);
+        EXPECT_LT(DeltaE00(measured, {fromSpectrum[0], fromSpectrum[1], fromSpectrum[2]}), 0.01);
+    }
+
+    // The picture marks the strips read by geometry, and no other.
+    const Raster picture = ReadPng(folder_.File("printed.read.png"));
+    ASSERT_GT(picture.width, 0);
+    for (int strip = 0; strip < 4; ++strip) {
+        EXPECT_EQ(LetterBox(picture, twins, strip) == ReadPicture::ByGeometry, byGeometry[strip])
+            << strip;
+    }
+}
+
+TEST_F(ChartCommandTest, AfterAStripReadByGeometryTheRecognitionReadsTheNextStrips) {
+    // Strip A's first two patches are alike: the recognition takes them for one.
+    const ChartLayout plain = PrintedLayout(false);
+    std::vector<ChartPatch> patches = plain.Patches();
+    patches[1].device = patches[0].device;
+    patches[1].expected = patches[0].expected;
+    const ChartLayout twins(plain.Space(), plain.Geometry(), patches, plain.Target());
+    LayoutFile::Write(layoutPath_, twins);
+    LayChart(layoutPath_);
+    ASSERT_EQ(Teach().exitCode, 0);
+    // With the user's own recognition mode, which the read by geometry sets back.
+    const Outcome read = RunWith({"--option", "Q5TRecognitionAlgorithm=1", "read-chart", "--layout",
+                                  layoutPath_, "--placement", folder_.File("printed.placement"),
+                                  "--out", out_, "--retries", "0"});
+    ASSERT_EQ(read.exitCode, 0) << read.err;
+    EXPECT_NE(read.err.find("reading strip A (1 of 4) by geometry"), std::string::npos) << read.err;
+    const It8Document file = It8Document::Load(out_);
+    EXPECT_EQ(file.Keyword("STRIPS_BY_GEOMETRY").value_or(""), "A");
+    EXPECT_EQ(file.Keyword("STRIPS_READ_AGAIN").value_or(""), "");
+}
+
+TEST_F(ChartCommandTest, AStripWithTooFewReadingsAPatchIsNotReadByGeometry) {
+    const ChartLayout twins = PrintedLayout(true);
+    ASSERT_NO_FATAL_FAILURE(LayAndTeach(twins));
+    // An instrument that measures ten times more slowly: a reading or two a patch, which the
+    // recognition still counts right but for strip D's equal neighbours.
+    ASSERT_EQ(q5sim_instruments_set_integration_time(1, 0.05), 0);
+    const Outcome read = Read({"--retries", "0", "--no-calibrate"});
+    EXPECT_EQ(read.exitCode, 1);
+    EXPECT_TRUE(std::regex_search(
+        read.err, std::regex("q5t: the read stopped at strip D by geometry: patch D\\d has [0-3] "
+                             "readings? in its middle half \\(4 needed\\): scan more slowly "
+                             "\\(1 attempt, then one by geometry\\)\n")))
+        << read.err;
+    MeasurementConditions conditions;
+    EXPECT_EQ(
+        MeasurementFile::CompleteStrips(twins, MeasurementFile::Read(out_, twins, conditions)),
+        (std::vector<bool>{true, true, true, false}));
 }
 
 TEST_F(ChartCommandTest, StripCheckWarnsOrWithStrictFails) {
@@ -448,7 +657,7 @@ TEST_F(ChartCommandTest, InterruptedReadsResumeToTheSameSets) {
 
         const Outcome resumed = Read({"--resume"});
         ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
-        EXPECT_EQ(resumed.out, "read 18 patches in 4 strips (resumed): wrote " + out_ + "\n");
+        ExpectReadSaid(resumed.out, "read 18 patches in 4 strips (resumed): wrote " + out_ + "\n");
         EXPECT_EQ(resumed.err.find("reading strip A"), std::string::npos) << resumed.err;
         EXPECT_TRUE(Sets(out_) == uninterrupted) << FirstDifference(Sets(out_), uninterrupted);
         // Complete now: unmarked, the strips of each calibration named.
@@ -642,11 +851,10 @@ TEST_F(ChartCommandTest, NoFileTheReadTakesIsWrittenOverAndNoStripIsSaidKeptThat
 }
 
 TEST_F(ChartCommandTest, TheReadsPictureShowsWhatTheMeasurementFileHolds) {
-    // Strip D miscounts whatever is done: the read stops after strip C.
+    // Strip D miscounts whatever is done, and its read by geometry runs beside the strip:
+    // the read stops after strip C.
     const ChartLayout twins = PrintedLayout(true);
-    LayoutFile::Write(layoutPath_, twins);
-    LayChart(layoutPath_);
-    ASSERT_EQ(Teach().exitCode, 0);
+    ASSERT_NO_FATAL_FAILURE(LayAndTeach(twins));
     // The reference expects the layout's colours, but patch 2 (A2) 40 lighter.
     const std::string reference = folder_.File("reference.cgats");
     std::map<std::string, Colour> expected;
@@ -667,12 +875,16 @@ TEST_F(ChartCommandTest, TheReadsPictureShowsWhatTheMeasurementFileHolds) {
     // the sheet laid back.
     err_.When("reading strip B", [this] {
         ASSERT_EQ(q5sim_place_chart(0, 70, 56, 1.5, 1.0), 0) << q5sim_chart_error();
-        err_.When("reading strip B (2 of 4), again", [] {
+        err_.When("reading strip B (2 of 4), again", [this] {
             ASSERT_EQ(q5sim_place_chart(0, 70, 50, 1.5, 1.0), 0) << q5sim_chart_error();
+            err_.When("reading strip D (4 of 4) by geometry", [] {
+                ASSERT_EQ(q5sim_place_chart(0, 70, 56, 1.5, 1.0), 0) << q5sim_chart_error();
+            });
         });
     });
     const Outcome read = Read({"--reference", reference, "--retries", "1"});
     EXPECT_EQ(read.exitCode, 1);
+    ASSERT_EQ(q5sim_place_chart(0, 70, 50, 1.5, 1.0), 0) << q5sim_chart_error();
     EXPECT_TRUE(std::regex_search(
         read.err, std::regex("q5t: strip B: \\d+ patch(es)? recognised, 5 expected: reading it "
                              "again\n")))
@@ -735,9 +947,22 @@ TEST_F(ChartCommandTest, TheReadsPictureShowsWhatTheMeasurementFileHolds) {
         EXPECT_EQ(rgb(letterX, y) == ReadPicture::ReadAgain, strip == 1);
     }
 
+    // The resumed read reads strip D by geometry: the picture still marks strip B read again
+    // (the measurement file says so), and D read by geometry.
+    const Outcome resumed = Read({"--resume", "--reference", reference, "--retries", "0"});
+    EXPECT_EQ(resumed.exitCode, 0) << resumed.err;
+    EXPECT_EQ(It8Document::Load(out_).Keyword("STRIPS_READ_AGAIN").value_or(""), "B");
+    EXPECT_EQ(It8Document::Load(out_).Keyword("STRIPS_BY_GEOMETRY").value_or(""), "D");
+    const Raster after = ReadPng(picturePath);
+    ASSERT_GT(after.width, 0);
+    for (int strip = 0; strip < 4; ++strip) {
+        SCOPED_TRACE(strip);
+        const RgbCanvas::Rgb letter = LetterBox(after, twins, strip);
+        EXPECT_EQ(letter == ReadPicture::ReadAgain, strip == 1);
+        EXPECT_EQ(letter == ReadPicture::ByGeometry, strip == 3);
+    }
+
     // A read that ends the chart draws the picture again: every strip read, none again.
-    const Outcome resumed = Read({"--resume", "--reference", reference});
-    EXPECT_EQ(resumed.exitCode, 1) << resumed.err; // strip D still miscounts
     LayoutFile::Write(layoutPath_, layout_);
     LayChart(layoutPath_);
     ASSERT_EQ(Teach().exitCode, 0);

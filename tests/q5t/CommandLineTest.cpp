@@ -58,6 +58,17 @@ TEST(CommandLineTest, RefusesWhatItDoesNotKnow) {
     }
 }
 
+TEST(CommandLineTest, DurationsAreToTheSecondInTheLargestUnitsThatFit) {
+    const std::pair<double, const char*> cases[] = {
+        {0.0, "0 s"},          {-3.0, "0 s"},         {59.4, "59 s"},
+        {59.6, "1 min 0 s"},   {252.0, "4 min 12 s"}, {3599.4, "59 min 59 s"},
+        {3600.0, "1 h 0 min"}, {3779.0, "1 h 3 min"}, {7229.0, "2 h 0 min"},
+    };
+    for (const auto& [seconds, text] : cases) {
+        EXPECT_EQ(Duration(seconds), text) << seconds;
+    }
+}
+
 TEST(CommandLineTest, NumbersAreWholeAndClassic) {
     EXPECT_DOUBLE_EQ(ParseDecimal("-12.25", "X"), -12.25);
     EXPECT_DOUBLE_EQ(ParseDecimal("1e2", "X"), 100.0);

@@ -74,6 +74,9 @@ public:
     void SynchronizeWhitebases(const std::vector<float>& whiteBase);
 
     void Scan(const Position& start, const Position& end);
+    /// Where each sample of the last scan was taken, in table units from the scan's start as
+    /// the ramp data give them, separated by blanks; "" when no scan measured.
+    std::string GetScanSamplePositions() const;
 
     /// What the last opening that found a table's block missing or damaged did about it,
     /// since the library was loaded or reset: restored it from the host's copy, or why it

@@ -242,6 +242,14 @@ const q5TableSDK::OptionRegistry& q5TableSDK::Options() {
             {OwnerTable,
              {"0, 1 or 2",
               "how scans find patches; 0 turns the instrument's recognition off (default 2)"}});
+        add({"Q5TScanSamplePositions", T::Text,
+             [](q5TableSDK& sdk, const Option&) { return sdk.Table()->GetScanSamplePositions(); },
+             nullptr},
+            {OwnerTable,
+             {"numbers separated by blanks",
+              "where each sample of the last scan was taken, table units from its start by the "
+              "ramp (the braking runs on past the stop); with recognition 0 the samples are "
+              "these"}});
         add({"Q5TDeviceType", T::Text,
              [](q5TableSDK& sdk, const Option&) {
                  return DeviceTypePrefix +

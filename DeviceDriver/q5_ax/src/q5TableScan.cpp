@@ -7,6 +7,8 @@
 #include "q5TableIds.h"
 #include "q5TableScanHandle.h"
 
+#include <string>
+
 namespace Varneth::DeviceDriver::Q5T {
 
 void q5Table::Scan(const Position& start, const Position& end) {
@@ -22,6 +24,14 @@ void q5Table::Scan(const Position& start, const Position& end) {
                       properties_.GetProperty(Ids::MoveSpeed).AsLong(),
                       properties_.GetProperty(Ids::ScanSpeed).AsLong());
     Q5_CATCH()
+}
+
+std::string q5Table::GetScanSamplePositions() const {
+    std::string text;
+    for (const uint16_t position : scanHandle_->GetSamplePositions()) {
+        text += (text.empty() ? "" : " ") + std::to_string(position);
+    }
+    return text;
 }
 
 } // namespace Varneth::DeviceDriver::Q5T

@@ -46,6 +46,7 @@ void q5TableScanHandle::Scan(const Position& start, const Position& end, bool vi
     rampC_ = 0;
     samplePeriod_ = 0.0;
     sampleCount_ = 0;
+    samplePositions_.clear();
     SetPatchRecognitionInQ5SDK(recognitionMode_ > 0);
     connection_->GetMotors()->SetScanDelay(scanDelay_);
     start_ = start;
@@ -85,6 +86,8 @@ void q5TableScanHandle::InternalScan(const Position& end, bool visor, int32_t sc
         if (result != 0)
             throw SDKError(result, sdk.Q5_GetOption("LastError"),
                            AfterSecondLineFeed(sdk.Q5_GetOption("ExtendedErrorInformation")));
+        // Kept for a host that cuts the samples itself (recognition off).
+        samplePositions_ = CalculatePatchPositionVector(CountedScanLength(sampleCount_));
         // The move may outlast the measuring: allow for the whole ramp and the end delay.
         move.completionTimeout = move.replyTimeout + rampA_ + rampB_ + scanDelay_;
         if (!ended)
@@ -93,6 +96,7 @@ void q5TableScanHandle::InternalScan(const Position& end, bool visor, int32_t sc
         // Leave no half scan behind: no samples, the move's answer collected, motors free.
         // The controller takes no command but queries until the head has stopped, so the
         // hold is released only after the wait. The scan's own failure is the one to report.
+        samplePositions_.clear();
         Utilities::Tools::BestEffort([] { q5SpectraGuard emptySamples(false, true); });
         Utilities::Tools::BestEffort([&] {
             if (!ended)

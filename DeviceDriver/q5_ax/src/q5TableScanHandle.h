@@ -59,6 +59,10 @@ public:
     void SetScanCharacteristics(uint32_t rampA, uint32_t rampB, uint16_t rampC,
                                 double samplePeriod);
     uint32_t GetSampleCount() const { return sampleCount_; }
+    /// Where each sample of the last counted scan was taken, by the ramp data (as
+    /// CalculatePatchPositionVector gives them), in every recognition mode; empty before a
+    /// scan has triggered its samples and after a scan that failed.
+    const std::vector<uint16_t>& GetSamplePositions() const { return samplePositions_; }
 
     /// The next multiple of ten above `count`: how many samples a counted scan is asked for.
     static uint32_t CountedScanLength(uint32_t count) { return count - count % 10 + 10; }
@@ -73,6 +77,7 @@ private:
     uint16_t rampC_ = 0;
     double samplePeriod_ = 0.0;
     uint32_t sampleCount_ = 0;
+    std::vector<uint16_t> samplePositions_;
     Utilities::Tools::SmartPointer<Communication::q5TableComManager> connection_;
 };
 

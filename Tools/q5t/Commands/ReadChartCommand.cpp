@@ -13,6 +13,7 @@
 #include "Files/ResultFiles.h"
 #include "Output/ChartProgress.h"
 #include "Output/Numbers.h"
+#include "Output/ReadClock.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -57,7 +58,8 @@ void ReadLayout(CommandContext& context, const LayoutRead& read) {
     }
     std::ostream& err = context.console.err;
     Progress progress(err, context.console.terminal);
-    ChartProgress listener(progress, err);
+    const ReadClock clock = ReadClock::For(context.library);
+    ChartProgress listener(progress, err, clock);
     LayoutChartReader::Result result;
     try {
         result = WithChartFailures([&] {
@@ -86,6 +88,8 @@ void ReadLayout(CommandContext& context, const LayoutRead& read) {
     context.console.Note() << "read " << CountOf(result.patches, "patch", "patches") << " in "
                            << CountOf(static_cast<std::size_t>(result.strips), "strip", "strips")
                            << (result.resumed ? " (resumed)" : "") << ": wrote " << out << "\n";
+    context.console.Note() << "read in " << Duration(listener.Elapsed())
+                           << (clock.Simulated() ? " (simulated time)" : "") << "\n";
 }
 
 Point ParseCorner(const std::string& text) {

@@ -1,9 +1,29 @@
 // SPDX-License-Identifier: MIT
 #include "Output/ChartProgress.h"
 
+#include "Output/Numbers.h"
+
 namespace Varneth::Tools::q5t {
 
 using Kind = Charts::ReadEvent::Kind;
+
+std::string ChartProgress::Timing(const Charts::ReadEvent& event) {
+    if (clock_ == nullptr) {
+        return "";
+    }
+    const double now = clock_->Seconds();
+    if (stripsStart_ < 0.0) {
+        stripsStart_ = now;
+    }
+    std::string text = ", " + Duration(now - start_) + " elapsed";
+    // The strips read so far in this read set the pace of those left.
+    const int done = event.number - 1;
+    if (done > 0 && event.of >= event.number) {
+        const double left = (now - stripsStart_) / done * (event.of - done);
+        text += ", about " + Duration(left) + " left";
+    }
+    return text;
+}
 
 void ChartProgress::Progress(const Charts::ReadEvent& event) {
     switch (event.kind) {
@@ -20,7 +40,7 @@ void ChartProgress::Progress(const Charts::ReadEvent& event) {
         }
         break;
     case Kind::Reading:
-        progress_.Show(event.text);
+        progress_.Show(event.text + Timing(event));
         break;
     case Kind::Calibrated:
     case Kind::Done:

@@ -4,6 +4,9 @@
 #include "Failures/HostError.h"
 #include "Utilities/Tools/LexicalCast.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace Varneth::Tools::q5t {
 
 using Varneth::Utilities::Tools::ClassicStringStream;
@@ -26,6 +29,18 @@ int ParseCount(const std::string& text, const std::string& what, int minimum) {
                         ExitUsage);
     }
     return static_cast<int>(value);
+}
+
+std::string Duration(double seconds) {
+    const long whole = std::lround(std::max(0.0, seconds));
+    if (whole < 60) {
+        return std::to_string(whole) + " s";
+    }
+    if (whole < 3600) {
+        return std::to_string(whole / 60) + " min " + std::to_string(whole % 60) + " s";
+    }
+    const long minutes = (whole + 30) / 60;
+    return std::to_string(minutes / 60) + " h " + std::to_string(minutes % 60) + " min";
 }
 
 } // namespace Varneth::Tools::q5t

@@ -17,5 +17,7 @@ using Charts::FormatIsoTime;
 double ParseDecimal(const std::string& text, const std::string& what);
 /// A whole number >= `minimum`; throws HostError (ExitUsage) naming `what` otherwise.
 int ParseCount(const std::string& text, const std::string& what, int minimum);
+/// A length of time to the second, for people: "42 s", "4 min 12 s", "1 h 3 min".
+std::string Duration(double seconds);
 
 } // namespace Varneth::Tools::q5t

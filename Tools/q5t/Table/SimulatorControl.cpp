@@ -37,6 +37,7 @@ void ThrowIfOutOfRange(int result, const char* what) {
 
 SimulatorControl::SimulatorControl(const HostLibrary& library) {
     Bind(library, setRealTime_, "q5sim_set_real_time");
+    Bind(library, nowUs_, "q5sim_now_us");
     Bind(library, resetTables_, "q5sim_reset_tables");
     Bind(library, tableCount_, "q5sim_table_count");
     Bind(library, chartRows_, "q5sim_chart_rows");
@@ -61,6 +62,10 @@ SimulatorControl::SimulatorControl(const HostLibrary& library) {
     Bind(library, sheetPatch_, "q5sim_sheet_patch");
     Bind(library, instrumentInHead_, "q5sim_instrument_in_head");
     Bind(library, setNoise_, "q5sim_instruments_set_noise");
+}
+
+std::uint64_t SimulatorControl::NowUs() const {
+    return nowUs_();
 }
 
 bool SimulatorControl::IsAvailable(const HostLibrary& library) {

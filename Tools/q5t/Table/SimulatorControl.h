@@ -26,6 +26,8 @@ public:
 
     /// Simulated time passes for real (for watching), instead of only when something waits.
     void SetRealTime(bool on);
+    /// The simulated world's clock: microseconds since the world was made.
+    std::uint64_t NowUs() const;
     /// Rebuilds the default world with `count` tables (1 to 127), before the library opens
     /// any; the instrument sits in the first table's head. Throws HostError (ExitUsage) for
     /// a count out of range.
@@ -78,6 +80,7 @@ private:
     // The simulator's own declarations give the types: a changed function does not compile
     // here instead of being called with the wrong arguments.
     decltype(&::q5sim_set_real_time) setRealTime_ = nullptr;
+    decltype(&::q5sim_now_us) nowUs_ = nullptr;
     decltype(&::q5sim_reset_tables) resetTables_ = nullptr;
     decltype(&::q5sim_table_count) tableCount_ = nullptr;
     decltype(&::q5sim_chart_rows) chartRows_ = nullptr;
