@@ -307,7 +307,14 @@ enum Q5ChartReadMode {
     Q5CHART_READ_RESUME = 1,
     /* Strip `firstStrip` and every strip after it, keeping the strips before it that the
        measurement file holds (`force`: none of them). */
-    Q5CHART_READ_FROM_STRIP = 2
+    Q5CHART_READ_FROM_STRIP = 2,
+    /* The `stripCount` strips `strips` (from 0) again, replacing them in the measurement
+       file, which keeps every other strip it holds; a file read with another instrument or
+       table is refused as for Q5CHART_READ_RESUME. Refused (SETTING) without a measurement
+       file and for a strip the chart does not have. The file changes when the first of them
+       has been read; a read that stops then leaves it without those not read again yet
+       (Q5CHART_READ_RESUME reads them). */
+    Q5CHART_READ_STRIPS = 3
 };
 
 /** What the progress callback hears, in a read's order. */
@@ -352,6 +359,9 @@ typedef struct Q5ChartReadSettings {
        last one written; once before the first scan with `strip` -1 (what a resumed file held),
        then after every strip. May be null. */
     void(Q5CHART_CALL* stripKept)(void* user, int strip, int kept, int strips);
+    /* For Q5CHART_READ_STRIPS: the strips to read again (from 0) and how many; default none. */
+    const int* strips;
+    int stripCount;
 } Q5ChartReadSettings;
 
 Q5CHART_API void Q5CHART_CALL q5chart_read_settings_default(Q5ChartReadSettings* settings);

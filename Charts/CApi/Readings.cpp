@@ -35,6 +35,14 @@ LayoutChartReader::Settings ReaderSettings(const Q5ChartReadSettings& given, con
         reader.mode = LayoutChartReader::Mode::FromStrip;
         reader.firstStrip = given.firstStrip;
         break;
+    case Q5CHART_READ_STRIPS:
+        reader.mode = LayoutChartReader::Mode::Strips;
+        if (given.stripCount < 0 || (given.stripCount > 0 && given.strips == nullptr)) {
+            throw ChartError(ChartError::Kind::Parameter,
+                             "the strips to read again are a list of stripCount strips");
+        }
+        reader.strips.assign(given.strips, given.strips + given.stripCount);
+        break;
     default:
         throw ChartError(ChartError::Kind::Parameter,
                          "the read mode " + std::to_string(given.mode) + " is none of q5chart.h's");

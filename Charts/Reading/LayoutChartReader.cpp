@@ -59,6 +59,9 @@ std::unique_ptr<Utilities::Files::FileLock> LayoutChartReader::HoldOutput() cons
 }
 
 ChartMeasurements LayoutChartReader::Existing(MeasurementConditions& conditions) {
+    if (settings_.mode == Mode::Strips) {
+        return ExistingWithoutChosen(conditions);
+    }
     std::error_code error;
     const std::string& out = settings_.out;
     if (!std::filesystem::exists(out, error)) {
@@ -117,7 +120,8 @@ void LayoutChartReader::CheckInstrumentation(MeasurementConditions& conditions,
             before = before.empty() ? read : before;
         }
     }
-    const bool forced = settings_.force && settings_.mode == Mode::Resume;
+    const bool forced =
+        settings_.force && (settings_.mode == Mode::Resume || settings_.mode == Mode::Strips);
     if (Count(other) > 0 && !forced) {
         throw ChartError(ChartError::Kind::OtherInstrument,
                          "'" + settings_.out + "' holds strips " + ChartLayout::StripNames(other) +
@@ -148,6 +152,70 @@ void LayoutChartReader::CheckTravel() {
             }
         }
     }
+}
+
+void LayoutChartReader::CheckStripsChosen() const {
+    const std::string strips =
+        CountOf(static_cast<std::size_t>(layout_.Strips()), "strip", "strips");
+    if (settings_.mode == Mode::FromStrip &&
+        (settings_.firstStrip < 0 || settings_.firstStrip >= layout_.Strips())) {
+        throw ChartError(ChartError::Kind::Setting, "the chart has no strip " +
+                                                        std::to_string(settings_.firstStrip + 1) +
+                                                        " to read from (it has " + strips + ")");
+    }
+    if (settings_.mode != Mode::Strips) {
+        return;
+    }
+    if (settings_.strips.empty()) {
+        throw ChartError(ChartError::Kind::Setting, "no strips were chosen to read again");
+    }
+    for (int strip : settings_.strips) {
+        if (strip < 0 || strip >= layout_.Strips()) {
+            throw ChartError(
+                ChartError::Kind::Setting,
+                "the chart has no strip " +
+                    (strip < 0 ? std::to_string(strip + 1) : ChartLayout::StripName(strip)) +
+                    " (it has " + strips + ", A to " +
+                    ChartLayout::StripName(layout_.Strips() - 1) + ")");
+        }
+    }
+}
+
+bool LayoutChartReader::Chosen(int strip) const {
+    switch (settings_.mode) {
+    case Mode::FromStrip:
+        return strip >= settings_.firstStrip;
+    case Mode::Strips:
+        return std::find(settings_.strips.begin(), settings_.strips.end(), strip) !=
+               settings_.strips.end();
+    case Mode::Whole:
+    case Mode::Resume:
+        break;
+    }
+    return true;
+}
+
+ChartMeasurements
+LayoutChartReader::ExistingWithoutChosen(MeasurementConditions& conditions) const {
+    const std::string& out = settings_.out;
+    std::vector<bool> chosen(static_cast<std::size_t>(layout_.Strips()), false);
+    for (int strip : settings_.strips) {
+        chosen[static_cast<std::size_t>(strip)] = true;
+    }
+    std::error_code error;
+    if (!std::filesystem::exists(out, error)) {
+        throw ChartError(ChartError::Kind::Setting,
+                         "there is no measurement file '" + out + "' to read strips " +
+                             ChartLayout::StripNames(chosen) + " again into: read the chart first");
+    }
+    // What the file cannot give back is not written over either: it is the user's to look at.
+    ChartMeasurements measured = MeasurementFile::Read(out, layout_, conditions);
+    for (const ChartPatch& patch : layout_.Patches()) {
+        if (chosen[static_cast<std::size_t>(patch.strip)]) {
+            measured.erase(patch.id);
+        }
+    }
+    return measured;
 }
 
 std::optional<std::string> LayoutChartReader::ReadStrip(int strip, ChartMeasurements& measured) {
@@ -189,23 +257,17 @@ std::optional<std::string> LayoutChartReader::ReadStrip(int strip, ChartMeasurem
 }
 
 LayoutChartReader::Result LayoutChartReader::Run() {
-    const int first = settings_.mode == Mode::FromStrip ? settings_.firstStrip : 0;
-    if (first < 0 || first >= layout_.Strips()) {
-        throw ChartError(
-            ChartError::Kind::Setting,
-            "the chart has no strip " + std::to_string(first + 1) + " to read from (it has " +
-                CountOf(static_cast<std::size_t>(layout_.Strips()), "strip", "strips") + ")");
-    }
+    CheckStripsChosen();
     // Held until the read ends, so that a second read of the same file neither replaces what
     // this one writes nor reads a file this one is about to replace.
     const std::unique_ptr<Utilities::Files::FileLock> held = HoldOutput();
     MeasurementConditions conditions;
     ChartMeasurements measured = Existing(conditions);
     std::vector<bool> done = MeasurementFile::CompleteStrips(layout_, measured);
-    // The strips this read scans: those the file lacks, from the first one on.
+    // The strips this read scans: those the file lacks of the strips the mode reads.
     std::vector<bool> wanted(done.size());
     for (std::size_t strip = 0; strip < done.size(); ++strip) {
-        wanted[strip] = !done[strip] && static_cast<int>(strip) >= first;
+        wanted[strip] = !done[strip] && Chosen(static_cast<int>(strip));
     }
     Result result;
     result.strips = layout_.Strips();

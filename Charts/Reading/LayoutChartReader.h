@@ -37,12 +37,18 @@ public:
         /// Strip `firstStrip` and every strip after it, keeping the strips before it that the
         /// measurement file holds (none with `force`).
         FromStrip,
+        /// The strips `strips` again, replacing them in the measurement file, which keeps
+        /// every other strip it holds. Refused without a measurement file (there is nothing
+        /// to read again into) and for a strip the chart does not have. Strips kept that
+        /// another instrument or table read are refused unless `force`, as for Resume.
+        Strips,
     };
     struct Settings {
         std::string out;    ///< the measurement file
         std::string layout; ///< the layout's file name, for the measurement file
         Mode mode = Mode::Whole;
-        int firstStrip = 0; ///< for Mode::FromStrip, from 0
+        int firstStrip = 0;      ///< for Mode::FromStrip, from 0
+        std::vector<int> strips; ///< for Mode::Strips, from 0
         bool force = false;
         bool calibrate = true;
         int retries = 2;
@@ -88,6 +94,16 @@ private:
     void CheckInstrumentation(MeasurementConditions& conditions,
                               const std::vector<bool>& kept) const;
     void CheckTravel();
+    /// Refuses (ChartError, Kind::Setting) a first strip or chosen strips the chart does not
+    /// have.
+    void CheckStripsChosen() const;
+    /// Whether the mode reads `strip` (when the file lacks it): every strip, those from the
+    /// first strip on, or the strips chosen.
+    bool Chosen(int strip) const;
+    /// For Mode::Strips: the measurement file that the chosen strips replace strips in, less
+    /// those strips. Throws ChartError (Kind::Setting) when there is none, (Kind::BadFile)
+    /// when it cannot be read.
+    ChartMeasurements ExistingWithoutChosen(MeasurementConditions& conditions) const;
     /// One scan of a strip: the patches in the strip's order. Fails (a text) when the
     /// instrument recognised another number of patches, or the check refuses the strip.
     std::optional<std::string> ReadStrip(int strip, ChartMeasurements& measured);

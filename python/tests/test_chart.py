@@ -319,6 +319,17 @@ def test_a_read_stopped_from_a_callback_resumes_to_the_same_file(table, printed,
     assert scans == [2]
     assert _without_times("part.ti3") == whole
 
+    # Chosen strips again, by letters or index, the others kept; without a file, refused.
+    scans.clear()
+    chart.read(table, layout, placement, "part.ti3", strips=["C", 0],
+               on_progress=lambda p: scans.append(p.strip) if p.kind == ProgressKind.READING
+               else None)
+    assert scans == [0, 2]
+    assert _without_times("part.ti3") == whole
+    with pytest.raises(ChartSettingError, match="no measurement file 'none.ti3'"):
+        chart.read(table, layout, placement, "none.ti3", strips=["B"])
+    assert not os.path.exists("none.ti3")
+
 
 CTRL_C_DURING_A_READ = """
     import signal, threading, time, _thread
@@ -502,6 +513,14 @@ def test_arguments_the_package_refuses_before_the_library(table, printed):
          "no strip 'D': its strips are A to C"),
         (lambda: chart.read(table, layout, placement, "x.ti3", from_strip=3), ValueError,
          "no strip 3"),
+        (lambda: chart.read(table, layout, placement, "x.ti3", strips=["B", "D"]), ValueError,
+         "no strip 'D'"),
+        (lambda: chart.read(table, layout, placement, "x.ti3", strips=[]), ValueError,
+         "no strips"),
+        (lambda: chart.read(table, layout, placement, "x.ti3", strips="B"), TypeError,
+         "a list of strips"),
+        (lambda: chart.read(table, layout, placement, "x.ti3", strips=[1], resume=True),
+         ValueError, "not both"),
         (lambda: chart.read(table, layout, placement, "x\0.ti3"), ValueError, "NUL"),
         (lambda: chart.read("table", layout, placement, "x.ti3"), TypeError, "q5table.Table"),
         (lambda: Placement.from_points(layout, [(0, 0), (1, 1)]), ValueError, "not 2"),

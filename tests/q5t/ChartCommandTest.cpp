@@ -837,3 +837,160 @@ TEST_F(ChartCommandTest, AFailedDirtCheckIsCalibratedAgainTwiceThenExplained) {
         EXPECT_LE(q5sim_instruments_calls("Q5_Calibrate"), each);
     }
 }
+
+TEST_F(ChartCommandTest, ChosenStripsAreReadAgainAndReplacedTheOthersKept) {
+    LayChart(layoutPath_);
+    ASSERT_EQ(Teach().exitCode, 0);
+    ASSERT_EQ(Read().exitCode, 0);
+    const std::string uninterrupted = Sets(out_);
+
+    // Strips B and D spoilt in the file (as a smudged read leaves them), strip C dropped.
+    MeasurementConditions conditions;
+    ChartMeasurements spoilt = MeasurementFile::Read(out_, layout_, conditions);
+    for (const ChartPatch& patch : layout_.Patches()) {
+        if (patch.strip == 1 || patch.strip == 3) {
+            spoilt.at(patch.id).lab[0] += 7.0;
+        } else if (patch.strip == 2) {
+            spoilt.erase(patch.id);
+        }
+    }
+    conditions.layout = "printed.cgats";
+    MeasurementFile::Write(out_, layout_, conditions, spoilt);
+
+    const Outcome again = Read({"--strips", "B,D", "--no-calibrate"});
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(again.out, "read 13 patches in 4 strips (B, D read again): wrote " + out_ + "\n");
+    EXPECT_NE(again.err.find("reading strip B (1 of 2)"), std::string::npos) << again.err;
+    EXPECT_NE(again.err.find("reading strip D (2 of 2)"), std::string::npos) << again.err;
+    for (const char* other : {"reading strip A", "reading strip C"}) {
+        EXPECT_EQ(again.err.find(other), std::string::npos) << again.err;
+    }
+    // B and D as the chart prints them, A kept, C still missing; the keywords say so.
+    const It8Document file = It8Document::Load(out_);
+    EXPECT_EQ(file.Keyword("STRIPS_READ").value_or(""), "3 of 4");
+    EXPECT_EQ(file.Keyword("INCOMPLETE").value_or(""), "yes");
+    EXPECT_EQ(file.Keyword("STRIPS_MISSING").value_or(""), "C");
+    EXPECT_TRUE(std::regex_match(file.Keyword("CALIBRATION_BY_STRIP").value_or(""),
+                                 std::regex("A: [0-9T:-]+Z; B: not calibrated; D: not calibrated")))
+        << file.Keyword("CALIBRATION_BY_STRIP").value_or("");
+    const ChartMeasurements now = MeasurementFile::Read(out_, layout_, conditions);
+    ASSERT_EQ(now.size(), 13u);
+    for (int set = 0; set < 18; ++set) {
+        const ChartPatch& patch = layout_.Patches()[set];
+        if (patch.strip == 2) {
+            continue;
+        }
+        float expected[3];
+        ASSERT_EQ(q5sim_printed_patch_lab(0, set, expected), 0);
+        EXPECT_NEAR(now.at(patch.id).lab[0], expected[0], 0.01) << patch.Location();
+    }
+
+    // With C read again too, the file is the uninterrupted read's, and complete.
+    const Outcome whole = Read({"--strips", "B-C"});
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    EXPECT_TRUE(Sets(out_) == uninterrupted) << FirstDifference(Sets(out_), uninterrupted);
+    EXPECT_EQ(ReadText(out_).find("INCOMPLETE"), std::string::npos);
+}
+
+TEST_F(ChartCommandTest, StripsToReadAgainAreRefusedBeforeTheTableMoves) {
+    LayChart(layoutPath_);
+    ASSERT_EQ(Teach().exitCode, 0);
+    const Outcome none = Read({"--strips", "B"});
+    EXPECT_EQ(none.exitCode, 2);
+    EXPECT_EQ(none.err, "q5t: there is no measurement file '" + out_ +
+                            "' to read strips B again into: read the chart first\n");
+    EXPECT_FALSE(std::filesystem::exists(out_));
+    ASSERT_EQ(Read().exitCode, 0);
+    const std::string before = ReadText(out_);
+    const int movedBefore = Moves();
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"--strips", "B,E"}, "q5t: the chart has no strip E (it has 4 strips, A to D)\n"},
+        {{"--strips", "b"},
+         "q5t: --strips names strips by their letters, as in B,F or B-D, not 'b'\n"},
+        {{"--strips", "B,,C"},
+         "q5t: --strips names strips by their letters, as in B,F or B-D, not 'B,,C'\n"},
+        {{"--strips", "C-A"},
+         "q5t: --strips runs from the first strip to a later one, not 'C-A'\n"},
+        {{"--strips", "B", "--resume"},
+         "q5t: read-chart reads the strips the file lacks (--resume) or chosen strips again "
+         "(--strips), not both\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        const Outcome refused = Read(c.args);
+        EXPECT_EQ(refused.exitCode, 2);
+        EXPECT_EQ(refused.err, c.err);
+    }
+    EXPECT_EQ(Moves(), movedBefore);
+    EXPECT_EQ(ReadText(out_), before);
+}
+
+TEST_F(ChartCommandTest, APatchOfThePlacedChartIsMeasuredByItsName) {
+    LayChart(layoutPath_);
+    ASSERT_EQ(Teach().exitCode, 0);
+    const std::string placement = folder_.File("printed.placement");
+    const std::vector<std::string> patch = {"measure",     "--layout", layoutPath_,
+                                            "--placement", placement,  "--calibrate"};
+    // C2 is the twelfth patch of the target: the head goes there and reads its colour.
+    std::vector<std::string> json = patch;
+    json.insert(json.end(), {"--patch", "C2", "--json"});
+    const Outcome measured = RunWith(json);
+    ASSERT_EQ(measured.exitCode, 0) << measured.err;
+    const nlohmann::json reading = ParseJson(measured.out);
+    EXPECT_EQ(reading["patch"]["location"], "C2");
+    EXPECT_EQ(reading["patch"]["sample_id"], "12");
+    const Point c2 = OnTable(layout_, layout_.At(2, 1));
+    EXPECT_NEAR(reading["position"]["x"].get<double>(), c2.x, 0.15);
+    EXPECT_NEAR(reading["position"]["y"].get<double>(), c2.y, 0.15);
+    float lab[3];
+    ASSERT_EQ(q5sim_printed_patch_lab(0, 11, lab), 0);
+    const char* const names[3] = {"L", "a", "b"};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(reading["lab"][names[k]].get<double>(), lab[k], 0.05) << names[k];
+    }
+    // As text in inches, the patch named first.
+    std::vector<std::string> text = patch;
+    text.insert(text.end(), {"--patch", "A5", "--unit", "in"});
+    const Outcome inches = RunWith(text);
+    ASSERT_EQ(inches.exitCode, 0) << inches.err;
+    const Point a5 = OnTable(layout_, layout_.At(0, 4));
+    std::smatch at;
+    ASSERT_TRUE(std::regex_search(inches.out, at,
+                                  std::regex("^patch: A5 \\(sample 5\\)\nposition: ([0-9.]+) "
+                                             "([0-9.]+) in\nreadings: 1\n")))
+        << inches.out;
+    EXPECT_NEAR(std::stod(at[1]) * 25.4, a5.x, 0.15);
+    EXPECT_NEAR(std::stod(at[2]) * 25.4, a5.y, 0.15);
+
+    // What names no patch of this chart moves nothing.
+    const int movedBefore = Moves();
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::string none = " (its strips are A to D, of 5 patches, the last of 3)\n";
+    const Case cases[] = {
+        {{"--patch", "D4"}, "q5t: the layout has no patch D4" + none},
+        {{"--patch", "E1"}, "q5t: the layout has no patch E1" + none},
+        {{"--patch", "c2"}, "q5t: the layout has no patch c2" + none},
+        {{"--patch", "C2", "--at", "10", "10"},
+         "q5t: measure takes where to measure once: --at X Y or --patch C12, not both\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        std::vector<std::string> args = patch;
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome refused = RunWith(args);
+        EXPECT_EQ(refused.exitCode, 2);
+        EXPECT_EQ(refused.err, c.err);
+    }
+    const Outcome alone = RunWith({"measure", "--calibrate", "--patch", "C2"});
+    EXPECT_EQ(alone.exitCode, 2);
+    EXPECT_EQ(alone.err, "q5t: measure names a patch of a chart with --layout FILE --placement "
+                         "FILE --patch C12, all three\n");
+    EXPECT_EQ(Moves(), movedBefore);
+}

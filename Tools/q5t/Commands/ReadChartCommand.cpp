@@ -83,9 +83,53 @@ void ReadLayout(CommandContext& context, const LayoutRead& read) {
                                << "): nothing was read\n";
         return;
     }
+    std::string how = result.resumed ? " (resumed)" : "";
+    if (read.reader.mode == LayoutChartReader::Mode::Strips) {
+        std::vector<bool> chosen(static_cast<std::size_t>(layout.Strips()), false);
+        for (int strip : read.reader.strips) {
+            chosen[static_cast<std::size_t>(strip)] = true;
+        }
+        how = " (" + ChartLayout::StripNames(chosen) + " read again)";
+    }
     context.console.Note() << "read " << CountOf(result.patches, "patch", "patches") << " in "
                            << CountOf(static_cast<std::size_t>(result.strips), "strip", "strips")
-                           << (result.resumed ? " (resumed)" : "") << ": wrote " << out << "\n";
+                           << how << ": wrote " << out << "\n";
+}
+
+// The strips of --strips: names and runs of names, "B,F" or "B-D, F", each strip once, in
+// the chart's order.
+std::vector<int> ParseStrips(const std::string& text) {
+    const auto strip = [&text](std::string name) {
+        name.erase(0, name.find_first_not_of(' '));
+        name.erase(name.find_last_not_of(' ') + 1);
+        int number = 0, index = 0;
+        if (!ChartLayout::ParseLocation(name + "1", number, index)) {
+            throw HostError("--strips names strips by their letters, as in B,F or B-D, not '" +
+                                text + "'",
+                            ExitUsage);
+        }
+        return number;
+    };
+    std::vector<int> strips;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        const std::size_t end = std::min(text.find(',', at), text.size());
+        const std::string run = text.substr(at, end - at);
+        const std::size_t dash = run.find('-');
+        const int first = strip(run.substr(0, dash));
+        const int last = dash == std::string::npos ? first : strip(run.substr(dash + 1));
+        if (last < first) {
+            throw HostError("--strips runs from the first strip to a later one, not '" + run + "'",
+                            ExitUsage);
+        }
+        for (int number = first; number <= last; ++number) {
+            strips.push_back(number);
+        }
+        at = end + 1;
+    }
+    std::sort(strips.begin(), strips.end());
+    strips.erase(std::unique(strips.begin(), strips.end()), strips.end());
+    return strips;
 }
 
 Point ParseCorner(const std::string& text) {
@@ -137,6 +181,15 @@ Command::Action PrepareLayoutForm(const CommandLine& line) {
     }
     settings.reader.mode =
         line.Has("resume") ? LayoutChartReader::Mode::Resume : LayoutChartReader::Mode::Whole;
+    if (line.Has("strips")) {
+        if (line.Has("resume")) {
+            throw HostError("read-chart reads the strips the file lacks (--resume) or chosen "
+                            "strips again (--strips), not both",
+                            ExitUsage);
+        }
+        settings.reader.mode = LayoutChartReader::Mode::Strips;
+        settings.reader.strips = ParseStrips(line.Value("strips", ""));
+    }
     settings.reader.force = line.Has("force");
     for (const char* option : {"calibrate", "unit", "cgats", "png"}) {
         if (line.Has(option)) {
@@ -224,10 +277,14 @@ ReadChartCommand::ReadChartCommand()
               {"strict", 0, "", "",
                "a suspect strip fails (and is read again) instead of a warning"},
               {"resume", 0, "", "", "read only the strips the measurement file lacks"},
+              {"strips", 1, "B,F", "",
+               "read these strips (B-D for a run) again, replacing them in\n"
+               "the measurement file, which keeps every other strip"},
               {"force", 0, "", "",
                "read the whole chart over an existing measurement file;\n"
-               "with --resume: go on from strips another instrument or\n"
-               "table read, the file naming what read each strip"}}},
+               "with --resume or --strips: go on from strips another\n"
+               "instrument or table read, the file naming what read each\n"
+               "strip"}}},
             {"With five numbers per row instead: the centre of the row's first patch (X1 Y1),\n"
              "of its last (X2 Y2) and its number of patches N; each row is scanned from a "
              "quarter\n"
