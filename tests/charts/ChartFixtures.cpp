@@ -72,3 +72,26 @@ ChartLayout PrintedLayout(bool twinInStripD) {
     }
     return ChartLayout(*DeviceSpace::FromColorRep("RGB"), g, patches, "printed.ti1");
 }
+
+ChartSheets SmallChart() {
+    // Sheet 2: a full strip of three and a strip of two, one of them a spacer.
+    ChartGeometry g = SmallLayout().Geometry();
+    g.strips = 2;
+    g.marks[2] = ChartPoint{8, 26.5};
+    std::vector<ChartPatch> patches;
+    for (int i = 0; i < 5; ++i) {
+        ChartPatch patch;
+        patch.id = i == 4 ? "spacer2" : std::to_string(i + 8);
+        patch.spacer = i == 4;
+        patch.strip = i / 3;
+        patch.index = i % 3;
+        patch.device = {100.0 - 20.0 * i, 10.0 * i, 50.0};
+        if (!patch.spacer) {
+            patch.expected = std::array<double, 3>{30.0 + 5 * i, 12.5, -4.0};
+        }
+        patches.push_back(patch);
+    }
+    const ChartLayout first = SmallLayout();
+    const ChartLayout second(first.Space(), g, patches, first.Target());
+    return ChartSheets({first, second}, {"1", "8", "2", "9", "3", "10", "4", "11", "5", "6", "7"});
+}
