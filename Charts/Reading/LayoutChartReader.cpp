@@ -62,6 +62,9 @@ ChartMeasurements LayoutChartReader::Existing(MeasurementConditions& conditions)
     if (settings_.mode == Mode::Strips) {
         return ExistingWithoutChosen(conditions);
     }
+    if (settings_.chart != nullptr && settings_.chart->Count() > 1) {
+        return ExistingOfSheet(conditions);
+    }
     std::error_code error;
     const std::string& out = settings_.out;
     if (!std::filesystem::exists(out, error)) {
@@ -78,7 +81,7 @@ ChartMeasurements LayoutChartReader::Existing(MeasurementConditions& conditions)
     }
     ChartMeasurements measured;
     try {
-        measured = MeasurementFile::Read(out, layout_, conditions);
+        measured = file_.Read(out, conditions);
     } catch (const ChartError& failure) {
         throw ChartError(ChartError::Kind::OutputUnusable, failure.what());
     }
@@ -181,6 +184,16 @@ void LayoutChartReader::CheckStripsChosen() const {
     }
 }
 
+std::string LayoutChartReader::PictureBeside() const {
+    if (settings_.chart == nullptr || settings_.chart->Count() == 1) {
+        return settings_.out;
+    }
+    // Each sheet's picture of its own: "chart.ti3" -> "chart-2.read.png".
+    const std::filesystem::path out(settings_.out);
+    return (out.parent_path() / out.stem()).string() + "-" + std::to_string(layout_.SheetNumber()) +
+           out.extension().string();
+}
+
 bool LayoutChartReader::Chosen(int strip) const {
     switch (settings_.mode) {
     case Mode::FromStrip:
@@ -195,8 +208,58 @@ bool LayoutChartReader::Chosen(int strip) const {
     return true;
 }
 
-ChartMeasurements
-LayoutChartReader::ExistingWithoutChosen(MeasurementConditions& conditions) const {
+ChartMeasurements LayoutChartReader::ExistingOfSheet(MeasurementConditions& conditions) {
+    std::error_code error;
+    const std::string& out = settings_.out;
+    const std::string sheet = file_.Name();
+    if (!std::filesystem::exists(out, error)) {
+        if (settings_.mode == Mode::Resume) {
+            listener_.Progress(
+                Event(ReadEvent::Kind::NothingToResume,
+                      "nothing to resume in '" + out + "': reading the whole " + sheet));
+        }
+        return {};
+    }
+    ChartMeasurements measured;
+    try {
+        measured = file_.Read(out, conditions);
+    } catch (const ChartError& failure) {
+        // A forced read of the sheet reads over a file it cannot use, as on one sheet.
+        if (settings_.force && settings_.mode == Mode::Whole) {
+            return {};
+        }
+        throw ChartError(ChartError::Kind::OutputUnusable, failure.what());
+    }
+    const bool fromStrip = settings_.mode == Mode::FromStrip;
+    if (fromStrip || (settings_.mode == Mode::Whole && settings_.force)) {
+        // This sheet's strips from the first one on (all of them when forced) are read again.
+        for (const ChartPatch& patch : layout_.Patches()) {
+            if (!fromStrip || patch.strip >= settings_.firstStrip) {
+                measured.erase(patch.id);
+            }
+        }
+        return measured;
+    }
+    if (settings_.mode == Mode::Resume) {
+        return measured;
+    }
+    const std::vector<bool> complete = MeasurementFile::CompleteStrips(layout_, measured);
+    if (Count(complete) == layout_.Strips()) {
+        throw ChartError(ChartError::Kind::OutputComplete,
+                         "'" + out + "' already holds " + sheet + " whole (" +
+                             CountOf(file_.Held(measured), "patch", "patches") + ")");
+    }
+    if (file_.HoldsAny(measured)) {
+        throw ChartError(ChartError::Kind::OutputPartial,
+                         "'" + out + "' holds a part of " + sheet + " (" +
+                             CountOf(static_cast<std::size_t>(Count(complete)), "strip", "strips") +
+                             " of " + std::to_string(layout_.Strips()) + ")");
+    }
+    // The other sheets' patches stay; this sheet is read whole into the file beside them.
+    return measured;
+}
+
+ChartMeasurements LayoutChartReader::ExistingWithoutChosen(MeasurementConditions& conditions) {
     const std::string& out = settings_.out;
     std::vector<bool> chosen(static_cast<std::size_t>(layout_.Strips()), false);
     for (int strip : settings_.strips) {
@@ -209,7 +272,7 @@ LayoutChartReader::ExistingWithoutChosen(MeasurementConditions& conditions) cons
                              ChartLayout::StripNames(chosen) + " again into: read the chart first");
     }
     // What the file cannot give back is not written over either: it is the user's to look at.
-    ChartMeasurements measured = MeasurementFile::Read(out, layout_, conditions);
+    ChartMeasurements measured = file_.Read(out, conditions);
     for (const ChartPatch& patch : layout_.Patches()) {
         if (chosen[static_cast<std::size_t>(patch.strip)]) {
             measured.erase(patch.id);
@@ -271,10 +334,10 @@ LayoutChartReader::Result LayoutChartReader::Run() {
     }
     Result result;
     result.strips = layout_.Strips();
-    result.resumed = !measured.empty();
+    result.resumed = file_.HoldsAny(measured);
     if (Count(wanted) == 0) {
         // Resumed until done: nothing is left to read, the table and the file stay as they are.
-        result.patches = measured.size();
+        result.patches = file_.Held(measured);
         result.nothingRead = true;
         return result;
     }
@@ -354,13 +417,11 @@ LayoutChartReader::Result LayoutChartReader::Run() {
         }
         conditions.stripInstrumentation[strip] = conditions.Instrumentation();
         conditions.stripCalibration[strip] = calibration;
-        ReplaceFile(out, [&](const std::string& path) {
-            MeasurementFile::Write(path, layout_, conditions, measured);
-        });
+        ReplaceFile(out, [&](const std::string& path) { file_.Write(path, conditions, measured); });
         // Only what the file on disk holds counts as kept.
         done[strip] = true;
         listener_.StripsKept(done);
-        ReadPicture::WriteBeside(out, {layout_, measured, check_, readAgain});
+        ReadPicture::WriteBeside(PictureBeside(), {layout_, measured, check_, readAgain});
     }
     session_.SetOption("Q5TEnableElectrostaticFoil", "no");
     ReadEvent finished =
@@ -368,7 +429,7 @@ LayoutChartReader::Result LayoutChartReader::Run() {
               "read " + CountOf(static_cast<std::size_t>(toRead), "strip", "strips"));
     finished.of = toRead;
     listener_.Progress(finished);
-    result.patches = measured.size();
+    result.patches = file_.Held(measured);
     return result;
 }
 

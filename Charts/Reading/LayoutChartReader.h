@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 #include "Charts/Files/MeasurementFile.h"
+#include "Charts/Files/MeasurementSheet.h"
 #include "Charts/Model/ChartLayout.h"
 #include "Charts/Model/ChartPlacement.h"
 #include "Charts/Reading/ReadListener.h"
@@ -49,6 +50,10 @@ public:
         Mode mode = Mode::Whole;
         int firstStrip = 0;      ///< for Mode::FromStrip, from 0
         std::vector<int> strips; ///< for Mode::Strips, from 0
+        /// The chart the layout is a sheet of (null: the layout alone). The measurement
+        /// file then gathers every sheet of it: a read of this sheet keeps the other sheets'
+        /// patches, and Mode::Whole refuses a file only for what it holds of this sheet.
+        const ChartSheets* chart = nullptr;
         bool force = false;
         bool calibrate = true;
         int retries = 2;
@@ -69,7 +74,7 @@ public:
                       const ChartPlacement& placement, const StripCheck& check, Settings settings,
                       ReadListener& listener)
         : session_(session), layout_(layout), placement_(placement), check_(check),
-          settings_(std::move(settings)), listener_(listener) {}
+          settings_(std::move(settings)), listener_(listener), file_(layout_, settings_.chart) {}
 
     /// Throws ChartError: (Kind::Setting) for a first strip the chart does not have,
     /// (Kind::Busy) while another read writes the same file, (Kind::OtherInstrument) for
@@ -103,7 +108,14 @@ private:
     /// For Mode::Strips: the measurement file that the chosen strips replace strips in, less
     /// those strips. Throws ChartError (Kind::Setting) when there is none, (Kind::BadFile)
     /// when it cannot be read.
-    ChartMeasurements ExistingWithoutChosen(MeasurementConditions& conditions) const;
+    ChartMeasurements ExistingWithoutChosen(MeasurementConditions& conditions);
+    /// Existing() for a sheet of a chart of several: what the file holds of the other sheets
+    /// is kept, what it holds of this sheet refused, resumed or read over as for a chart of
+    /// one sheet.
+    ChartMeasurements ExistingOfSheet(MeasurementConditions& conditions);
+    /// The measurement file whose picture (ReadPicture::PathFor) shows this read: the file
+    /// itself, or for a sheet of several "OUT-k" with the file's extension.
+    std::string PictureBeside() const;
     /// One scan of a strip: the patches in the strip's order. Fails (a text) when the
     /// instrument recognised another number of patches, or the check refuses the strip.
     std::optional<std::string> ReadStrip(int strip, ChartMeasurements& measured);
@@ -114,6 +126,7 @@ private:
     const StripCheck& check_;
     Settings settings_;
     ReadListener& listener_;
+    MeasurementSheet file_;
 };
 
 } // namespace Varneth::Charts
