@@ -994,3 +994,285 @@ TEST_F(ChartCommandTest, APatchOfThePlacedChartIsMeasuredByItsName) {
                          "FILE --patch C12, all three\n");
     EXPECT_EQ(Moves(), movedBefore);
 }
+
+namespace {
+
+// A chart of two sheets of the printed chart's geometry: sheet 1 the printed layout, sheet 2
+// its colours again in reverse order, named 19 to 36; the target's order alternates between
+// the sheets (1, 19, 2, 20, ...).
+ChartSheets TwoSheets() {
+    const ChartLayout first = PrintedLayout();
+    std::vector<ChartPatch> patches = first.Patches();
+    for (std::size_t i = 0; i < patches.size(); ++i) {
+        patches[i].id = std::to_string(i + 19);
+        patches[i].device = first.Patches()[patches.size() - 1 - i].device;
+        patches[i].expected = PrintersLab(patches[i].device);
+    }
+    const ChartLayout second(first.Space(), first.Geometry(), patches, first.Target());
+    std::vector<std::string> order;
+    for (int i = 1; i <= 18; ++i) {
+        order.push_back(std::to_string(i));
+        order.push_back(std::to_string(i + 18));
+    }
+    return ChartSheets({first, second}, order);
+}
+
+// Sheet `number` of `chart` as a layout of its own, for the simulated printer.
+void WriteSheetAlone(const std::string& path, const ChartSheets& chart, int number) {
+    ChartLayout sheet = chart.Sheet(number);
+    sheet.SetSheet(SheetPlace{1, 1});
+    LayoutFile::Write(path, sheet);
+}
+
+} // namespace
+
+TEST_F(ChartCommandTest, TheSheetsOfAChartAreReadOneByOneIntoOneFileInTheTargetsOrder) {
+    const ChartSheets chart = TwoSheets();
+    const std::string two = folder_.File("two.cgats");
+    const std::string out = folder_.File("two.ti3");
+    LayoutFile::Write(two, chart);
+    const auto read = [&](const std::string& sheet, std::vector<std::string> more = {}) {
+        std::vector<std::string> args = {"read-chart",
+                                         "--layout",
+                                         two,
+                                         "--sheet",
+                                         sheet,
+                                         "--placement",
+                                         folder_.File("two-" + sheet + ".placement")};
+        args.insert(args.end(), more.begin(), more.end());
+        return RunWith(args);
+    };
+    WriteSheetAlone(folder_.File("sheet1.cgats"), chart, 1);
+    WriteSheetAlone(folder_.File("sheet2.cgats"), chart, 2);
+
+    LayChart(folder_.File("sheet1.cgats"));
+    const Outcome whichSheet = Run({"teach", "--layout", two, "--from-simulator"});
+    EXPECT_EQ(whichSheet.exitCode, 2);
+    EXPECT_EQ(whichSheet.err, "q5t: the layout is a chart of 2 sheets: teach one of them with "
+                              "--sheet K (1 to 2)\n");
+    const Outcome taught = Run({"teach", "--layout", two, "--sheet", "1", "--from-simulator"});
+    ASSERT_EQ(taught.exitCode, 0) << taught.err;
+    EXPECT_NE(taught.out.find("wrote " + folder_.File("two-1.placement") + "\n"), std::string::npos)
+        << taught.out;
+
+    const Outcome first = read("1");
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_EQ(first.out, "read 18 patches in 4 strips of sheet 1 of 2: wrote " + out + "\n");
+    const std::string one = ReadText(out);
+    for (const char* line :
+         {"SHEETS\t\"2\"", "SHEETS_READ\t\"1 of 2\"", "STRIPS_BY_SHEET\t\"1: A-D\"",
+          "STRIPS_READ\t\"4 of 8\"", "INCOMPLETE\t\"yes\"", "STRIPS_MISSING\t\"2/A-D\""}) {
+        EXPECT_NE(one.find(std::string("\n") + line + "\n"), std::string::npos) << line << "\n"
+                                                                                << one;
+    }
+    EXPECT_TRUE(std::filesystem::exists(folder_.File("two-1.read.png")));
+    MeasurementConditions conditions;
+    const ChartMeasurements sheetOne = MeasurementFile::Read(out, chart, conditions);
+
+    // What names no sheet, or no one sheet, is refused before the table moves.
+    const int movedBefore = Moves();
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"read-chart", "--layout", two, "--placement", folder_.File("two-1.placement")},
+         "q5t: the layout is a chart of 2 sheets: read one with --sheet K and its placement, "
+         "two side by side with --sheet 1,2 and a --placement for each, or leave out "
+         "--placement to be led through the sheets\n"},
+        {{"read-chart", "--layout", two, "--sheet", "3", "--placement", "x.placement"},
+         "q5t: the layout has no sheet 3 (its sheets are 1 to 2)\n"},
+        {{"read-chart", "--layout", two, "--sheet", "1,2", "--placement",
+          folder_.File("two-1.placement")},
+         "q5t: read-chart reads 2 sheets here and is given where 1 sheet lies: --placement "
+         "P1,P2 gives one for each sheet of --sheet, in its order\n"},
+        {{"read-chart", "--layout", two, "--sheet", "1,1", "--placement", "a,b"},
+         "q5t: --sheet names sheet 1 twice\n"},
+        {{"read-chart", "--layout", two, "--sheet", "1", "--placement",
+          folder_.File("two-1.placement"), "--out", out},
+         "q5t: '" + out +
+             "' already holds sheet 1 of 2 whole (18 patches): --force reads it "
+             "again over it\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.err);
+        const Outcome refused = RunWith(c.args);
+        EXPECT_EQ(refused.exitCode, 2);
+        EXPECT_EQ(refused.err, c.err);
+    }
+    EXPECT_EQ(Moves(), movedBefore);
+    EXPECT_EQ(ReadText(out), one);
+
+    // Sheet 2, stopped in the middle and resumed: sheet 1 stays as it was read.
+    LayChart(folder_.File("sheet2.cgats"), "90,40,-1");
+    ASSERT_EQ(Run({"teach", "--layout", two, "--sheet", "2", "--from-simulator"}).exitCode, 0);
+    err_.When("reading strip C", [] { std::raise(SIGINT); });
+    const Outcome cut = read("2");
+    EXPECT_EQ(cut.exitCode, 130);
+    EXPECT_NE(cut.err.find("q5t: " + out +
+                           " holds strips A-B (2 of 4) of sheet 2 of 2: the same "
+                           "read-chart with --resume reads the rest\n"),
+              std::string::npos)
+        << cut.err;
+    const std::string partial = ReadText(out);
+    EXPECT_NE(partial.find("\nSTRIPS_BY_SHEET\t\"1: A-D; 2: A-B\"\n"), std::string::npos)
+        << partial;
+    EXPECT_NE(partial.find("\nSTRIPS_MISSING\t\"2/C-D\"\n"), std::string::npos) << partial;
+    const Outcome resumed = read("2", {"--resume"});
+    ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
+    EXPECT_EQ(resumed.out,
+              "read 18 patches in 4 strips of sheet 2 of 2 (resumed): wrote " + out + "\n");
+    EXPECT_EQ(resumed.err.find("reading strip A"), std::string::npos) << resumed.err;
+
+    // Complete: every patch in the target's order, each sheet's as it was read.
+    const std::string whole = ReadText(out);
+    EXPECT_EQ(whole.find("INCOMPLETE"), std::string::npos) << whole;
+    EXPECT_NE(whole.find("\nSHEETS_READ\t\"2 of 2\"\n"), std::string::npos) << whole;
+    const It8Document file = It8Document::Load(out);
+    ASSERT_EQ(file.SetCount(), 36);
+    const ChartMeasurements both = MeasurementFile::Read(out, chart, conditions);
+    for (int set = 0; set < 36; ++set) {
+        const ChartSheets::Where where = chart.TargetOrder()[set];
+        const ChartPatch& patch = chart.Patch(where);
+        SCOPED_TRACE(patch.id);
+        EXPECT_EQ(file.Value(set, 0), patch.id);
+        EXPECT_EQ(file.Value(set, 1), std::to_string(where.sheet) + "/" + patch.Location());
+        if (where.sheet == 1) {
+            EXPECT_EQ(both.at(patch.id).lab, sheetOne.at(patch.id).lab);
+        } else {
+            float lab[3];
+            ASSERT_EQ(q5sim_printed_patch_lab(0, where.patch, lab), 0);
+            EXPECT_NEAR(both.at(patch.id).lab[0], lab[0], 0.01);
+        }
+    }
+    // A patch of sheet 2 by its name, which names no patch without the sheet.
+    const std::vector<std::string> spot = {
+        "measure",     "--layout", two,  "--placement", folder_.File("two-2.placement"),
+        "--calibrate", "--patch",  "B3", "--json"};
+    const Outcome unnamed = RunWith(spot);
+    EXPECT_EQ(unnamed.exitCode, 2);
+    EXPECT_EQ(unnamed.err, "q5t: the layout is a chart of 2 sheets: measure a patch of one of "
+                           "them with --sheet K (1 to 2)\n");
+    std::vector<std::string> named = spot;
+    named.insert(named.end(), {"--sheet", "2"});
+    const Outcome b3 = RunWith(named);
+    ASSERT_EQ(b3.exitCode, 0) << b3.err;
+    EXPECT_EQ(ParseJson(b3.out)["patch"]["sample_id"], "26");
+    float b3Lab[3];
+    ASSERT_EQ(q5sim_printed_patch_lab(0, 7, b3Lab), 0);
+    EXPECT_NEAR(ParseJson(b3.out)["lab"]["L"].get<double>(), b3Lab[0], 0.05);
+
+    // Read again whole over the resumed one: the same sets.
+    const std::string resumedSets = Sets(out);
+    ASSERT_EQ(read("2", {"--force"}).exitCode, 0);
+    EXPECT_TRUE(Sets(out) == resumedSets) << FirstDifference(Sets(out), resumedSets);
+}
+
+namespace {
+
+// Prints a layout with the simulated printer and lays it on the table at (x, y) turned by
+// `degrees`, as --sim-chart and --sim-placement do, for a hand that swaps sheets while q5t runs.
+void PrintAndLay(const ChartLayout& layout, double x, double y, double degrees) {
+    std::vector<double> patches;
+    for (const ChartPatch& patch : layout.Patches()) {
+        const ChartPoint centre = layout.Centre(patch);
+        patches.insert(patches.end(), {centre.x, centre.y});
+        patches.insert(patches.end(), patch.device.begin(), patch.device.end());
+    }
+    const ChartGeometry& g = layout.Geometry();
+    std::vector<double> marks;
+    for (const ChartPoint& mark : g.marks) {
+        marks.insert(marks.end(), {mark.x, mark.y, g.markSize, g.markLine});
+    }
+    ASSERT_EQ(q5sim_print_chart(0, Q5SIM_SPACE_RGB, g.paperWidth, g.paperHeight, g.patchWidth,
+                                g.patchHeight, static_cast<int>(layout.Patches().size()),
+                                patches.data(), static_cast<int>(marks.size() / 4), marks.data()),
+              0)
+        << q5sim_chart_error();
+    ASSERT_EQ(q5sim_place_chart(0, x, y, degrees, 1.0), 0) << q5sim_chart_error();
+}
+
+// The user led through the sheets: lays each sheet asked for when asked for its first
+// teaching patch, then brings the head over each teaching patch and presses Enter.
+class SheetsAtTheTable : public LineInput {
+public:
+    SheetsAtTheTable(const ChartSheets& chart, std::vector<int> sheets)
+        : chart_(chart), sheets_(std::move(sheets)) {}
+    Result Wait(int) override {
+        if (next_ >= 3 * sheets_.size()) {
+            return Result::Closed;
+        }
+        const ChartLayout& sheet = chart_.Sheet(sheets_[next_ / 3]);
+        if (next_ % 3 == 0) {
+            PrintAndLay(sheet, 60.0 + 40.0 * static_cast<double>(next_ / 3), 45.0, 0.5);
+        }
+        const ChartPoint centre = sheet.Centre(*sheet.TeachingPatches()[next_ % 3]);
+        Point p;
+        EXPECT_EQ(q5sim_chart_to_table(0, centre.x, centre.y, &p.x, &p.y), 0);
+        EXPECT_EQ(q5sim_move_head_by_hand(0, p.x + 0.3, p.y - 0.2), 0);
+        ++next_;
+        return Result::Line;
+    }
+    std::size_t Answered() const { return next_; }
+
+private:
+    const ChartSheets& chart_;
+    std::vector<int> sheets_;
+    std::size_t next_ = 0;
+};
+
+} // namespace
+
+TEST_F(ChartCommandTest, WithoutASheetTheUserIsLedThroughTheSheetsTheFileLacks) {
+    const ChartSheets chart = TwoSheets();
+    const std::string two = folder_.File("two.cgats");
+    const std::string out = folder_.File("two.ti3");
+    LayoutFile::Write(two, chart);
+    // Sheet 2 read already: only sheet 1 is asked for.
+    PrintAndLay(chart.Sheet(2), 80.0, 40.0, 0.0);
+    {
+        SheetsAtTheTable hand(chart, {2});
+        ASSERT_EQ(RunWith({"teach", "--layout", two, "--sheet", "2"}, &hand).exitCode, 0);
+    }
+    ASSERT_EQ(RunWith({"read-chart", "--layout", two, "--sheet", "2", "--placement",
+                       folder_.File("two-2.placement")})
+                  .exitCode,
+              0);
+    MeasurementConditions conditions;
+    const ChartMeasurements sheetTwo = MeasurementFile::Read(out, chart, conditions);
+
+    SheetsAtTheTable hand(chart, {1});
+    const Outcome led = RunWith({"read-chart", "--layout", two}, &hand);
+    ASSERT_EQ(led.exitCode, 0) << led.err;
+    EXPECT_EQ(hand.Answered(), 3u);
+    EXPECT_EQ(led.out.find("Lay sheet 2"), std::string::npos) << led.out;
+    EXPECT_EQ(led.out.find("Lay sheet 1 of 2 on the table, then teach it.\nBring the head over "
+                           "the middle of each patch by hand"),
+              0u)
+        << led.out;
+    EXPECT_NE(led.out.find("wrote " + folder_.File("two-1.placement") + "\n"), std::string::npos)
+        << led.out;
+    EXPECT_NE(led.out.find("read 18 patches in 4 strips of sheet 1 of 2: wrote " + out + "\n" +
+                           out + " holds sheet 2 of 2 already\n" + out +
+                           " holds every sheet of the chart\n"),
+              std::string::npos)
+        << led.out;
+    const ChartMeasurements both = MeasurementFile::Read(out, chart, conditions);
+    ASSERT_EQ(both.size(), 36u);
+    for (int i = 0; i < 18; ++i) {
+        const ChartPatch& patch = chart.Sheet(1).Patches()[i];
+        float lab[3];
+        ASSERT_EQ(q5sim_printed_patch_lab(0, i, lab), 0);
+        EXPECT_NEAR(both.at(patch.id).lab[0], lab[0], 0.01) << patch.Location();
+        const std::string other = chart.Sheet(2).Patches()[i].id;
+        EXPECT_EQ(both.at(other).lab, sheetTwo.at(other).lab);
+    }
+
+    // Whole now: led again, nothing is asked and nothing moves.
+    const int movedBefore = Moves();
+    SheetsAtTheTable none(chart, {});
+    const Outcome again = RunWith({"read-chart", "--layout", two}, &none);
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(again.out.find("Lay sheet"), std::string::npos) << again.out;
+    EXPECT_EQ(Moves(), movedBefore);
+}

@@ -4,6 +4,7 @@
 #include "Charts/Files/LayoutFile.h"
 #include "Charts/Files/PlacementFile.h"
 #include "Charts/Model/Colour.h"
+#include "Commands/HandTeaching.h"
 #include "Commands/SharedOptions.h"
 #include "Failures/ChartFailure.h"
 #include "Failures/HostError.h"
@@ -32,6 +33,7 @@ struct ChartSpot {
     std::string layout;
     std::string placement;
     std::string location; ///< "C12"
+    std::string sheet;    ///< of a chart of several sheets: "2"
 };
 
 // What --patch measured: the patch's location and SAMPLE_ID (empty for a spacer).
@@ -101,8 +103,10 @@ std::string DensityName(int selected) {
 // Where the patch of `spot` lies on the table, in `unit`. Throws HostError for a patch the
 // layout does not have, and what reading the layout and placement throws.
 Point FindPatch(const ChartSpot& spot, Unit unit, PatchNamed& named) {
-    const Charts::ChartLayout layout =
-        WithChartFailures([&] { return Charts::LayoutFile::Read(spot.layout); });
+    const Charts::ChartSheets chart =
+        WithChartFailures([&] { return Charts::LayoutFile::ReadSheets(spot.layout); });
+    const Charts::ChartLayout& layout =
+        chart.Sheet(HandTeaching::ChooseSheet(chart, spot.sheet, "measure a patch of"));
     const Charts::ChartPlacement placement =
         WithChartFailures([&] { return Charts::PlacementFile::Read(spot.placement, layout); });
     int strip = 0, index = 0;
@@ -223,6 +227,7 @@ MeasureCommand::MeasureCommand()
              "to run without it unless --no-calibrate-check is given.\n",
              {{"at", 2, "X Y", "", "measure at X Y (in --unit)"},
               {"layout", 1, "FILE", "", "with --placement and --patch: the chart's layout"},
+              {"sheet", 1, "K", "", "of a chart of several sheets: the sheet on the table"},
               {"placement", 1, "FILE", "", "where the chart lies (q5t teach)"},
               {"patch", 1, "C12", "",
                "measure on this patch of the chart (its strip letters and\n"
@@ -250,7 +255,7 @@ Command::Action MeasureCommand::Prepare(const CommandLine& line) const {
         const std::vector<std::string> at = line.Values("at");
         settings.at = SharedOptions::ParsePoint(at[0], at[1]);
     }
-    if (line.Has("patch") || line.Has("layout") || line.Has("placement")) {
+    if (line.Has("patch") || line.Has("layout") || line.Has("placement") || line.Has("sheet")) {
         if (!line.Has("patch") || !line.Has("layout") || !line.Has("placement")) {
             throw HostError("measure names a patch of a chart with --layout FILE --placement "
                             "FILE --patch C12, all three",
@@ -262,7 +267,7 @@ Command::Action MeasureCommand::Prepare(const CommandLine& line) const {
                             ExitUsage);
         }
         settings.patch = ChartSpot{line.Value("layout", ""), line.Value("placement", ""),
-                                   line.Value("patch", "")};
+                                   line.Value("patch", ""), line.Value("sheet", "")};
     }
     settings.readings = ParseCount(line.Value("average"), "the number of readings", 1);
     settings.calibrate = line.Has("calibrate");
