@@ -144,10 +144,12 @@ Q5CHART_API void Q5CHART_CALL q5chart_layout_settings_default(Q5ChartLayoutSetti
 Q5CHART_API Q5ChartLayout* Q5CHART_CALL q5chart_layout_make(Q5ChartContext* context,
                                                             const char* target,
                                                             const Q5ChartLayoutSettings* settings);
-/** A layout file (q5chart_layout_write, q5t layout). Null on failure. */
+/** A layout file of one sheet (q5chart_layout_write, q5t layout); one of several sheets is
+ *  refused (Q5CHART_ERROR_BAD_FILE): q5chart_layout_read_sheets reads it. Null on failure. */
 Q5CHART_API Q5ChartLayout* Q5CHART_CALL q5chart_layout_read(Q5ChartContext* context,
                                                             const char* path);
-/** Writes the layout file. Q5CHART_OK or the error's code. */
+/** Writes the layout file; of a chart over several sheets, the one file of every sheet.
+ *  Q5CHART_OK or the error's code. */
 Q5CHART_API int Q5CHART_CALL q5chart_layout_write(Q5ChartContext* context,
                                                   const Q5ChartLayout* layout, const char* path);
 /** The printable picture of the chart: the paper at `dpi` (50 to 2400), `depth` bits per
@@ -196,6 +198,46 @@ Q5CHART_API int Q5CHART_CALL q5chart_layout_patch(const Q5ChartLayout* layout, i
 Q5CHART_API int Q5CHART_CALL q5chart_layout_mark(const Q5ChartLayout* layout, int index, double* x,
                                                  double* y, double* size, double* line);
 Q5CHART_API void Q5CHART_CALL q5chart_layout_free(Q5ChartLayout* layout);
+
+/* ---- Charts over several sheets ------------------------------------------------------ */
+/* A target too large for one sheet of its paper is laid over several, each read on its own
+ * (its strips named from A): a layout handle is always one sheet of its chart, the only one
+ * of a chart on one sheet, and every function above that takes a layout (teaching,
+ * placements, reading, the picture) works on that sheet. The handles of one chart's sheets
+ * share the chart; each is freed by q5chart_layout_free, in any order. */
+
+/** Lays the target out as q5chart_layout_make does, over as few sheets of the paper as hold
+ *  it and at most `sheets` (0: as many as it takes; 1: one sheet, as q5chart_layout_make),
+ *  its patches dealt out evenly. The handle of sheet 1; null on failure
+ *  (Q5CHART_ERROR_DOES_NOT_FIT when the sheets allowed cannot hold it). */
+Q5CHART_API Q5ChartLayout* Q5CHART_CALL q5chart_layout_make_sheets(
+    Q5ChartContext* context, const char* target, const Q5ChartLayoutSettings* settings, int sheets);
+/** A layout file of one sheet or several (q5chart_layout_read refuses one of several): the
+ *  handle of sheet 1. Null on failure. */
+Q5CHART_API Q5ChartLayout* Q5CHART_CALL q5chart_layout_read_sheets(Q5ChartContext* context,
+                                                                   const char* path);
+/** The sheets of the layout's chart (1 for a chart on one sheet); -1 for null. */
+Q5CHART_API int Q5CHART_CALL q5chart_layout_sheet_count(const Q5ChartLayout* layout);
+/** Which of them the layout is, from 1; -1 for null. */
+Q5CHART_API int Q5CHART_CALL q5chart_layout_sheet_number(const Q5ChartLayout* layout);
+/** A new handle of sheet `sheet` (1 to q5chart_layout_sheet_count) of the layout's chart,
+ *  for teaching, placing and reading that sheet; free it with q5chart_layout_free. Null on
+ *  failure (Q5CHART_ERROR_PARAMETER for no such sheet). */
+Q5CHART_API Q5ChartLayout* Q5CHART_CALL q5chart_layout_for_sheet(Q5ChartContext* context,
+                                                                 const Q5ChartLayout* layout,
+                                                                 int sheet);
+/** Where the patch with the SAMPLE_ID `id` (the target's or a spacer's) lies in the layout's
+ *  chart: its sheet (from 1), strip and place in the strip (both from 0). Any output may be
+ *  null. Q5CHART_OK, or Q5CHART_ERROR_PARAMETER for null or no such patch. */
+Q5CHART_API int Q5CHART_CALL q5chart_layout_find_patch(const Q5ChartLayout* layout, const char* id,
+                                                       int* sheet, int* strip, int* index);
+/** The target's patches over every sheet of the chart; -1 for null. */
+Q5CHART_API int Q5CHART_CALL q5chart_layout_chart_patches(const Q5ChartLayout* layout);
+/** The `index`th patch of the target (from 0, in the target's order) over every sheet: its
+ *  SAMPLE_ID (valid as long as the layout) and its sheet (from 1). Any output may be null.
+ *  Q5CHART_OK, or Q5CHART_ERROR_PARAMETER. */
+Q5CHART_API int Q5CHART_CALL q5chart_layout_chart_patch(const Q5ChartLayout* layout, int index,
+                                                        const char** id, int* sheet);
 
 /* ---- Placements: where the printed sheet lies on the table -------------------------- */
 

@@ -4,6 +4,7 @@
 #include "Charts/ChartError.h"
 #include "Charts/Model/ChartLayout.h"
 #include "Charts/Model/ChartPlacement.h"
+#include "Charts/Model/ChartSheets.h"
 #include "Charts/Table/DriverFunctions.h"
 #include "Charts/Table/HostLibrary.h"
 #include "Charts/Table/InterruptRequest.h"
@@ -23,10 +24,17 @@ struct Q5ChartContext {
     std::optional<Varneth::Charts::TableCall> call;
 };
 
+/// One sheet of a chart (the only one of a chart on one sheet), with the chart it belongs to.
 struct Q5ChartLayout {
     explicit Q5ChartLayout(Varneth::Charts::ChartLayout made, std::string file = "");
+    /// Sheet `number` (from 1) of `whole`.
+    Q5ChartLayout(std::shared_ptr<const Varneth::Charts::ChartSheets> whole, int number,
+                  std::string file = "");
 
-    const Varneth::Charts::ChartLayout layout;
+    /// Every sheet of the chart, shared by the handles of its sheets.
+    const std::shared_ptr<const Varneth::Charts::ChartSheets> chart;
+    /// The sheet this handle is.
+    const Varneth::Charts::ChartLayout& layout;
     /// The file it was read from ("" for one made from a target): a read never writes it.
     const std::string path;
     /// The teaching patches' locations, for q5chart_layout_teaching_patch.

@@ -8,9 +8,13 @@
 #include "Charts/Pictures/ChartPicture.h"
 #include "Charts/Planning/ChartPlanner.h"
 
+#include <memory>
+#include <optional>
+
 using Varneth::Charts::ChartError;
 using Varneth::Charts::ChartPicture;
 using Varneth::Charts::ChartPlanner;
+using Varneth::Charts::ChartSheets;
 using Varneth::Charts::ChartStyle;
 using Varneth::Charts::FormatCompact;
 using namespace Varneth::Charts::CApi;
@@ -63,18 +67,8 @@ Q5CHART_API void Q5CHART_CALL q5chart_layout_settings_default(Q5ChartLayoutSetti
 Q5CHART_API Q5ChartLayout* Q5CHART_CALL q5chart_layout_make(Q5ChartContext* context,
                                                             const char* target,
                                                             const Q5ChartLayoutSettings* settings) {
-    Q5ChartLayout* made = nullptr;
-    Guarded(context, [&] {
-        Require(target, "the target file");
-        Q5ChartLayoutSettings defaults;
-        q5chart_layout_settings_default(&defaults);
-        const ChartPlanner::Settings plan =
-            PlanSettings(settings != nullptr ? *settings : defaults);
-        ChartPlanner::Report report;
-        made = new Q5ChartLayout(
-            ChartPlanner::Plan(Varneth::Charts::TargetFile::Read(target), plan, report));
-    });
-    return made;
+    // The chart of one sheet, as PlanSheets lays it when kept to one.
+    return q5chart_layout_make_sheets(context, target, settings, 1);
 }
 
 Q5CHART_API Q5ChartLayout* Q5CHART_CALL q5chart_layout_read(Q5ChartContext* context,
@@ -93,7 +87,7 @@ Q5CHART_API int Q5CHART_CALL q5chart_layout_write(Q5ChartContext* context,
         Require(layout, "the layout");
         Require(path, "the layout file");
         Varneth::Charts::ReplaceFile(path, [&](const std::string& aside) {
-            Varneth::Charts::LayoutFile::Write(aside, layout->layout);
+            Varneth::Charts::LayoutFile::Write(aside, *layout->chart);
         });
     });
 }
@@ -215,6 +209,98 @@ Q5CHART_API int Q5CHART_CALL q5chart_layout_mark(const Q5ChartLayout* layout, in
 
 Q5CHART_API void Q5CHART_CALL q5chart_layout_free(Q5ChartLayout* layout) {
     delete layout;
+}
+
+Q5CHART_API Q5ChartLayout* Q5CHART_CALL
+q5chart_layout_make_sheets(Q5ChartContext* context, const char* target,
+                           const Q5ChartLayoutSettings* settings, int sheets) {
+    Q5ChartLayout* made = nullptr;
+    Guarded(context, [&] {
+        Require(target, "the target file");
+        Q5ChartLayoutSettings defaults;
+        q5chart_layout_settings_default(&defaults);
+        ChartPlanner::Settings plan = PlanSettings(settings != nullptr ? *settings : defaults);
+        if (sheets < 0 || sheets > ChartStyle::MostSheets) {
+            throw ChartError(ChartError::Kind::Setting,
+                             "the sheets run from 0 (as many as it takes) to " +
+                                 std::to_string(ChartStyle::MostSheets) + ", not " +
+                                 std::to_string(sheets));
+        }
+        plan.sheets = sheets;
+        ChartPlanner::Report report;
+        made = new Q5ChartLayout(std::make_shared<const ChartSheets>(ChartPlanner::PlanSheets(
+                                     Varneth::Charts::TargetFile::Read(target), plan, report)),
+                                 1);
+    });
+    return made;
+}
+
+Q5CHART_API Q5ChartLayout* Q5CHART_CALL q5chart_layout_read_sheets(Q5ChartContext* context,
+                                                                   const char* path) {
+    Q5ChartLayout* read = nullptr;
+    Guarded(context, [&] {
+        Require(path, "the layout file");
+        read = new Q5ChartLayout(
+            std::make_shared<const ChartSheets>(Varneth::Charts::LayoutFile::ReadSheets(path)), 1,
+            path);
+    });
+    return read;
+}
+
+Q5CHART_API int Q5CHART_CALL q5chart_layout_sheet_count(const Q5ChartLayout* layout) {
+    return layout == nullptr ? -1 : layout->chart->Count();
+}
+
+Q5CHART_API int Q5CHART_CALL q5chart_layout_sheet_number(const Q5ChartLayout* layout) {
+    return layout == nullptr ? -1 : layout->layout.SheetNumber();
+}
+
+Q5CHART_API Q5ChartLayout* Q5CHART_CALL q5chart_layout_for_sheet(Q5ChartContext* context,
+                                                                 const Q5ChartLayout* layout,
+                                                                 int sheet) {
+    Q5ChartLayout* view = nullptr;
+    Guarded(context, [&] {
+        Require(layout, "the layout");
+        if (sheet < 1 || sheet > layout->chart->Count()) {
+            throw ChartError(ChartError::Kind::Parameter,
+                             "the chart has no sheet " + std::to_string(sheet) +
+                                 " (its sheets are 1 to " + std::to_string(layout->chart->Count()) +
+                                 ")");
+        }
+        view = new Q5ChartLayout(layout->chart, sheet, layout->path);
+    });
+    return view;
+}
+
+Q5CHART_API int Q5CHART_CALL q5chart_layout_find_patch(const Q5ChartLayout* layout, const char* id,
+                                                       int* sheet, int* strip, int* index) {
+    if (layout == nullptr || id == nullptr) {
+        return Q5CHART_ERROR_PARAMETER;
+    }
+    const std::optional<ChartSheets::Where> where = layout->chart->Find(id);
+    if (!where) {
+        return Q5CHART_ERROR_PARAMETER;
+    }
+    const Varneth::Charts::ChartPatch& patch = layout->chart->Patch(*where);
+    Put(sheet, where->sheet);
+    Put(strip, patch.strip);
+    Put(index, patch.index);
+    return Q5CHART_OK;
+}
+
+Q5CHART_API int Q5CHART_CALL q5chart_layout_chart_patches(const Q5ChartLayout* layout) {
+    return layout == nullptr ? -1 : layout->chart->TargetPatches();
+}
+
+Q5CHART_API int Q5CHART_CALL q5chart_layout_chart_patch(const Q5ChartLayout* layout, int index,
+                                                        const char** id, int* sheet) {
+    if (layout == nullptr || index < 0 || index >= layout->chart->TargetPatches()) {
+        return Q5CHART_ERROR_PARAMETER;
+    }
+    const ChartSheets::Where& where = layout->chart->TargetOrder()[index];
+    Put(id, layout->chart->Patch(where).id.c_str());
+    Put(sheet, where.sheet);
+    return Q5CHART_OK;
 }
 
 } // extern "C"

@@ -4,6 +4,7 @@
 #include "Charts/ChartError.h"
 #include "Charts/Files/It8Document.h"
 #include "Charts/Files/TargetFile.h"
+#include "Charts/Model/ChartStyle.h"
 #include "Charts/Model/NumberText.h"
 
 #include <cmath>
@@ -176,8 +177,9 @@ int SheetCount(const Reader& reader) {
         return 1;
     }
     const int sheets = reader.Count("SHEETS");
-    if (sheets < 1 || sheets > 1000) {
-        reader.Refuse("SHEETS must be from 1 to 1000, not " + std::to_string(sheets));
+    if (sheets < 1 || sheets > ChartStyle::MostSheets) {
+        reader.Refuse("SHEETS must be from 1 to " + std::to_string(ChartStyle::MostSheets) +
+                      ", not " + std::to_string(sheets));
     }
     return sheets;
 }

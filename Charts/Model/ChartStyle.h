@@ -63,6 +63,7 @@ struct ChartStyle {
     static constexpr double DefaultPatch = 10.0;
     static constexpr double LargestDifference = 100.0; ///< CIEDE2000 between neighbours
     static constexpr double DefaultDifference = 15.0;
+    static constexpr int MostSheets = 1000; ///< that a chart is laid over
     /// The picture's.
     static constexpr double LowestDpi = 50.0;
     static constexpr double HighestDpi = 2400.0;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <random>
 #include <unordered_set>
 
 namespace Varneth::Charts {
@@ -58,59 +59,112 @@ PaperSize PaperSize::Parse(const std::string& text) {
                                                     ", or WxH in mm such as 300x200)");
 }
 
-ChartLayout ChartPlanner::Plan(const Target& target, const Settings& settings, Report& report) {
+namespace {
+
+// What a sheet of the paper holds: strips of how many patches, and how many strips.
+struct SheetRoom {
+    int stripPatches = 0;
+    int strips = 0;
+    int Places() const { return stripPatches * strips; }
+};
+
+SheetRoom RoomOf(const ChartPlanner::Settings& settings) {
     const PaperSize& paper = settings.paper;
     const double w = settings.patchWidth;
     const double h = settings.patchHeight;
-    const int stripPatches = static_cast<int>(
+    SheetRoom room;
+    room.stripPatches = static_cast<int>(
         std::floor((paper.width - ChartStyle::LeftRoom - ChartStyle::RightRoom) / w));
-    const int maxStrips = static_cast<int>(std::floor(
+    room.strips = static_cast<int>(std::floor(
         (paper.height - ChartStyle::TopRoom - ChartStyle::BottomRoom + ChartStyle::StripGap) /
         (h + ChartStyle::StripGap)));
-    if (stripPatches < 1 || maxStrips < 1) {
+    if (room.stripPatches < 1 || room.strips < 1) {
         throw ChartError(ChartError::Kind::Setting, "patches of " + Mm(w) + " x " + Mm(h) +
                                                         " mm do not fit on " + paper.name + " (" +
                                                         Mm(paper.width) + " x " + Mm(paper.height) +
                                                         " mm) with its margins");
     }
+    return room;
+}
 
+// "15 strips of 25 patches of 10.0 x 10.0 mm hold 375"
+std::string RoomText(const SheetRoom& room, const ChartPlanner::Settings& settings) {
+    const int places = room.Places();
+    return CountOf(static_cast<std::size_t>(room.strips), "strip", "strips") + " of " +
+           CountOf(static_cast<std::size_t>(room.stripPatches), "patch", "patches") + " of " +
+           Mm(settings.patchWidth) + " x " + Mm(settings.patchHeight) + " mm " +
+           (places == 1 ? "holds " : "hold ") + std::to_string(places);
+}
+
+// What every sheet's ordering takes: the target's colours as the ordering sees them and the
+// spacers'.
+struct Colours {
+    bool fromExpected = false;
+    std::vector<Colour> patches;
+    std::vector<std::vector<double>> spacerValues;
+    std::vector<Colour> spacers;
+};
+
+Colours ColoursOf(const Target& target) {
     GenericDeviceColour generic;
-    report.fromExpected = std::all_of(target.patches.begin(), target.patches.end(),
-                                      [](const TargetPatch& p) { return p.expected.has_value(); });
-    std::vector<Colour> colours;
+    Colours colours;
+    colours.fromExpected = std::all_of(target.patches.begin(), target.patches.end(),
+                                       [](const TargetPatch& p) { return p.expected.has_value(); });
     for (const TargetPatch& patch : target.patches) {
-        colours.push_back(report.fromExpected ? *patch.expected
-                                              : generic.Lab(target.space, patch.device));
+        colours.patches.push_back(colours.fromExpected ? *patch.expected
+                                                       : generic.Lab(target.space, patch.device));
     }
-    const std::vector<std::vector<double>> spacerValues = SpacerValues(target.space);
-    std::vector<Colour> spacerColours;
-    for (const std::vector<double>& values : spacerValues) {
-        spacerColours.push_back(generic.Lab(target.space, values));
+    colours.spacerValues = SpacerValues(target.space);
+    for (const std::vector<double>& values : colours.spacerValues) {
+        colours.spacers.push_back(generic.Lab(target.space, values));
     }
-    const PatchOrdering::Result order = PatchOrdering::Order(
-        colours, spacerColours, stripPatches, settings.minimumDifference, settings.progress);
-    report.smallestDifference = order.smallestDifference;
+    return colours;
+}
 
-    const int places = static_cast<int>(order.places.size());
-    const int strips = (places + stripPatches - 1) / stripPatches;
-    if (strips > maxStrips) {
-        const std::string what =
-            CountOf(target.patches.size(), "patch", "patches") +
-            (order.spacers > 0
-                 ? " and " + CountOf(static_cast<std::size_t>(order.spacers), "spacer", "spacers")
-                 : std::string());
-        const int room = maxStrips * stripPatches;
-        const std::string sheet =
-            CountOf(static_cast<std::size_t>(maxStrips), "strip", "strips") + " of " +
-            CountOf(static_cast<std::size_t>(stripPatches), "patch", "patches") + " of " + Mm(w) +
-            " x " + Mm(h) + " mm " + (room == 1 ? "holds " : "hold ") + std::to_string(room);
-        throw ChartError(ChartError::Kind::DoesNotFit,
-                         what + " do not fit on " + paper.name + ": " + sheet);
+// One sheet's patches (indices into the target's, in its order) in the order they are
+// printed.
+struct SheetOrder {
+    std::vector<int> patches;
+    PatchOrdering::Result order;
+    int Strips(const SheetRoom& room) const {
+        const int places = static_cast<int>(order.places.size());
+        return (places + room.stripPatches - 1) / room.stripPatches;
     }
+};
 
+SheetOrder OrderSheet(const Colours& colours, std::vector<int> patches, const SheetRoom& room,
+                      const ChartPlanner::Settings& settings, std::size_t placedBefore,
+                      std::size_t total) {
+    std::vector<Colour> sheetColours;
+    for (int patch : patches) {
+        sheetColours.push_back(colours.patches[patch]);
+    }
+    PatchOrdering::Progress progress;
+    if (settings.progress) {
+        // Counted over the whole target.
+        progress = [&settings, placedBefore, total](std::size_t placed, std::size_t) {
+            settings.progress(placedBefore + placed, total);
+        };
+    }
+    SheetOrder sheet;
+    sheet.order = PatchOrdering::Order(sheetColours, colours.spacers, room.stripPatches,
+                                       settings.minimumDifference, progress);
+    sheet.patches = std::move(patches);
+    return sheet;
+}
+
+// The layout of one sheet in its order; `spacerNumber` numbers the chart's spacers on.
+ChartLayout MakeSheet(const Target& target, const Colours& colours, const SheetOrder& sheet,
+                      const SheetRoom& room, const ChartPlanner::Settings& settings,
+                      const std::unordered_set<std::string>& ids, int& spacerNumber) {
+    const double w = settings.patchWidth;
+    const double h = settings.patchHeight;
+    const int stripPatches = room.stripPatches;
+    const int places = static_cast<int>(sheet.order.places.size());
+    const int strips = sheet.Strips(room);
     ChartGeometry g;
-    g.paperWidth = paper.width;
-    g.paperHeight = paper.height;
+    g.paperWidth = settings.paper.width;
+    g.paperHeight = settings.paper.height;
     g.patchWidth = g.patchPitch = w;
     g.patchHeight = h;
     g.stripPitch = h + ChartStyle::StripGap;
@@ -127,39 +181,159 @@ ChartLayout ChartPlanner::Plan(const Target& target, const Settings& settings, R
                           g.firstPatch.y},
                ChartPoint{markLeft, g.firstPatch.y + (strips - 1) * g.stripPitch}};
 
-    std::vector<ChartPatch> patches(target.patches.size());
+    std::vector<ChartPatch> patches(sheet.patches.size());
     std::vector<ChartPatch> spacers;
     for (int place = 0; place < places; ++place) {
-        const PatchOrdering::Place& chosen = order.places[place];
+        const PatchOrdering::Place& chosen = sheet.order.places[place];
         ChartPatch patch;
         patch.strip = place / stripPatches;
         patch.index = place % stripPatches;
         if (chosen.patch >= 0) {
-            const TargetPatch& source = target.patches[chosen.patch];
+            const TargetPatch& source = target.patches[sheet.patches[chosen.patch]];
             patch.id = source.id;
             patch.device = source.device;
             patch.expected = source.expected;
             patches[chosen.patch] = patch;
         } else {
             patch.spacer = true;
-            patch.device = spacerValues[chosen.spacer];
+            patch.device = colours.spacerValues[chosen.spacer];
             spacers.push_back(patch);
         }
     }
     // Spacer ids that no target id takes.
-    std::unordered_set<std::string> ids;
-    for (const TargetPatch& p : target.patches) {
-        ids.insert(p.id);
-    }
-    int number = 0;
     for (ChartPatch& spacer : spacers) {
         do {
-            spacer.id = "spacer" + std::to_string(++number);
+            spacer.id = "spacer" + std::to_string(++spacerNumber);
         } while (ids.count(spacer.id) > 0);
         patches.push_back(spacer);
     }
     return ChartLayout(target.space, g, std::move(patches),
                        std::filesystem::path(target.path).filename().string(), target.keywords);
+}
+
+// The target's patches dealt out to `count` sheets: in turns along the lightness, so that
+// every sheet holds patches of every lightness and as many as the others or one fewer, and
+// within each turn in an order drawn from a fixed seed, so that no pattern of the target's
+// order puts alike patches on one sheet. Each sheet's patches are in the target's order.
+std::vector<std::vector<int>> Dealt(const Colours& colours, int count) {
+    const int patches = static_cast<int>(colours.patches.size());
+    std::vector<int> byLightness(static_cast<std::size_t>(patches));
+    for (int i = 0; i < patches; ++i) {
+        byLightness[i] = i;
+    }
+    std::stable_sort(byLightness.begin(), byLightness.end(),
+                     [&](int a, int b) { return colours.patches[a][0] < colours.patches[b][0]; });
+    std::vector<std::vector<int>> sheets(static_cast<std::size_t>(count));
+    std::mt19937 random(20270104u);
+    std::vector<int> turn(static_cast<std::size_t>(count));
+    for (int first = 0; first < patches; first += count) {
+        for (int k = 0; k < count; ++k) {
+            turn[k] = k;
+        }
+        // Fisher-Yates with the generator's own numbers, the same on every platform.
+        for (int k = count - 1; k > 0; --k) {
+            std::swap(turn[k], turn[random() % static_cast<unsigned>(k + 1)]);
+        }
+        for (int k = 0; k < count && first + k < patches; ++k) {
+            sheets[turn[k]].push_back(byLightness[first + k]);
+        }
+    }
+    for (std::vector<int>& sheet : sheets) {
+        std::sort(sheet.begin(), sheet.end());
+    }
+    return sheets;
+}
+
+} // namespace
+
+ChartLayout ChartPlanner::Plan(const Target& target, const Settings& settings, Report& report) {
+    const SheetRoom room = RoomOf(settings);
+    const Colours colours = ColoursOf(target);
+    report.fromExpected = colours.fromExpected;
+    std::vector<int> all(target.patches.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        all[i] = static_cast<int>(i);
+    }
+    const SheetOrder sheet =
+        OrderSheet(colours, std::move(all), room, settings, 0, target.patches.size());
+    report.smallestDifference = sheet.order.smallestDifference;
+    if (sheet.Strips(room) > room.strips) {
+        const std::string what =
+            CountOf(target.patches.size(), "patch", "patches") +
+            (sheet.order.spacers > 0
+                 ? " and " +
+                       CountOf(static_cast<std::size_t>(sheet.order.spacers), "spacer", "spacers")
+                 : std::string());
+        throw ChartError(ChartError::Kind::DoesNotFit, what + " do not fit on " +
+                                                           settings.paper.name + ": " +
+                                                           RoomText(room, settings));
+    }
+    std::unordered_set<std::string> ids;
+    for (const TargetPatch& p : target.patches) {
+        ids.insert(p.id);
+    }
+    int spacerNumber = 0;
+    return MakeSheet(target, colours, sheet, room, settings, ids, spacerNumber);
+}
+
+ChartSheets ChartPlanner::PlanSheets(const Target& target, const Settings& settings,
+                                     Report& report) {
+    if (settings.sheets < 0 || settings.sheets > ChartStyle::MostSheets) {
+        throw ChartError(ChartError::Kind::Setting,
+                         "a chart is laid over 1 to " + std::to_string(ChartStyle::MostSheets) +
+                             " sheets, not " + std::to_string(settings.sheets));
+    }
+    if (settings.sheets == 1) {
+        return ChartSheets(Plan(target, settings, report));
+    }
+    const SheetRoom room = RoomOf(settings);
+    const Colours colours = ColoursOf(target);
+    report.fromExpected = colours.fromExpected;
+    const std::size_t total = target.patches.size();
+    const int places = room.Places();
+    // As few sheets as can hold the patches; one more while the spacers make a sheet
+    // overflow.
+    const int fewest = std::max(1, static_cast<int>((total + places - 1) / places));
+    const int most = settings.sheets > 0 ? settings.sheets : ChartStyle::MostSheets;
+    for (int count = fewest; count <= most; ++count) {
+        std::vector<SheetOrder> sheets;
+        std::size_t placed = 0;
+        bool fits = true;
+        for (std::vector<int>& patches : Dealt(colours, count)) {
+            const std::size_t sheetPatches = patches.size();
+            sheets.push_back(
+                OrderSheet(colours, std::move(patches), room, settings, placed, total));
+            placed += sheetPatches;
+            if (sheets.back().Strips(room) > room.strips) {
+                fits = false;
+                break;
+            }
+        }
+        if (!fits) {
+            continue;
+        }
+        std::unordered_set<std::string> ids;
+        for (const TargetPatch& p : target.patches) {
+            ids.insert(p.id);
+        }
+        int spacerNumber = 0;
+        std::vector<ChartLayout> layouts;
+        report.smallestDifference = 1e9;
+        for (const SheetOrder& sheet : sheets) {
+            layouts.push_back(MakeSheet(target, colours, sheet, room, settings, ids, spacerNumber));
+            report.smallestDifference =
+                std::min(report.smallestDifference, sheet.order.smallestDifference);
+        }
+        std::vector<std::string> order;
+        for (const TargetPatch& p : target.patches) {
+            order.push_back(p.id);
+        }
+        return ChartSheets(std::move(layouts), std::move(order));
+    }
+    throw ChartError(ChartError::Kind::DoesNotFit,
+                     CountOf(total, "patch", "patches") + " do not fit on " +
+                         CountOf(static_cast<std::size_t>(most), "sheet", "sheets") + " of " +
+                         settings.paper.name + ": " + RoomText(room, settings) + " a sheet");
 }
 
 } // namespace Varneth::Charts

@@ -2,6 +2,7 @@
 #pragma once
 #include "Charts/Files/TargetFile.h"
 #include "Charts/Model/ChartLayout.h"
+#include "Charts/Model/ChartSheets.h"
 #include "Charts/Model/ChartStyle.h"
 #include "Charts/Planning/PatchOrdering.h"
 
@@ -22,9 +23,12 @@ struct PaperSize {
     static PaperSize Parse(const std::string& text);
 };
 
-/// Lays a target out on a sheet: the patches in an order in which neighbours differ
-/// clearly (PatchOrdering), spacers where no order gets there, strips as long as the sheet
-/// allows, the corner marks and room for the strip letters and the label (ChartStyle).
+/// Lays a target out on a sheet, or over several: the patches in an order in which
+/// neighbours differ clearly (PatchOrdering), spacers where no order gets there, strips as
+/// long as the sheet allows, the corner marks and room for the strip letters and the label
+/// (ChartStyle). A target laid over several sheets is dealt out evenly, each sheet holding
+/// as many of its patches as the others or one fewer, of every lightness, and ordered on
+/// its own.
 class ChartPlanner {
 public:
     struct Settings {
@@ -33,6 +37,9 @@ public:
         double patchHeight = ChartStyle::DefaultPatch; ///< across the strips
         /// CIEDE2000 between neighbours
         double minimumDifference = ChartStyle::DefaultDifference;
+        /// For PlanSheets: the most sheets to lay the target over (as few as hold it), 0
+        /// for as many as it takes; 1 keeps it to one sheet, as Plan does.
+        int sheets = 0;
         /// Told now and then how many of the target's patches have been placed, for a
         /// large target's progress (none by default).
         PatchOrdering::Progress progress;
@@ -46,6 +53,12 @@ public:
     /// Throws ChartError (Kind::Setting) when not even one patch fits on the paper, and
     /// (Kind::DoesNotFit) when the patches do not, saying how many would.
     static ChartLayout Plan(const Target& target, const Settings& settings, Report& report);
+    /// Lays the target over as few sheets of the paper as hold it, at most `settings.sheets`;
+    /// a target that fits one sheet is laid out as Plan lays it. The report's smallest
+    /// difference is the smallest of every sheet. Throws ChartError (Kind::Setting) for a
+    /// sheet count out of 0 to ChartStyle::MostSheets or when not even one patch fits on the
+    /// paper, and (Kind::DoesNotFit) when the patches do not fit on the sheets allowed.
+    static ChartSheets PlanSheets(const Target& target, const Settings& settings, Report& report);
 };
 
 } // namespace Varneth::Charts

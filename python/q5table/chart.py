@@ -46,6 +46,7 @@ __all__ = [
     "Layout",
     "Mark",
     "Patch",
+    "PatchPlace",
     "Placement",
     "Progress",
     "ProgressKind",
@@ -133,9 +134,26 @@ class Mark(NamedTuple):
     line: float
 
 
+class PatchPlace(NamedTuple):
+    """Where a patch lies in a chart laid over one sheet or several."""
+
+    sheet: int
+    """Its sheet, from 1."""
+    strip: int
+    """Its strip, from 0."""
+    index: int
+    """Its place along the strip, from 0."""
+    location: str
+    """Strip letters and place from 1 on its sheet, "C12"."""
+
+
 class Layout:
     """A chart layout: the target's patches in strips on the sheet. Made by :func:`layout`
-    or read from a layout file (:meth:`read`, ``q5t layout``); it never changes."""
+    or read from a layout file (:meth:`read`, ``q5t layout``); it never changes.
+
+    A target too large for one sheet is laid over several: a layout is then one sheet of its
+    chart (:attr:`sheet_number` of :attr:`sheet_count`), taught, placed and read as a layout
+    of one sheet is, and :attr:`sheets` gives every sheet of the chart."""
 
     def __init__(self, handle: int, path: Optional[str]) -> None:
         self._lib = _chartlib.load()
@@ -145,19 +163,80 @@ class Layout:
         self._patches: Optional[List[Patch]] = None
 
     @classmethod
-    def read(cls, path: PathLike) -> "Layout":
-        """The layout file `path`.
+    def read(cls, path: PathLike, sheet: Optional[int] = None) -> "Layout":
+        """The layout file `path`; for a chart over several sheets, its sheet `sheet` (from
+        1). Without `sheet`, a file of several sheets is refused, saying how many it has.
 
         Raises:
             ChartFileError: it cannot be read, or is no layout file.
+            ValueError: the chart has no sheet `sheet`.
         """
         lib = _chartlib.load()
         data = path_argument(path, "the layout file")
-        with Context(lib) as context:
-            handle = lib.q5chart_layout_read(context.handle, data)
-            context.check()
+        if sheet is not None and (isinstance(sheet, bool) or not isinstance(sheet, int)):
+            raise TypeError("a sheet is its number from 1, not %r" % (sheet,))
         given = os.fspath(path)
-        return cls(handle, given if isinstance(given, str) else os.fsdecode(given))
+        name = given if isinstance(given, str) else os.fsdecode(given)
+        with Context(lib) as context:
+            if sheet is None:
+                handle = lib.q5chart_layout_read(context.handle, data)
+                context.check()
+                return cls(handle, name)
+            handle = lib.q5chart_layout_read_sheets(context.handle, data)
+            context.check()
+        first = cls(handle, name)
+        return first if sheet == 1 else first._sheet(sheet)
+
+    def _sheet(self, number: int) -> "Layout":
+        count = self.sheet_count
+        if not 1 <= number <= count:
+            raise ValueError("the chart has no sheet %d: its sheets are 1 to %d"
+                             % (number, count))
+        with Context(self._lib) as context:
+            handle = self._lib.q5chart_layout_for_sheet(context.handle, self._handle, number)
+            context.check()
+        return Layout(handle, self._path)
+
+    @property
+    def sheet_count(self) -> int:
+        """The sheets of the chart (1 for a chart on one sheet)."""
+        return int(self._lib.q5chart_layout_sheet_count(self._handle))
+
+    @property
+    def sheet_number(self) -> int:
+        """Which sheet of the chart this layout is, from 1."""
+        return int(self._lib.q5chart_layout_sheet_number(self._handle))
+
+    @property
+    def sheets(self) -> List["Layout"]:
+        """Every sheet of the chart, in order (this layout alone for a chart on one sheet)."""
+        if self.sheet_count == 1:
+            return [self]
+        return [self._sheet(number) for number in range(1, self.sheet_count + 1)]
+
+    @property
+    def chart_patches(self) -> List[Tuple[str, int]]:
+        """The target's patches over every sheet of the chart, in the target's order: the
+        SAMPLE_ID of each and its sheet (from 1)."""
+        patches = []
+        for index in range(int(self._lib.q5chart_layout_chart_patches(self._handle))):
+            sample, sheet = ctypes.c_char_p(), ctypes.c_int()
+            self._lib.q5chart_layout_chart_patch(self._handle, index, ctypes.byref(sample),
+                                                 ctypes.byref(sheet))
+            patches.append((decode_text(sample.value), sheet.value))
+        return patches
+
+    def find_patch(self, sample_id: str) -> Optional[PatchPlace]:
+        """Where the patch of this SAMPLE_ID (the target's or a spacer's) lies on the chart's
+        sheets; None when no sheet holds it."""
+        sheet, strip, index = ctypes.c_int(), ctypes.c_int(), ctypes.c_int()
+        found = self._lib.q5chart_layout_find_patch(
+            self._handle, path_argument(sample_id, "the SAMPLE_ID"), ctypes.byref(sheet),
+            ctypes.byref(strip), ctypes.byref(index))
+        if found != 0:
+            return None
+        return PatchPlace(sheet.value, strip.value, index.value,
+                          "%s%d" % (row_name(strip.value), index.value + 1))
 
     @property
     def path(self) -> Optional[str]:
@@ -166,7 +245,8 @@ class Layout:
         return self._path
 
     def write(self, path: PathLike) -> None:
-        """Writes the layout file: a new file beside it, renamed over it."""
+        """Writes the layout file (of a chart over several sheets, the one file of every
+        sheet): a new file beside it, renamed over it."""
         with Context(self._lib) as context:
             self._lib.q5chart_layout_write(context.handle, self._handle,
                                            path_argument(path, "the layout file"))
@@ -281,8 +361,10 @@ class Layout:
         return marks
 
     def __repr__(self) -> str:
-        return "<q5table.chart.Layout %s: %d patches in %d strips>" % (
-            self._path, self.target_patches, self.strips)
+        sheet = ("sheet %d of %d, " % (self.sheet_number, self.sheet_count)
+                 if self.sheet_count > 1 else "")
+        return "<q5table.chart.Layout %s: %s%d patches in %d strips>" % (
+            self._path, sheet, self.target_patches, self.strips)
 
 
 # The channels of the device spaces a layout can have, by COLOR_REP.
@@ -302,7 +384,7 @@ def _paper_text(paper: Union[str, Tuple[float, float]]) -> bytes:
 
 def layout(target: PathLike, out: PathLike, paper: Union[str, Tuple[float, float], None] = None,
            patch: Union[float, Tuple[float, float], None] = None,
-           min_de: Optional[float] = None) -> Layout:
+           min_de: Optional[float] = None, sheets: int = 1) -> Layout:
     """Lays the patches of the target file `target` (CGATS: SAMPLE_ID and RGB, CMYK or grey
     device values, a .ti1 of a target generator) out in strips and writes the layout file
     `out`, as ``q5t layout`` does; returns the layout as read back from `out`.
@@ -316,9 +398,15 @@ def layout(target: PathLike, out: PathLike, paper: Union[str, Tuple[float, float
             case (the long side along the strips), "WxH" in mm, or (width, height).
         patch: the patch size in mm, 3 to 100: one number, or (along, across) the strips;
             default 10.
+        sheets: the most sheets of the paper to lay the target over, as few as hold it (0:
+            as many as it takes); by default 1, a target that does not fit one sheet being
+            refused. A chart over several sheets is returned as its sheet 1
+            (:attr:`Layout.sheets` gives them all; ``q5t layout`` lays them out so by
+            default).
 
     Raises:
-        ChartSettingError: a setting out of its range, or the patches do not fit the paper.
+        ChartSettingError: a setting out of its range, or the patches do not fit the sheets
+            of the paper allowed.
         ChartFileError: the target cannot be read or used, or `out` cannot be written.
     """
     lib = _chartlib.load()
@@ -333,8 +421,11 @@ def layout(target: PathLike, out: PathLike, paper: Union[str, Tuple[float, float
         settings.patchWidth, settings.patchHeight = float(width), float(height)
     if min_de is not None:
         settings.minimumDifference = float(min_de)
+    if isinstance(sheets, bool) or not isinstance(sheets, int):
+        raise TypeError("sheets is a number of sheets, not %r" % (sheets,))
     with Context(lib) as context:
-        made = lib.q5chart_layout_make(context.handle, target_data, ctypes.byref(settings))
+        made = lib.q5chart_layout_make_sheets(context.handle, target_data,
+                                              ctypes.byref(settings), sheets)
         context.check()
         try:
             if os.path.exists(out) and os.path.samefile(target, out):
@@ -343,9 +434,10 @@ def layout(target: PathLike, out: PathLike, paper: Union[str, Tuple[float, float
                                      % os.fsdecode(os.fspath(target)))
             lib.q5chart_layout_write(context.handle, made, out_data)
             context.check()
+            several = lib.q5chart_layout_sheet_count(made) > 1
         finally:
             lib.q5chart_layout_free(made)
-    return Layout.read(out)
+    return Layout.read(out, sheet=1) if several else Layout.read(out)
 
 
 # -- placements ----------------------------------------------------------------------------

@@ -131,6 +131,57 @@ def test_python_and_q5t_write_the_same_files_of_the_same_chart(table, world, cha
     assert (width, height) == (round(210 / 25.4 * 100), round(148 / 25.4 * 100))
 
 
+def test_a_target_too_large_for_a_sheet_is_laid_over_several(table, world, chart_library,
+                                                              tmp_path, monkeypatch):
+    theirs, ours = tmp_path / "q5t", tmp_path / "python"
+    for folder in (theirs, ours):
+        folder.mkdir()
+        write_target(folder / "large.ti1", 400)
+    run = _q5t(theirs, "layout", "large.ti1", "--out", "large", "--dpi", "50", *Q5T_LAYOUT)
+    assert run.returncode == 0, run.stderr
+    monkeypatch.chdir(ours)
+
+    # Kept to one sheet by default, as before charts spanned several.
+    with pytest.raises(ChartSettingError, match="400 patches .*do not fit on A5"):
+        chart.layout("large.ti1", "large.cgats", **LAYOUT_SETTINGS)
+    first = chart.layout("large.ti1", "large.cgats", sheets=0, **LAYOUT_SETTINGS)
+    assert _without_times(ours / "large.cgats") == _without_times(theirs / "large.cgats")
+
+    count = first.sheet_count
+    assert count == 2 and first.sheet_number == 1
+    sheets = first.sheets
+    assert [s.sheet_number for s in sheets] == list(range(1, count + 1))
+    held = [s.target_patches for s in sheets]
+    assert sum(held) == 400 and max(held) - min(held) <= 1
+    assert all(s.sheet_count == count and s.path == "large.cgats" for s in sheets)
+    assert "sheet 2 of 2" in repr(sheets[1])
+
+    # The target's order over the sheets, and each patch where its sheet prints it.
+    order = first.chart_patches
+    assert [sample for sample, _ in order] == [str(i) for i in range(1, 401)]
+    for sample, sheet in order[::37]:
+        place = first.find_patch(sample)
+        assert place is not None and place.sheet == sheet
+        assert [p.location for p in sheets[sheet - 1].patches if p.id == sample] == [
+            place.location]
+    assert first.find_patch("401") is None
+
+    # Read from the file: a sheet at a time, the whole file refused without one.
+    with pytest.raises(ChartFileError, match="over 2 sheets"):
+        chart.Layout.read("large.cgats")
+    second = chart.Layout.read("large.cgats", sheet=2)
+    assert second.sheet_number == 2
+    assert [p.id for p in second.patches] == [p.id for p in sheets[1].patches]
+    with pytest.raises(ValueError, match="no sheet 3"):
+        chart.Layout.read("large.cgats", sheet=3)
+
+    # A sheet is taught, placed and read as a chart of one sheet is.
+    world.print_chart(second, *PLACED)
+    placement = Placement.from_points(second, world.teaching_points(second))
+    chart.read(table, second, placement, "sheet2.ti3")
+    assert os.path.exists("sheet2.ti3")
+
+
 def test_teaching_through_callbacks_finds_where_the_sheet_lies(table, world, printed):
     layout, points = printed.layout, printed.points
     table.unit = "in"

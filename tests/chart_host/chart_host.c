@@ -428,6 +428,137 @@ static void Placements(Q5ChartContext* context, const Q5ChartLayout* layout) {
     q5chart_placement_free(placement);
 }
 
+/* A target too large for one sheet, laid over several: each sheet a layout of its own for
+ * placing, the chart's order and lookups over every sheet, one file for all of them. */
+static void Sheets(Q5ChartContext* context) {
+    Q5ChartLayoutSettings settings;
+    Q5ChartLayout* chart;
+    Q5ChartLayout* read;
+    Q5ChartLayout* sheets[8];
+    Q5ChartPlacement* placement;
+    double points[6], x, y, expectedX, expectedY;
+    const char* id = NULL;
+    int count, k, sheet = 0, strip = -1, index = -1, fewest = 1000, most = 0, total = 0, i;
+    int ordered = 1;
+    WriteTarget(File("large.ti1"), 400);
+    q5chart_layout_settings_default(&settings);
+    settings.paper = "A5";
+    CHECK(q5chart_layout_make(context, File("large.ti1"), &settings) == NULL,
+          "one sheet refuses it");
+    ExpectFailure(context, q5chart_error_code(context), Q5CHART_ERROR_DOES_NOT_FIT,
+                  "on A5: ", __LINE__);
+    CHECK(q5chart_layout_make_sheets(context, File("large.ti1"), &settings, 1) == NULL,
+          "kept to one sheet, refused");
+    ExpectFailure(context, q5chart_error_code(context), Q5CHART_ERROR_DOES_NOT_FIT,
+                  "on A5: ", __LINE__);
+    CHECK(q5chart_layout_make_sheets(context, File("large.ti1"), &settings, 2) == NULL,
+          "two sheets of A5 do not hold it");
+    ExpectFailure(context, q5chart_error_code(context), Q5CHART_ERROR_DOES_NOT_FIT,
+                  "do not fit on 2 sheets of A5", __LINE__);
+    CHECK(q5chart_layout_make_sheets(context, File("large.ti1"), &settings, -1) == NULL,
+          "no sheet count below 0");
+    ExpectFailure(context, q5chart_error_code(context), Q5CHART_ERROR_SETTING, "-1", __LINE__);
+
+    chart = q5chart_layout_make_sheets(context, File("large.ti1"), &settings, 0);
+    ExpectSuccess(context, q5chart_error_code(context), __LINE__);
+    if (chart == NULL) {
+        return;
+    }
+    count = q5chart_layout_sheet_count(chart);
+    CHECK(count == 3, "400 patches take three sheets of A5");
+    CHECK(q5chart_layout_sheet_number(chart) == 1, "made as sheet 1");
+    CHECK(q5chart_layout_chart_patches(chart) == 400, "the chart holds the whole target");
+    CHECK(q5chart_layout_sheet_count(NULL) == -1 && q5chart_layout_sheet_number(NULL) == -1,
+          "no sheets of null");
+    CHECK(q5chart_layout_for_sheet(context, chart, count + 1) == NULL, "no such sheet");
+    ExpectFailure(context, q5chart_error_code(context), Q5CHART_ERROR_PARAMETER, "no sheet 4",
+                  __LINE__);
+    ExpectSuccess(context, q5chart_layout_write(context, chart, File("large.cgats")), __LINE__);
+    CHECK(q5chart_layout_read(context, File("large.cgats")) == NULL, "a one-sheet read refuses it");
+    ExpectFailure(context, q5chart_error_code(context), Q5CHART_ERROR_BAD_FILE, "over 3 sheets",
+                  __LINE__);
+    read = q5chart_layout_read_sheets(context, File("large.cgats"));
+    ExpectSuccess(context, q5chart_error_code(context), __LINE__);
+    q5chart_layout_free(chart);
+    if (read == NULL || count < 1 || count > 8) {
+        q5chart_layout_free(read);
+        return;
+    }
+    CHECK(q5chart_layout_sheet_count(read) == count, "the file holds every sheet");
+    for (k = 1; k <= count; ++k) {
+        sheets[k - 1] = q5chart_layout_for_sheet(context, read, k);
+        ExpectSuccess(context, q5chart_error_code(context), __LINE__);
+        if (sheets[k - 1] == NULL) {
+            q5chart_layout_free(read);
+            return;
+        }
+        CHECK(q5chart_layout_sheet_number(sheets[k - 1]) == k, "the sheet asked for");
+        total += q5chart_layout_target_patches(sheets[k - 1]);
+        if (q5chart_layout_target_patches(sheets[k - 1]) < fewest) {
+            fewest = q5chart_layout_target_patches(sheets[k - 1]);
+        }
+        if (q5chart_layout_target_patches(sheets[k - 1]) > most) {
+            most = q5chart_layout_target_patches(sheets[k - 1]);
+        }
+    }
+    /* The handle it came from may go first: the sheets share the chart. */
+    q5chart_layout_free(read);
+    CHECK(total == 400 && most - fewest <= 1, "the target dealt out evenly");
+    for (i = 0; i < 400; ++i) {
+        char expected[16];
+        sprintf(expected, "%d", i + 1);
+        ordered = ordered && q5chart_layout_chart_patch(sheets[0], i, &id, &sheet) == Q5CHART_OK &&
+                  strcmp(id, expected) == 0 && sheet >= 1 && sheet <= count;
+    }
+    CHECK(ordered, "the chart's patches in the target's order");
+    CHECK(q5chart_layout_chart_patch(sheets[0], 400, &id, &sheet) == Q5CHART_ERROR_PARAMETER,
+          "no patch 401");
+    /* A patch found where its sheet prints it. */
+    ExpectSuccess(context, q5chart_layout_find_patch(sheets[0], "123", &sheet, &strip, &index),
+                  __LINE__);
+    CHECK(sheet >= 1 && sheet <= count, "patch 123 lies on a sheet");
+    if (sheet >= 1 && sheet <= count) {
+        int found = 0;
+        for (i = 0; i < q5chart_layout_patches(sheets[sheet - 1]); ++i) {
+            const char* location = NULL;
+            q5chart_layout_patch(sheets[sheet - 1], i, &id, &location, NULL, NULL, NULL, NULL);
+            /* A5 holds fewer than 26 strips: one letter. */
+            if (strcmp(id, "123") == 0 && location[0] == 'A' + strip &&
+                atoi(location + 1) == index + 1) {
+                found = 1;
+            }
+        }
+        CHECK(found, "patch 123 at its strip and place");
+    }
+    CHECK(q5chart_layout_find_patch(sheets[0], "401", NULL, NULL, NULL) == Q5CHART_ERROR_PARAMETER,
+          "no patch 401");
+    CHECK(q5chart_layout_find_patch(sheets[0], NULL, NULL, NULL, NULL) == Q5CHART_ERROR_PARAMETER,
+          "a null id");
+
+    /* Sheet 2 printed, laid on the table and placed from its own teaching patches. */
+    if (PrintOnSimulatedTable(sheets[1], 60.0, 70.0, -1.0) == 0) {
+        TeachingPoints(sheets[1], points);
+        placement = q5chart_placement_from_points(context, sheets[1], points);
+        ExpectSuccess(context, q5chart_error_code(context), __LINE__);
+        if (placement != NULL) {
+            q5chart_placement_to_table(placement, 50.0, 40.0, &x, &y);
+            q5sim_chart_to_table(0, 50.0, 40.0, &expectedX, &expectedY);
+            CHECK(fabs(x - expectedX) < 0.05 && fabs(y - expectedY) < 0.05,
+                  "sheet 2 placed where it lies");
+        }
+        q5chart_placement_free(placement);
+    } else {
+        CHECK(0, "sheet 2 printed on the simulated table");
+    }
+    ExpectSuccess(context,
+                  q5chart_layout_write_picture(context, sheets[1], File("large-2.png"), 50, 8,
+                                               "sheet 2 of 3"),
+                  __LINE__);
+    for (k = 1; k <= count; ++k) {
+        q5chart_layout_free(sheets[k - 1]);
+    }
+}
+
 static Q5ChartPlacement* Teach(Q5ChartContext* context, Q5ChartDriver* driver,
                                const Q5ChartLayout* layout) {
     struct Teaching teaching;
@@ -693,6 +824,7 @@ int main(int argc, char** argv) {
     q5chart_driver_free(handed);
     q5chart_driver_free(loaded);
     q5chart_layout_free(layout);
+    Sheets(context);
     q5chart_context_free(context);
     if (failures > 0) {
         fprintf(stderr, "%d checks failed\n", failures);

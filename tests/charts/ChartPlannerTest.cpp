@@ -11,6 +11,57 @@
 
 using namespace Varneth::Charts;
 
+namespace {
+
+// A target of `count` random patches of the space, seeded, with the colours the planner
+// would guess for them given as the expected ones (so that a test checks with the colours
+// the ordering used), and some paper whites among them as target generators add.
+Target RandomTarget(const std::string& colorRep, int count, unsigned seed) {
+    const DeviceSpace space = *DeviceSpace::FromColorRep(colorRep);
+    GenericDeviceColour generic;
+    Target target;
+    target.path = "/somewhere/random-" + colorRep + ".ti1";
+    target.space = space;
+    target.keywords = {{"TOTAL_INK_LIMIT", "300.0"}};
+    std::mt19937 random(seed);
+    for (int i = 0; i < count; ++i) {
+        TargetPatch patch;
+        patch.id = std::to_string(i + 1);
+        for (std::size_t c = 0; c < space.Channels(); ++c) {
+            patch.device.push_back(i % 50 == 0 ? (space.kind == DeviceSpace::Kind::Rgb ? 100 : 0)
+                                               : double(random() % 101));
+        }
+        patch.expected = generic.Lab(space, patch.device);
+        target.patches.push_back(patch);
+    }
+    return target;
+}
+
+// The smallest CIEDE2000 between neighbours of the sheet, along its strips and across to
+// the strip before, from the patches' expected colours (the spacers' guessed).
+double SmallestNeighbourDifference(const ChartLayout& sheet) {
+    GenericDeviceColour generic;
+    const auto colourAt = [&](int strip, int index) {
+        const ChartPatch& patch = sheet.At(strip, index);
+        return patch.expected ? *patch.expected : generic.Lab(sheet.Space(), patch.device);
+    };
+    double smallest = 1e9;
+    for (int strip = 0; strip < sheet.Strips(); ++strip) {
+        for (int index = 0; index < sheet.PatchesInStrip(strip); ++index) {
+            const Colour here = colourAt(strip, index);
+            if (index > 0) {
+                smallest = std::min(smallest, DeltaE00(here, colourAt(strip, index - 1)));
+            }
+            if (strip > 0) {
+                smallest = std::min(smallest, DeltaE00(here, colourAt(strip - 1, index)));
+            }
+        }
+    }
+    return smallest;
+}
+
+} // namespace
+
 TEST(ChartPlannerTest, PapersAreNamedInAnyCaseAsTheStyleTableNamesThem) {
     struct Case {
         const char* text;
@@ -81,22 +132,7 @@ TEST(ChartPlannerTest, TenThousandPatchesEachOnceWithTheirNeighboursApart) {
     }
     // Every neighbour, along the strip and across to the strip before, at least the
     // minimum apart, and the report's smallest difference the smallest there is.
-    const auto colourAt = [&](int strip, int index) {
-        const ChartPatch& patch = layout.At(strip, index);
-        return patch.expected ? *patch.expected : generic.Lab(rgb, patch.device);
-    };
-    double smallest = 1e9;
-    for (int strip = 0; strip < layout.Strips(); ++strip) {
-        for (int index = 0; index < layout.PatchesInStrip(strip); ++index) {
-            const Colour here = colourAt(strip, index);
-            if (index > 0) {
-                smallest = std::min(smallest, DeltaE00(here, colourAt(strip, index - 1)));
-            }
-            if (strip > 0) {
-                smallest = std::min(smallest, DeltaE00(here, colourAt(strip - 1, index)));
-            }
-        }
-    }
+    const double smallest = SmallestNeighbourDifference(layout);
     EXPECT_GE(smallest, settings.minimumDifference);
     EXPECT_DOUBLE_EQ(smallest, report.smallestDifference);
     // The progress rises to all of the patches.
@@ -196,5 +232,113 @@ TEST(ChartPlannerTest, ASpacerGoesInOnlyWhereNoWaitingPatchFits) {
             }
         }
         EXPECT_EQ(fallbacks > 0, report.smallestDifference < settings.minimumDifference);
+    }
+}
+
+TEST(ChartPlannerTest, ALargeTargetIsLaidEvenlyOverTheSheetsItNeeds) {
+    struct Case {
+        const char* colorRep;
+        int patches;
+        int sheets; // of A4, 375 places each with 10 mm patches
+    };
+    for (const Case& c : {Case{"CMYK", 1617, 5}, Case{"RGB", 400, 2}}) {
+        SCOPED_TRACE(c.colorRep);
+        const Target target = RandomTarget(c.colorRep, c.patches, 24u);
+        ChartPlanner::Settings settings;
+        std::vector<std::size_t> told;
+        settings.progress = [&](std::size_t placed, std::size_t patches) {
+            EXPECT_EQ(patches, static_cast<std::size_t>(c.patches));
+            told.push_back(placed);
+        };
+        ChartPlanner::Report report;
+        const ChartSheets chart = ChartPlanner::PlanSheets(target, settings, report);
+        ASSERT_EQ(chart.Count(), c.sheets);
+        EXPECT_EQ(chart.Target(), "random-" + std::string(c.colorRep) + ".ti1");
+        EXPECT_EQ(chart.TargetKeywordValues(), target.keywords);
+
+        // Balanced: each sheet as many of the target's patches as the others or one fewer.
+        int fewest = c.patches, most = 0;
+        double smallest = 1e9;
+        for (const ChartLayout& sheet : chart.Sheets()) {
+            SCOPED_TRACE("sheet " + std::to_string(sheet.SheetNumber()));
+            fewest = std::min(fewest, sheet.TargetPatches());
+            most = std::max(most, sheet.TargetPatches());
+            EXPECT_EQ(sheet.SheetCount(), c.sheets);
+            EXPECT_DOUBLE_EQ(sheet.Geometry().paperWidth, 297.0);
+            EXPECT_LE(sheet.Strips(), 15);
+            EXPECT_EQ(sheet.At(0, 0).Location(), "A1");
+            // Every sheet keeps its neighbours apart, and the report tells the smallest.
+            const double sheetSmallest = SmallestNeighbourDifference(sheet);
+            EXPECT_GE(sheetSmallest, settings.minimumDifference);
+            smallest = std::min(smallest, sheetSmallest);
+        }
+        EXPECT_LE(most - fewest, 1);
+        EXPECT_DOUBLE_EQ(report.smallestDifference, smallest);
+
+        // Every patch of the target once, and the chart's order the target's.
+        ASSERT_EQ(chart.TargetPatches(), c.patches);
+        for (int i = 0; i < c.patches; ++i) {
+            const ChartPatch& patch = chart.Patch(chart.TargetOrder()[i]);
+            ASSERT_EQ(patch.id, target.patches[i].id);
+            EXPECT_EQ(patch.device, target.patches[i].device);
+        }
+        // Spacers numbered over the whole chart.
+        for (int n = 1; n <= chart.Spacers(); ++n) {
+            const auto spacer = chart.Find("spacer" + std::to_string(n));
+            ASSERT_TRUE(spacer) << n;
+            EXPECT_TRUE(chart.Patch(*spacer).spacer);
+        }
+        // The progress counts over the whole target.
+        ASSERT_FALSE(told.empty());
+        EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+        EXPECT_EQ(told.back(), static_cast<std::size_t>(c.patches));
+    }
+}
+
+TEST(ChartPlannerTest, ATargetOnOneSheetIsLaidAsBeforeAndSheetsAreLimited) {
+    // One that fits: the chart of one sheet is the one-sheet plan.
+    const Target small = RandomTarget("RGB", 300, 5u);
+    ChartPlanner::Settings settings;
+    ChartPlanner::Report report;
+    const ChartLayout single = ChartPlanner::Plan(small, settings, report);
+    const ChartSheets chart = ChartPlanner::PlanSheets(small, settings, report);
+    ASSERT_EQ(chart.Count(), 1);
+    ASSERT_EQ(chart.Sheet(1).Patches().size(), single.Patches().size());
+    for (std::size_t i = 0; i < single.Patches().size(); ++i) {
+        EXPECT_EQ(chart.Sheet(1).Patches()[i].id, single.Patches()[i].id);
+        EXPECT_EQ(chart.Sheet(1).Patches()[i].Location(), single.Patches()[i].Location());
+    }
+
+    // One that does not: refused on one sheet as before, and on fewer sheets than it needs.
+    const Target large = RandomTarget("CMYK", 1617, 24u);
+    struct Case {
+        int sheets;
+        std::string message;
+    };
+    const Case cases[] = {
+        {1, "do not fit on A4: 15 strips of 25 patches of 10.0 x 10.0 mm hold 375"},
+        {4, "1617 patches do not fit on 4 sheets of A4: 15 strips of 25 patches of 10.0 x 10.0 "
+            "mm hold 375 a sheet"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sheets);
+        settings.sheets = c.sheets;
+        try {
+            ChartPlanner::PlanSheets(large, settings, report);
+            ADD_FAILURE() << "laid out";
+        } catch (const ChartError& error) {
+            EXPECT_EQ(error.GetKind(), ChartError::Kind::DoesNotFit);
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+            if (c.sheets == 1) {
+                EXPECT_EQ(std::string(error.what()).rfind("1617 patches", 0), 0u) << error.what();
+            }
+        }
+    }
+    // At most as many as allowed, as few as hold it.
+    settings.sheets = 7;
+    EXPECT_EQ(ChartPlanner::PlanSheets(large, settings, report).Count(), 5);
+    for (int sheets : {-1, ChartStyle::MostSheets + 1}) {
+        settings.sheets = sheets;
+        EXPECT_THROW(ChartPlanner::PlanSheets(large, settings, report), ChartError);
     }
 }

@@ -4,10 +4,13 @@
 #include "Charts/Files/LayoutFile.h"
 #include "Charts/Model/ChartLayout.h"
 #include "Charts/Model/Colour.h"
+#include "Charts/Model/NumberText.h"
+#include "Charts/Pictures/ChartPicture.h"
 #include "Q5tFixture.h"
 #include "Raster.h"
 
 #include <cmath>
+#include <ctime>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -193,13 +196,22 @@ TEST_F(LayoutCommandTest, RefusesWhatItCannotLayOut) {
     ASSERT_EQ(Run({"layout", big, "--paper", "A3", "--out", layoutOfBig, "--dpi", "50"}).exitCode,
               0);
     const Case cases[] = {
-        {{"layout", big, "--paper", "A5"}, 2, "do not fit on A5: "},
-        {{"layout", two, "--patch", "100x80", "--paper", "200x130"},
+        // Kept to one sheet: a target that does not fit is refused as it was before charts
+        // spanned several sheets.
+        {{"layout", big, "--sheets", "1", "--paper", "A5"}, 2, "do not fit on A5: "},
+        {{"layout", two, "--sheets", "1", "--patch", "100x80", "--paper", "200x130"},
          2,
          "2 patches do not fit on 200x130: 1 strip of 1 patch of 100.0 x 80.0 mm holds 1; "},
         {{"layout", big, "--paper", "B7"}, 2, "unknown paper 'B7'"},
         {{"layout", big, "--patch", "1x10"}, 2, "patches run from 3 to 100 mm"},
         {{"layout", big, "--depth", "12"}, 2, "--depth is 8 or 16, not '12'"},
+        {{"layout", big, "--sheets", "0"}, 2, "--sheets"},
+        {{"layout", big, "--sheets", "1001"}, 2, "--sheets runs from 1 to 1000, not '1001'"},
+        {{"layout", big, "--paper", "A5", "--sheets", "2"},
+         2,
+         "400 patches do not fit on 2 sheets of A5: 10 strips of 17 patches of 10.0 x 10.0 mm "
+         "hold 170 a sheet; allow more sheets (--sheets), choose larger paper (--paper) or "
+         "smaller patches (--patch)"},
         {{"layout", big, "--dpi", "9600"}, 2, "--dpi runs from 50 to 2400, not '9600'"},
         {{"layout", bad}, 3, "RGB_R is 120.0000; device values run from 0 to 100"},
         {{"layout", foreign}, 3, "the device space 'CMYKOG' is not one q5t can lay out"},
@@ -261,4 +273,97 @@ TEST_F(LayoutCommandTest, TheLabelCountsInWordsAndStaysWholeOnThePaper) {
     }
     EXPECT_GT(rightmost, picture.width / 2);
     EXPECT_LT(rightmost, PixelAt(ChartPoint{205.0, 0}, 100.0).first);
+}
+
+TEST_F(LayoutCommandTest, ATargetTooLargeForASheetIsLaidOverSeveral) {
+    struct Case {
+        const char* colorRep;
+        int patches;
+        int sheets; // of A4
+        const char* extension;
+    };
+    for (const Case& c : {Case{"CMYK", 1617, 5, ".tif"}, Case{"RGB", 400, 2, ".png"}}) {
+        SCOPED_TRACE(c.colorRep);
+        const int channels = c.colorRep == std::string("CMYK") ? 4 : 3;
+        std::vector<std::vector<double>> device;
+        for (int i = 0; i < c.patches; ++i) {
+            std::vector<double> values = {double(i * 7 % 101), double(i * 13 % 101),
+                                          double(i * 29 % 101), double(i * 3 % 40)};
+            values.resize(static_cast<std::size_t>(channels));
+            device.push_back(values);
+        }
+        const std::string stem = std::string("big-") + c.colorRep;
+        const std::string target =
+            WriteTarget(folder_.File(stem + ".ti1"), c.colorRep, device, false);
+        const std::string name = folder_.File(stem);
+        const std::string before = FormatIsoTime(std::time(nullptr)).substr(0, 10);
+        const Outcome outcome = Run({"layout", target, "--dpi", "50"});
+        const std::string day = FormatIsoTime(std::time(nullptr)).substr(0, 10);
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+        EXPECT_EQ(outcome.out.rfind("laid out " + std::to_string(c.patches) + " patches", 0), 0u)
+            << outcome.out;
+        EXPECT_NE(outcome.out.find(" over " + std::to_string(c.sheets) +
+                                   " sheets of A4 (297.0 x 210.0 mm), patches 10.0 x 10.0 mm, "
+                                   "strips of up to 25\n"),
+                  std::string::npos)
+            << outcome.out;
+        EXPECT_NE(outcome.out.find("wrote " + name + ".cgats, the layout of the " +
+                                   std::to_string(c.sheets) + " sheets\n"),
+                  std::string::npos)
+            << outcome.out;
+        // No picture of the whole chart.
+        EXPECT_FALSE(std::ifstream(name + c.extension).good());
+
+        const ChartSheets chart = LayoutFile::ReadSheets(name + ".cgats");
+        ASSERT_EQ(chart.Count(), c.sheets);
+        EXPECT_EQ(chart.TargetPatches(), c.patches);
+        for (const ChartLayout& sheet : chart.Sheets()) {
+            const int k = sheet.SheetNumber();
+            SCOPED_TRACE("sheet " + std::to_string(k));
+            const std::string picturePath = name + "-" + std::to_string(k) + c.extension;
+            EXPECT_EQ(LayoutCommand::PicturePath(name, sheet), picturePath);
+            // What was written for the sheet.
+            const int strips = sheet.Strips();
+            const std::string counted =
+                std::to_string(sheet.TargetPatches()) + " patches" +
+                (sheet.Spacers() > 0 ? " and " + std::to_string(sheet.Spacers()) +
+                                           (sheet.Spacers() == 1 ? " spacer" : " spacers")
+                                     : std::string()) +
+                " in " + std::to_string(strips) + " strips A-" + ChartLayout::StripName(strips - 1);
+            EXPECT_NE(outcome.out.find("wrote " + picturePath + " (50 dpi): sheet " +
+                                       std::to_string(k) + " of " + std::to_string(c.sheets) +
+                                       ", " + counted + "\n"),
+                      std::string::npos)
+                << outcome.out;
+            // Its label names the target and the sheet.
+            const std::string label =
+                LayoutCommand::Label(sheet, before == day ? day : "(midnight)");
+            EXPECT_EQ(label, "q5t layout " + stem + ".ti1 - sheet " + std::to_string(k) + " of " +
+                                 std::to_string(c.sheets) + " - " +
+                                 std::to_string(sheet.TargetPatches()) + " patches, " +
+                                 std::to_string(strips) + " strips A-" +
+                                 ChartLayout::StripName(strips - 1) + " - " + day +
+                                 " - print at 100 %, no colour management");
+            // The picture is the sheet's, with that label: drawn again, it is the same.
+            const Raster picture = channels == 4 ? ReadTiff(picturePath) : ReadPng(picturePath);
+            ASSERT_EQ(picture.channels, channels);
+            for (const ChartPatch& patch : sheet.Patches()) {
+                const auto [x, y] = PixelAt(sheet.Centre(patch), 50.0);
+                for (int ch = 0; ch < channels; ++ch) {
+                    ASSERT_EQ(picture.At(x, y, ch),
+                              unsigned(std::lround(patch.device[ch] / 100.0 * 255)))
+                        << patch.Location();
+                }
+            }
+            if (before == day) {
+                ChartPicture::Settings settings;
+                settings.dpi = 50;
+                settings.label = label;
+                const std::string again = folder_.File("again" + std::string(c.extension));
+                ChartPicture::Write(again, sheet, settings);
+                const Raster drawn = channels == 4 ? ReadTiff(again) : ReadPng(again);
+                EXPECT_EQ(drawn.samples, picture.samples);
+            }
+        }
+    }
 }
