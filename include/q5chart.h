@@ -415,7 +415,10 @@ Q5CHART_API void Q5CHART_CALL q5chart_read_settings_default(Q5ChartReadSettings*
  *  the third failure the read stops (Q5CHART_ERROR_TABLE) with a text that says what the
  *  failure means. Another read writing `out` at the same time is refused
  *  (Q5CHART_ERROR_BUSY). `settings` null: the defaults. Q5CHART_OK or the error's code; the
- *  file keeps what was read in every case. */
+ *  file keeps what was read in every case. A layout that is a sheet of a chart over several
+ *  reads that sheet into the one measurement file of the chart, which keeps what it holds of
+ *  the other sheets (in the target's order, the strips named with their sheet, "2/C"); the
+ *  modes then speak of this sheet: a whole read refuses only a file holding some of it. */
 Q5CHART_API int Q5CHART_CALL q5chart_read(Q5ChartContext* context, Q5ChartDriver* driver,
                                           const Q5ChartLayout* layout,
                                           const Q5ChartPlacement* placement, const char* out,

@@ -180,6 +180,18 @@ def test_a_target_too_large_for_a_sheet_is_laid_over_several(table, world, chart
     placement = Placement.from_points(second, world.teaching_points(second))
     chart.read(table, second, placement, "sheet2.ti3")
     assert os.path.exists("sheet2.ti3")
+    assert _keyword("sheet2.ti3", "STRIPS_BY_SHEET") == "2: A-L"
+
+    # Sheet 1 into the same file, beside sheet 2: the whole target, in its order.
+    world.print_chart(sheets[0], *PLACED)
+    placement = Placement.from_points(sheets[0], world.teaching_points(sheets[0]))
+    chart.read(table, sheets[0], placement, "sheet2.ti3")
+    assert _keyword("sheet2.ti3", "SHEETS_READ") == "2 of 2"
+    assert _keyword("sheet2.ti3", "INCOMPLETE") is None
+    with open("sheet2.ti3") as file:
+        lines = file.read().splitlines()
+    sets = lines[lines.index("BEGIN_DATA") + 1:lines.index("END_DATA")]
+    assert [line.split()[0].strip('"') for line in sets] == [str(i) for i in range(1, 401)]
 
 
 def test_teaching_through_callbacks_finds_where_the_sheet_lies(table, world, printed):
