@@ -243,14 +243,8 @@ bool PrintedChart::Fits(const Placement& placement, std::string& why) const {
         why = "a placement needs a finite offset and rotation and a scale of 0.5 to 2";
         return false;
     }
-    using Corners = std::array<std::array<double, 2>, 4>;
     const auto corners = [&](double l, double t, double r, double b) {
-        Corners out;
-        const double xs[4] = {l, r, r, l};
-        const double ys[4] = {t, t, b, b};
-        for (size_t i = 0; i < 4; ++i)
-            Map(placement, xs[i], ys[i], out[i][0], out[i][1]);
-        return out;
+        return TableCorners(placement, l, t, r, b);
     };
     const Description& d = description_;
     constexpr double UnitsPerMm = TableGeometry::UnitsPerMm;
@@ -280,6 +274,23 @@ bool PrintedChart::Fits(const Placement& placement, std::string& why) const {
         }
     }
     return true;
+}
+
+PrintedChart::Corners PrintedChart::TableCorners(const Placement& at, double l, double t, double r,
+                                                 double b) {
+    Corners out;
+    const double xs[4] = {l, r, r, l};
+    const double ys[4] = {t, t, b, b};
+    for (size_t i = 0; i < 4; ++i)
+        Map(at, xs[i], ys[i], out[i][0], out[i][1]);
+    return out;
+}
+
+bool PrintedChart::PaperOverlaps(const Placement& placement, const PrintedChart& other) const {
+    const Description& mine = description_;
+    const Description& theirs = other.description_;
+    return Overlap(TableCorners(placement, 0.0, 0.0, mine.paperWidth, mine.paperHeight),
+                   TableCorners(other.placement_, 0.0, 0.0, theirs.paperWidth, theirs.paperHeight));
 }
 
 } // namespace q5sim

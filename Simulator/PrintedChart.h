@@ -65,6 +65,11 @@ public:
     /// False, with the reason, when the chart would not lie wholly clear of the white tile
     /// and with every patch inside the table's travel: nothing changes then.
     bool Place(const Placement& placement, std::string& why);
+    /// Whether Place would take `placement` (false, with the reason, when not).
+    bool Fits(const Placement& placement, std::string& why) const;
+    /// Whether this sheet's paper, lying at `placement`, would overlap the paper of `other`
+    /// where it lies (paper edges that touch do not overlap).
+    bool PaperOverlaps(const Placement& placement, const PrintedChart& other) const;
 
     void ChartToTable(double chartX, double chartY, double& x, double& y) const;
     void TableToChart(double x, double y, double& chartX, double& chartY) const;
@@ -82,7 +87,10 @@ public:
 private:
     /// Index of the patch (or, past the patches, the mark) at a chart point; -1 for paper.
     int ItemAt(double chartX, double chartY) const;
-    bool Fits(const Placement& placement, std::string& why) const;
+    using Corners = std::array<std::array<double, 2>, 4>;
+    /// The corners of a rectangle of the sheet on the table, the sheet lying at `at`.
+    static Corners TableCorners(const Placement& at, double left, double top, double right,
+                                double bottom);
     static void Map(const Placement& at, double chartX, double chartY, double& x, double& y);
     static std::vector<Box> Boxes(const Description& description);
     void BuildIndex();

@@ -133,27 +133,74 @@ bool Surface::SetChart(const ChartLayout& layout, const std::vector<Spectrum>& s
     }
     chart_ = layout;
     patches_ = spectra;
-    printed_.reset();
-    printedLaid_ = false;
+    sheets_.clear();
     return true;
 }
 
-void Surface::Print(PrintedChart::Description description) {
-    printed_ = std::make_unique<PrintedChart>(std::move(description));
-    printedLaid_ = false;
+std::vector<int> Surface::Sheets() const {
+    std::vector<int> numbers;
+    for (const auto& [number, sheet] : sheets_)
+        numbers.push_back(number);
+    return numbers;
 }
 
-bool Surface::Place(const PrintedChart::Placement& placement, std::string& why) {
-    if (!printed_) {
-        why = "no chart was printed";
+int Surface::FirstSheet() const {
+    return sheets_.empty() ? 0 : sheets_.begin()->first;
+}
+
+const PrintedChart* Surface::PrintedSheet(int sheet) const {
+    const auto found = sheets_.find(sheet);
+    return found == sheets_.end() ? nullptr : found->second.chart.get();
+}
+
+bool Surface::SheetOnTable(int sheet) const {
+    const auto found = sheets_.find(sheet);
+    return found != sheets_.end() && found->second.laid;
+}
+
+void Surface::PrintSheet(int sheet, PrintedChart::Description description) {
+    sheets_[sheet] = Sheet{std::make_unique<PrintedChart>(std::move(description)), false};
+}
+
+bool Surface::PlaceSheet(int sheet, const PrintedChart::Placement& placement, std::string& why) {
+    const auto found = sheets_.find(sheet);
+    if (found == sheets_.end()) {
+        why = sheets_.empty() ? "no chart was printed"
+                              : "sheet " + std::to_string(sheet) + " was not printed";
         return false;
     }
-    if (!printed_->Place(placement, why))
+    PrintedChart& chart = *found->second.chart;
+    if (!chart.Fits(placement, why))
         return false;
-    printedLaid_ = true;
+    for (const auto& [number, other] : sheets_) {
+        if (number != sheet && other.laid && chart.PaperOverlaps(placement, *other.chart)) {
+            why = "the paper would overlap sheet " + std::to_string(number);
+            return false;
+        }
+    }
+    if (!chart.Place(placement, why))
+        return false;
+    found->second.laid = true;
     chart_ = ChartLayout();
     patches_.clear();
     return true;
+}
+
+bool Surface::RemoveSheet(int sheet) {
+    return sheets_.erase(sheet) != 0;
+}
+
+void Surface::Print(PrintedChart::Description description) {
+    sheets_.clear();
+    PrintSheet(1, std::move(description));
+}
+
+bool Surface::Place(const PrintedChart::Placement& placement, std::string& why) {
+    if (sheets_.empty()) {
+        why = "no chart was printed";
+        return false;
+    }
+    return PlaceSheet(FirstSheet(), placement, why);
 }
 
 const Spectrum* Surface::PatchSpectrum(int row, int column) const {
@@ -196,13 +243,20 @@ bool Surface::OnTile(double x, double y) const {
 void Surface::SpectrumAt(double x, double y, float spectrum[SpectralValues]) const {
     const Spectrum* source = &BareTableSpectrum();
     double scale = 1.0;
-    if (PrintedOnTable()) {
-        // The sheet lies on top; it never covers the tile.
+    // The sheets lie on top, never over one another nor over the tile; the chart of rows
+    // is gone once one was laid.
+    bool onSheet = false;
+    for (const auto& [number, sheet] : sheets_) {
         const double mm = TableGeometry::UnitsPerMm;
-        if (const Spectrum* printed = printed_->SpectrumAt(x / mm, y / mm))
+        const Spectrum* printed = sheet.laid ? sheet.chart->SpectrumAt(x / mm, y / mm) : nullptr;
+        if (printed) {
             source = printed;
-    } else if (chart_.rows > 0 && chart_.columns > 0 && x >= chart_.originX &&
-               y >= chart_.originY) {
+            onSheet = true;
+            break;
+        }
+    }
+    if (!onSheet && chart_.rows > 0 && chart_.columns > 0 && x >= chart_.originX &&
+        y >= chart_.originY) {
         const double column = std::floor((x - chart_.originX) / chart_.patchWidth);
         const double row = std::floor((y - chart_.originY) / chart_.rowPitch);
         const double inRow = y - chart_.originY - row * chart_.rowPitch;

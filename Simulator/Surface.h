@@ -4,6 +4,7 @@
 #include "PrintedChart.h"
 
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,7 +15,7 @@ class World;
 
 /// What lies on one table, in table units of the controller's own coordinates: the white
 /// tile around the home position (possibly with a smudge of dirt), a chart (rows of patches
-/// with known spectra, or a sheet printed by the simulated printer), and the bare table
+/// with known spectra, or sheets printed by the simulated printer), and the bare table
 /// everywhere else.
 class Surface {
 public:
@@ -63,13 +64,36 @@ public:
     /// its last, so that a scan along it crosses every patch of the row and nothing else.
     bool RowScanLine(int row, double& startX, double& startY, double& endX, double& endY) const;
 
-    /// The printed sheet, once printed; null before. Printing takes an earlier sheet off the
-    /// table; the new one lies on the table only once placed.
-    const PrintedChart* Printed() const { return printed_.get(); }
-    bool PrintedOnTable() const { return printed_ && printedLaid_; }
+    /// Sheets printed by the simulated printer, numbered 1 to MaxSheets (a chart laid out
+    /// over several sheets numbers them as its layout does). A sheet lies on the table only
+    /// once placed, where the sheets take the place of the chart of rows; sheets on the
+    /// table never overlap one another.
+    static constexpr int MaxSheets = 99;
+
+    /// The printed sheets' numbers, in order.
+    std::vector<int> Sheets() const;
+    /// Sheet `sheet`, once printed; null before (and for a number out of range).
+    const PrintedChart* PrintedSheet(int sheet) const;
+    bool SheetOnTable(int sheet) const;
+    /// Prints sheet `sheet` (1 to MaxSheets) anew, taking an earlier sheet of that number
+    /// off the table; the other sheets stay where they lie.
+    void PrintSheet(int sheet, PrintedChart::Description description);
+    /// Lays sheet `sheet` on the table. False, with the reason, when it is not printed, does
+    /// not fit there (the tile, the travel) or would overlap another sheet on the table.
+    bool PlaceSheet(int sheet, const PrintedChart::Placement& placement, std::string& why);
+    /// Takes sheet `sheet` away (off the table and out of the printer's tray); false when
+    /// there is none.
+    bool RemoveSheet(int sheet);
+
+    /// "The sheet", for the hosts that know of one only: the first printed sheet (the only
+    /// one unless several were printed by number). Null before any is printed.
+    const PrintedChart* Printed() const { return PrintedSheet(FirstSheet()); }
+    bool PrintedOnTable() const { return SheetOnTable(FirstSheet()); }
+    /// The number of the first printed sheet; 0 for none.
+    int FirstSheet() const;
+    /// Prints one sheet, sheet 1, and takes every earlier sheet off the table.
     void Print(PrintedChart::Description description);
-    /// Lays the printed sheet on the table, where it takes the place of the chart of rows.
-    /// False, with the reason, when there is no sheet or it does not fit there.
+    /// Lays the first sheet on the table (PlaceSheet).
     bool Place(const PrintedChart::Placement& placement, std::string& why);
 
     static ChartLayout DefaultChartLayout();
@@ -80,8 +104,11 @@ private:
 
     ChartLayout chart_;
     std::vector<Spectrum> patches_;
-    std::unique_ptr<PrintedChart> printed_;
-    bool printedLaid_ = false;
+    struct Sheet {
+        std::unique_ptr<PrintedChart> chart;
+        bool laid = false;
+    };
+    std::map<int, Sheet> sheets_;
     double dirtX_ = 0.0;
     double dirtY_ = 0.0;
     double dirtRadius_ = 0.0;

@@ -159,9 +159,47 @@ KeptTable TableOf(World& world, size_t t) {
     for (int r = 0; r < kept.chart.rows; ++r)
         for (int c = 0; c < kept.chart.columns; ++c)
             kept.spectra.push_back(*surface.PatchSpectrum(r, c));
-    if (surface.Printed())
-        kept.printed = surface.PrintedOnTable() ? 2 : 1;
+    if (surface.PrintedSheet(1))
+        kept.printed = surface.SheetOnTable(1) ? 2 : 1;
     return kept;
+}
+
+// Sheet 1 is kept under the keys of the one printed sheet that a table held before it held
+// several, so that a file of then still loads; every other sheet under its number.
+std::string SheetKey(size_t table, int sheet, const char* what) {
+    return TableKey(table,
+                    sheet == 1 ? what : ("sheet" + std::to_string(sheet) + "." + what).c_str());
+}
+
+void SaveSheets(const Surface& surface, StateArchive& a, size_t t) {
+    for (int sheet : surface.Sheets()) {
+        const PrintedChart& printed = *surface.PrintedSheet(sheet);
+        if (sheet != 1)
+            a.SetInteger(SheetKey(t, sheet, "printed"), surface.SheetOnTable(sheet) ? 2 : 1);
+        SheetTable().Save(printed.Describe(), a, SheetKey(t, sheet, ""));
+        PlacementTable().Save(printed.Where(), a, SheetKey(t, sheet, ""));
+    }
+}
+
+// Prints sheet `sheet` as it was kept and lays it where it lay when it lay on the table.
+bool RestoreSheet(Surface& surface, int sheet, int printed, const StateArchive& a, size_t t,
+                  std::string& error) {
+    PrintedChart::Description description;
+    PrintedChart::Placement placement;
+    if (!SheetTable().Load(description, a, SheetKey(t, sheet, "")) ||
+        !PlacementTable().Load(placement, a, SheetKey(t, sheet, "")))
+        return false;
+    std::string why;
+    if (!PrintedChart::Check(description, why)) {
+        error = SheetKey(t, sheet, "printed") + ": " + why;
+        return false;
+    }
+    surface.PrintSheet(sheet, std::move(description));
+    if (printed == 2 && !surface.PlaceSheet(sheet, placement, why)) {
+        error = SheetKey(t, sheet, "printed.placement") + ": " + why;
+        return false;
+    }
+    return true;
 }
 
 // The surface as it was kept; false, with the reason in `error` or the archive, when it
@@ -175,22 +213,14 @@ bool RestoreSurface(Surface& surface, const KeptTable& kept, const StateArchive&
         error = TableKey(t, "chart") + " does not fit on the table";
         return false;
     }
-    if (kept.printed == 0)
-        return true;
-    PrintedChart::Description sheet;
-    PrintedChart::Placement placement;
-    if (!SheetTable().Load(sheet, a, TableKey(t, "")) ||
-        !PlacementTable().Load(placement, a, TableKey(t, "")))
+    if (kept.printed != 0 && !RestoreSheet(surface, 1, kept.printed, a, t, error))
         return false;
-    std::string why;
-    if (!PrintedChart::Check(sheet, why)) {
-        error = TableKey(t, "printed") + ": " + why;
-        return false;
-    }
-    surface.Print(std::move(sheet));
-    if (kept.printed == 2 && !surface.Place(placement, why)) {
-        error = TableKey(t, "printed.placement") + ": " + why;
-        return false;
+    for (int sheet = 2; sheet <= Surface::MaxSheets; ++sheet) {
+        const std::string key = SheetKey(t, sheet, "printed");
+        int printed = 0;
+        if (a.Has(key) && (!a.GetInRange(key, printed, 1, 2) ||
+                           !RestoreSheet(surface, sheet, printed, a, t, error)))
+            return false;
     }
     return true;
 }
@@ -228,10 +258,7 @@ void WorldState::ToArchive(World& world, StateArchive& a) {
         world.GetFirmware(t).SaveState(a, TableKey(t, "firmware."));
         const KeptTable table = TableOf(world, t);
         TableTable().Save(table, a, TableKey(t, ""));
-        if (const PrintedChart* printed = world.GetSurface(t).Printed()) {
-            SheetTable().Save(printed->Describe(), a, TableKey(t, ""));
-            PlacementTable().Save(printed->Where(), a, TableKey(t, ""));
-        }
+        SaveSheets(world.GetSurface(t), a, t);
     }
     InstrumentBank& bank = world.Instruments();
     for (int n = 0; n < bank.Count(); ++n)

@@ -14,7 +14,7 @@ class World;
 /// Kept: the clock; per table its controller (flash, RAM buffer, mode, flags, counters,
 /// motor settings, the head where its last move ends), the converter's serial number,
 /// which instrument sits in the head, the tile's dirt and the chart (of rows, or the
-/// printed sheet and where it lies); per instrument what it is (serial number, presence,
+/// printed sheets and where each lies); per instrument what it is (serial number, presence,
 /// integration time, placement factor, modes, white reference, free sample, noise and its
 /// draws) and its calibration. Not kept: what the host set in the instrument SDK (options,
 /// corrections, samples), answers still on their way, injected faults, real time.

@@ -34,6 +34,13 @@ Q5SIM_API int q5sim_printer_spectrum(int space, const double* values,
 /* The bare paper. */
 Q5SIM_API void q5sim_printer_paper(float spectrum[Q5_SPECTRAL_VALUES]);
 
+/* A table holds one printed sheet (q5sim_print_chart and the functions after it, which speak
+ * of "the sheet") or several, numbered 1 to Q5SIM_MAX_SHEETS (q5sim_print_sheet and the
+ * functions that take a sheet number): a chart laid out over several sheets, each lying where
+ * it was placed, never over another. "The sheet" of the first functions is the table's
+ * first printed sheet, the only one unless several were printed by number. */
+#define Q5SIM_MAX_SHEETS 99
+
 /* Prints a chart for a table: paper and patch sizes in millimetres (patch width along a
  * strip), `patchCount` patches given as `patches`, each its centre (x, y) followed by its
  * device values (2 + channels doubles per patch), and `markCount` corner marks given as
@@ -42,14 +49,14 @@ Q5SIM_API void q5sim_printer_paper(float spectrum[Q5_SPECTRAL_VALUES]);
  * Bare paper lies between and around them. -1 when a patch or mark is not wholly on the
  * paper, two of them overlap, or a value lies outside 0 to 100; a mark that coincides
  * exactly with another is printed once. The sheet is not on the table until placed;
- * printing takes an earlier sheet off the table. */
+ * printing takes every earlier sheet off the table, and the new one is sheet 1. */
 Q5SIM_API int q5sim_print_chart(int table, int space, double paperWidth, double paperHeight,
                                 double patchWidth, double patchHeight, int patchCount,
                                 const double* patches, int markCount, const double* marks);
 /* Lays the printed sheet on the table, in place of the chart of rows: the chart's origin at
  * (x, y), its x axis turned by `degrees` towards the table's y axis, every length times
  * `scale` (0.5 to 2). -1 without a printed sheet, or when the paper would cover the white
- * tile or a patch would lie outside the table's travel. */
+ * tile or another sheet on the table, or a patch would lie outside the table's travel. */
 Q5SIM_API int q5sim_place_chart(int table, double x, double y, double degrees, double scale);
 /* Why the last q5sim_print_chart or q5sim_place_chart that failed refused, as a sentence
  * naming patches and marks from 1 in the order given, positions to 0.1 mm ("patch 3 and
@@ -73,6 +80,41 @@ Q5SIM_API int q5sim_printed_patch(int table, int index, double* chartX, double* 
 Q5SIM_API int q5sim_printed_patch_spectrum(int table, int index,
                                            float spectrum[Q5_SPECTRAL_VALUES]);
 Q5SIM_API int q5sim_printed_patch_lab(int table, int index, float lab[3]);
+
+/* Several sheets. Each function takes the sheet's number, 1 to Q5SIM_MAX_SHEETS, and means
+ * what the function above of the same role means for "the sheet"; -1 for a number out of
+ * range or a sheet not printed. */
+/* Prints sheet `sheet` as q5sim_print_chart prints (the same arguments after `sheet`): it
+ * replaces an earlier sheet of that number (taking it off the table) and leaves the others
+ * where they lie. Not on the table until placed. */
+Q5SIM_API int q5sim_print_sheet(int table, int sheet, int space, double paperWidth,
+                                double paperHeight, double patchWidth, double patchHeight,
+                                int patchCount, const double* patches, int markCount,
+                                const double* marks);
+/* Lays sheet `sheet` on the table, or moves it there when it lies on the table already, as
+ * q5sim_place_chart lays the sheet; -1 also when its paper would overlap another sheet on the
+ * table ("the paper would overlap sheet 2"). */
+Q5SIM_API int q5sim_place_sheet(int table, int sheet, double x, double y, double degrees,
+                                double scale);
+/* Takes sheet `sheet` off the table and away; -1 when it was not printed. */
+Q5SIM_API int q5sim_remove_sheet(int table, int sheet);
+/* How many sheets are printed (on the table or not); the first `capacity` of their numbers,
+ * in order, go to `sheets` (may be null when `capacity` is 0). -1 for no such table. */
+Q5SIM_API int q5sim_printed_sheets(int table, int* sheets, int capacity);
+/* 1 when sheet `sheet` lies on the table, 0 when not (not printed, or not placed). */
+Q5SIM_API int q5sim_sheet_on_table(int table, int sheet);
+Q5SIM_API int q5sim_sheet_placement(int table, int sheet, double* x, double* y, double* degrees,
+                                    double* scale);
+Q5SIM_API int q5sim_sheet_to_table(int table, int sheet, double chartX, double chartY, double* x,
+                                   double* y);
+Q5SIM_API int q5sim_table_to_sheet(int table, int sheet, double x, double y, double* chartX,
+                                   double* chartY);
+Q5SIM_API int q5sim_sheet_patch_count(int table, int sheet);
+Q5SIM_API int q5sim_sheet_patch(int table, int sheet, int index, double* chartX, double* chartY,
+                                double values[4]);
+Q5SIM_API int q5sim_sheet_patch_spectrum(int table, int sheet, int index,
+                                         float spectrum[Q5_SPECTRAL_VALUES]);
+Q5SIM_API int q5sim_sheet_patch_lab(int table, int sheet, int index, float lab[3]);
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -3,6 +3,7 @@
 
 #include "Charts/Model/Colour.h"
 #include "Charts/Reading/ChartReader.h"
+#include "Charts/Reading/WhiteTileCalibration.h"
 #include "Failures/ChartFailure.h"
 #include "Failures/HostError.h"
 #include "Files/ResultFiles.h"
@@ -47,9 +48,8 @@ void DemoTour::Run() {
     const Point home = session_.Position();
     out << Step("home") << FormatFixed(home.x, 2) << " " << FormatFixed(home.y, 2) << " mm\n";
 
-    progress.Show("calibrating on the white tile ...");
-    session_.Calibrate();
-    progress.Done("calibrated");
+    ChartProgress listener(progress, console_.err);
+    Charts::WhiteTileCalibration(session_).Run(listener);
     out << Step("calibrate") << "on the white tile: done\n";
 
     const int rows = simulator.ChartRows();
@@ -71,7 +71,6 @@ void DemoTour::Run() {
         << CountOf(static_cast<std::size_t>(columns), "patch", "patches") << "\n";
 
     session_.SetOption("Q5TEnableElectrostaticFoil", "yes");
-    ChartProgress listener(progress, console_.err);
     const std::vector<MeasuredPatch> patches =
         WithChartFailures([&] { return Charts::ChartReader(session_, listener).Read(chart); });
     session_.SetOption("Q5TEnableElectrostaticFoil", "no");

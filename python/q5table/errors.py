@@ -42,7 +42,12 @@ class Q5Error(Exception):
         last_error: the library's "LastError" text for the failing call.
         extended_info: the library's "ExtendedErrorInformation" text: message, the class of
             the failure and the locations it passed through.
+        meaning: what the failure means, where the package knows more than the library says
+            (a calibration whose dirt check failed every time); "" otherwise. ``str()`` ends
+            with it as a sentence.
     """
+
+    meaning: str = ""
 
     def __init__(self, code: int, function: str, last_error: str = "", extended_info: str = ""):
         self.code = int(code)
@@ -55,6 +60,8 @@ class Q5Error(Exception):
         text = "%s failed with code %d" % (self.function, self.code)
         if self.last_error:
             text += ": " + self.last_error
+        if self.meaning:
+            text += " " + self.meaning[0].upper() + self.meaning[1:] + "."
         return text
 
 

@@ -8,11 +8,13 @@ import ctypes
 import enum
 import math
 import weakref
-from typing import Any, Dict, Iterable, Iterator, List, Optional, Sequence, Tuple, Union
+from typing import (
+    Any, Callable, Dict, Iterable, Iterator, List, Optional, Sequence, Tuple, Union
+)
 
 from . import _library
 from ._library import DeviceMessageHandler, ErrorHandler, PathLike
-from .errors import ChartError, ErrorCode, make_error
+from .errors import CalibrationError, ChartError, ErrorCode, make_error
 from .options import OptionKey, parse_option_list
 from .samples import WAVELENGTHS, Position, Sample
 
@@ -41,6 +43,15 @@ _UNIT_PROPERTY = "5030"
 _FOIL = "Q5TEnableElectrostaticFoil"
 _FOIL_BUTTON = "Q5TEnableElectrostaticFoilButton"
 _RESET_VALUES = ("All", "Q5TAll")
+
+DIRT_RETRIES = 2
+"""Calibrations after the first that :meth:`Table.calibrate` gives a failed dirt check, as
+``q5t calibrate`` and the chart library do."""
+# The driver's message for a failed dirt check (Q5_MESSAGE_WHITE_BASE_DIRTY), and the
+# table's properties of the check: the dE it measured and its threshold.
+_WHITE_BASE_DIRTY = "White base is dirty."
+_DIRT_MEASURED = b"5045"
+_DIRT_THRESHOLD = b"5044"
 
 # The colour options under which the instrument reports CIELAB D50, 2 degree observer.
 _LAB_OPTIONS = (
@@ -290,9 +301,53 @@ class Table:
 
     # -- measuring --------------------------------------------------------------------------
 
-    def calibrate(self) -> None:
-        """Calibrates the instrument: on the table's white tile when it sits in the head."""
-        self._check("Q5_Calibrate")
+    def calibrate(self, on_retry: Optional[Callable[[int, str], Any]] = None) -> None:
+        """Calibrates the instrument: on the table's white tile when it sits in the head.
+
+        The dirt check compares two single readings of the tile, so an instrument whose
+        readings scatter fails it now and then on a clean tile: a failed dirt check ("White
+        base is dirty.") is tried again :data:`DIRT_RETRIES` times, as ``q5t calibrate``
+        does; every other failure is raised at once. `on_retry(attempt, text)` hears each
+        new try (attempt 1, then 2) with the text q5t prints ("the dirt check failed (the
+        white tile read 0.31 dE apart at two places, more than 0.20 dE): calibrating again
+        (2 of 3)").
+
+        Raises:
+            CalibrationError: after the last failed dirt check with its ``meaning``: the tile
+                read differently at two places by more than the threshold (clean it, or the
+                instrument scatters more than the threshold allows).
+        """
+        if on_retry is not None and not callable(on_retry):
+            raise TypeError("on_retry must be callable or None")
+        with self._binding.lock:
+            for attempt in range(DIRT_RETRIES + 1):
+                code, outcome = self._call("Q5_Calibrate")
+                try:
+                    self._raise_for("Q5_Calibrate", code, outcome)
+                    return
+                except CalibrationError as error:
+                    if error.last_error.split("\n", 1)[0] != _WHITE_BASE_DIRTY:
+                        raise
+                    # Read after the failure's texts: reading the properties replaces them.
+                    measured, threshold = self._dirt_check()
+                    if attempt == DIRT_RETRIES:
+                        error.meaning = _dirt_meaning(measured, threshold, attempt + 1)
+                        raise
+                text = "the dirt check failed%s: calibrating again (%d of %d)" % (
+                    _dirt_difference(measured, threshold), attempt + 2, DIRT_RETRIES + 1)
+                if on_retry is not None:
+                    on_retry(attempt + 1, text)
+
+    def _dirt_check(self) -> Tuple[Optional[float], Optional[float]]:
+        """The last dirt check's dE and threshold, each where the library gives it; the
+        table's error handler does not hear these reads fail."""
+        binding = self._binding
+        handler, binding.error_handler = binding.error_handler, None
+        try:
+            return tuple(_number(binding.call("Q5_GetOption", key)[0])  # type: ignore
+                         for key in (_DIRT_MEASURED, _DIRT_THRESHOLD))
+        finally:
+            binding.error_handler = handler
 
     def measure(self) -> Sample:
         """Takes one measurement where the head is and returns it."""
@@ -463,3 +518,38 @@ def _option_text(value: OptionValue) -> Union[str, bytes]:
     raise TypeError(
         "an option value is str, bytes, bool, int or float, not %s" % type(value).__name__
     )
+
+
+def _number(text: Any) -> Optional[float]:
+    try:
+        value = float(_library.decode_text(text))
+    except (TypeError, ValueError):
+        return None
+    return value if math.isfinite(value) else None
+
+
+def _delta_e(value: float) -> str:
+    return "%.2f dE" % value
+
+
+def _dirt_difference(measured: Optional[float], threshold: Optional[float]) -> str:
+    """What q5t says of a failed dirt check: " (the white tile read 0.31 dE apart at two
+    places, more than 0.20 dE)"."""
+    if measured is None:
+        return ""
+    more = ", more than " + _delta_e(threshold) if threshold is not None else ""
+    return " (the white tile read %s apart at two places%s)" % (_delta_e(measured), more)
+
+
+def _dirt_meaning(measured: Optional[float], threshold: Optional[float], calibrations: int) -> str:
+    """What a dirt check that failed in every calibration means, in q5t's words."""
+    text = "the white tile read differently at two places in %d calibration%s, " % (
+        calibrations, "" if calibrations == 1 else "s")
+    if measured is not None:
+        text += "the last time by %s (table property 5045), " % _delta_e(measured)
+    text += "more than the threshold%s (%sproperty 5044) allows: " % (
+        " of " + _delta_e(threshold) if threshold is not None else "",
+        "" if measured is not None else "table ")
+    text += ("clean the tile, or, if it is clean, the instrument scatters more than the "
+             "threshold allows")
+    return text

@@ -2,6 +2,7 @@
 """Each error class, raised by a real failure of the library or of the simulated world."""
 
 import ctypes
+import re
 
 import pytest
 
@@ -75,19 +76,82 @@ def test_a_position_outside_the_table_is_a_position_error(table):
     assert error.function == "Q5_SetPosition" and error.last_error
 
 
-def test_a_dirty_tile_is_a_calibration_error(table, world):
+def _smudge(table, world):
+    """A smudge where the dirt check takes its second reading, 1 mm from home towards -y; the
+    function that wipes it."""
     table.unit = "mm"
     table.home()
     x, y = world.head_position()
-    # A smudge where the dirt check takes its second reading, 1 mm from home towards -y.
     spot = world.function(
         "q5sim_set_tile_dirt_spot", argtypes=[ctypes.c_int] + [ctypes.c_double] * 4
     )
     assert spot(0, x, y - 1.0, 0.5, 0.5) == 0
-    error = _raised(CalibrationError, table.calibrate)
+    dirt = world.function("q5sim_set_tile_dirt", argtypes=[ctypes.c_int, ctypes.c_double])
+    return lambda: dirt(0, 0.0)
+
+
+def _calibrations(world):
+    """How often the instrument calibrated since the last call."""
+    calls = world.function("q5sim_instruments_calls", argtypes=[ctypes.c_char_p])
+    count = calls(b"Q5_Calibrate")
+    world.function("q5sim_instruments_clear_calls", restype=None)()
+    return count
+
+
+_RETRY = re.compile(
+    r"the dirt check failed \(the white tile read [0-9.]+ dE apart at two places, more than "
+    r"0\.20 dE\): calibrating again \(([23]) of 3\)$")
+
+
+def test_a_dirty_tile_is_a_calibration_error_after_two_more_tries(table, world):
+    table.calibrate()
+    each = _calibrations(world)
+    assert each > 0
+    x, y = world.head_position()
+    _smudge(table, world)
+    _calibrations(world)
+    heard = []
+    error = _raised(CalibrationError, lambda: table.calibrate(lambda *a: heard.append(a)))
     assert error.code == ErrorCode.CALIBRATION and error.last_error == "White base is dirty."
     assert "Q5CalibrationFailedException" in error.extended_info
     assert world.head_position() == pytest.approx((x, y), abs=0.11)
+    # Tried three times, each new try told as q5t tells it, then what the failure means.
+    assert _calibrations(world) == 3 * each
+    assert [attempt for attempt, _ in heard] == [1, 2]
+    assert [_RETRY.match(text).group(1) for _, text in heard] == ["2", "3"]
+    meaning = re.fullmatch(
+        r"the white tile read differently at two places in 3 calibrations, the last time by "
+        r"([0-9.]+) dE \(table property 5045\), more than the threshold of 0\.20 dE \(property "
+        r"5044\) allows: clean the tile, or, if it is clean, the instrument scatters more than "
+        r"the threshold allows", error.meaning)
+    assert meaning and float(meaning.group(1)) > 0.2
+    assert str(error) == (
+        "Q5_Calibrate failed with code 3: White base is dirty. The white tile read differently "
+        + error.meaning[len("the white tile read differently "):] + ".")
+
+
+def test_a_smudge_wiped_before_the_second_try_calibrates(table, world):
+    table.calibrate()
+    each = _calibrations(world)
+    wipe = _smudge(table, world)
+    _calibrations(world)
+    heard = []
+
+    def retried(attempt, text):
+        heard.append(text)
+        wipe()
+
+    table.calibrate(on_retry=retried)
+    assert len(heard) == 1 and _RETRY.match(heard[0]).group(1) == "2"
+    assert _calibrations(world) == 2 * each
+    # Without a callback the retries are silent; another failure is not tried again.
+    _smudge(table, world)
+    with pytest.raises(TypeError):
+        table.calibrate(on_retry=3)
+    assert _calibrations(world) == 0
+    wipe()
+    table.calibrate()
+    assert _calibrations(world) == each
 
 
 def test_an_empty_head_is_not_connected(sim_library, world):

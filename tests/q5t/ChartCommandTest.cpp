@@ -791,10 +791,21 @@ TEST_F(ChartCommandTest, AFailedDirtCheckIsCalibratedAgainTwiceThenExplained) {
         "property 5045\\), more than the threshold of 0\\.20 dE \\(property 5044\\) allows: "
         "clean the tile, or, if it is clean, the instrument scatters more than the threshold "
         "allows\n");
+    // Strip A from just inside its first patch to just inside its last, for scan.
+    const ChartGeometry& g = layout_.Geometry();
+    const ChartPoint first = layout_.Centre(0, 0);
+    const ChartPoint last = layout_.Centre(0, g.stripPatches - 1);
+    Point start, end;
+    ASSERT_EQ(q5sim_chart_to_table(0, first.x - g.patchWidth / 4, first.y, &start.x, &start.y), 0);
+    ASSERT_EQ(q5sim_chart_to_table(0, last.x + g.patchWidth / 4, last.y, &end.x, &end.y), 0);
     const std::vector<std::vector<std::string>> commands = {
         {"calibrate"},
         {"read-chart", "--layout", layoutPath_, "--placement", folder_.File("printed.placement"),
-         "--out", out_, "--force"}};
+         "--out", out_, "--force"},
+        {"measure", "--calibrate"},
+        {"scan", "--calibrate", FormatFixed(start.x, 2), FormatFixed(start.y, 2),
+         FormatFixed(end.x, 2), FormatFixed(end.y, 2), "--cgats", folder_.File("strip.cgats"),
+         "--png", folder_.File("strip.png")}};
     for (const std::vector<std::string>& command : commands) {
         SCOPED_TRACE(command[0]);
         // A smudge under the check's second reading, wiped when q5t says it calibrates again.
@@ -1017,13 +1028,6 @@ ChartSheets TwoSheets() {
     return ChartSheets({first, second}, order);
 }
 
-// Sheet `number` of `chart` as a layout of its own, for the simulated printer.
-void WriteSheetAlone(const std::string& path, const ChartSheets& chart, int number) {
-    ChartLayout sheet = chart.Sheet(number);
-    sheet.SetSheet(SheetPlace{1, 1});
-    LayoutFile::Write(path, sheet);
-}
-
 } // namespace
 
 TEST_F(ChartCommandTest, TheSheetsOfAChartAreReadOneByOneIntoOneFileInTheTargetsOrder) {
@@ -1042,10 +1046,7 @@ TEST_F(ChartCommandTest, TheSheetsOfAChartAreReadOneByOneIntoOneFileInTheTargets
         args.insert(args.end(), more.begin(), more.end());
         return RunWith(args);
     };
-    WriteSheetAlone(folder_.File("sheet1.cgats"), chart, 1);
-    WriteSheetAlone(folder_.File("sheet2.cgats"), chart, 2);
-
-    LayChart(folder_.File("sheet1.cgats"));
+    LayChart(two);
     const Outcome whichSheet = Run({"teach", "--layout", two, "--from-simulator"});
     EXPECT_EQ(whichSheet.exitCode, 2);
     EXPECT_EQ(whichSheet.err, "q5t: the layout is a chart of 2 sheets: teach one of them with "
@@ -1104,7 +1105,8 @@ TEST_F(ChartCommandTest, TheSheetsOfAChartAreReadOneByOneIntoOneFileInTheTargets
     EXPECT_EQ(ReadText(out), one);
 
     // Sheet 2, stopped in the middle and resumed: sheet 1 stays as it was read.
-    LayChart(folder_.File("sheet2.cgats"), "90,40,-1");
+    const Outcome laid = Run({"--sim-chart", two, "--sim-sheet", "2@90,40,-1", "home"});
+    ASSERT_EQ(laid.exitCode, 0) << laid.err;
     ASSERT_EQ(Run({"teach", "--layout", two, "--sheet", "2", "--from-simulator"}).exitCode, 0);
     err_.When("reading strip C", [] { std::raise(SIGINT); });
     const Outcome cut = read("2");
@@ -1141,7 +1143,7 @@ TEST_F(ChartCommandTest, TheSheetsOfAChartAreReadOneByOneIntoOneFileInTheTargets
             EXPECT_EQ(both.at(patch.id).lab, sheetOne.at(patch.id).lab);
         } else {
             float lab[3];
-            ASSERT_EQ(q5sim_printed_patch_lab(0, where.patch, lab), 0);
+            ASSERT_EQ(q5sim_sheet_patch_lab(0, 2, where.patch, lab), 0);
             EXPECT_NEAR(both.at(patch.id).lab[0], lab[0], 0.01);
         }
     }
@@ -1159,7 +1161,7 @@ TEST_F(ChartCommandTest, TheSheetsOfAChartAreReadOneByOneIntoOneFileInTheTargets
     ASSERT_EQ(b3.exitCode, 0) << b3.err;
     EXPECT_EQ(ParseJson(b3.out)["patch"]["sample_id"], "26");
     float b3Lab[3];
-    ASSERT_EQ(q5sim_printed_patch_lab(0, 7, b3Lab), 0);
+    ASSERT_EQ(q5sim_sheet_patch_lab(0, 2, 7, b3Lab), 0);
     EXPECT_NEAR(ParseJson(b3.out)["lab"]["L"].get<double>(), b3Lab[0], 0.05);
 
     // Read again whole over the resumed one: the same sets.
@@ -1275,4 +1277,75 @@ TEST_F(ChartCommandTest, WithoutASheetTheUserIsLedThroughTheSheetsTheFileLacks) 
     EXPECT_EQ(again.exitCode, 0) << again.err;
     EXPECT_EQ(again.out.find("Lay sheet"), std::string::npos) << again.out;
     EXPECT_EQ(Moves(), movedBefore);
+}
+
+// q5t demo calibrates as q5t calibrate does: a failed dirt check twice again, then what it
+// means.
+TEST_F(ChartCommandTest, TheDemoCalibratesAgainAfterAFailedDirtCheck) {
+    const auto [homeX, homeY] = Home();
+    const std::vector<std::string> demo = {"demo", "--out", folder_.File("demo")};
+    q5sim_instruments_clear_calls();
+    ASSERT_EQ(RunWith(demo).exitCode, 0);
+    const int each = q5sim_instruments_calls("Q5_Calibrate");
+    ASSERT_GT(each, 0);
+
+    ASSERT_EQ(q5sim_set_tile_dirt_spot(0, homeX, homeY - 1.0, 0.5, 0.3), 0);
+    err_.When("calibrating again (2 of 3)", [] { q5sim_set_tile_dirt(0, 0.0); });
+    q5sim_instruments_clear_calls();
+    const Outcome once = RunWith(demo);
+    EXPECT_EQ(once.exitCode, 0) << once.err;
+    EXPECT_NE(once.out.find("  calibrate   on the white tile: done\n"), std::string::npos)
+        << once.out;
+    EXPECT_NE(once.err.find("q5t: the dirt check failed (the white tile read "), std::string::npos)
+        << once.err;
+    EXPECT_EQ(once.err.find("calibrating again (3 of 3)"), std::string::npos) << once.err;
+    EXPECT_EQ(q5sim_instruments_calls("Q5_Calibrate"), 2 * each);
+
+    ASSERT_EQ(q5sim_set_tile_dirt_spot(0, homeX, homeY - 1.0, 0.5, 0.3), 0);
+    q5sim_instruments_clear_calls();
+    const Outcome dirty = RunWith(demo);
+    EXPECT_EQ(dirty.exitCode, 1);
+    EXPECT_NE(dirty.err.find("calibrating again (3 of 3)\n"), std::string::npos) << dirty.err;
+    EXPECT_NE(dirty.err.find("q5t: the white tile read differently at two places in 3 "
+                             "calibrations, the last time by "),
+              std::string::npos)
+        << dirty.err;
+    EXPECT_EQ(dirty.out.find("  calibrate"), std::string::npos) << dirty.out;
+    EXPECT_EQ(q5sim_instruments_calls("Q5_Calibrate"), 3 * each);
+}
+
+TEST_F(ChartCommandTest, TwoSheetsSideBySideAreReadInOneRun) {
+    const ChartSheets chart = TwoSheets();
+    const std::string two = folder_.File("two.cgats");
+    const std::string out = folder_.File("two.ti3");
+    LayoutFile::Write(two, chart);
+    const Outcome laid = Run(
+        {"--sim-chart", two, "--sim-sheet", "1@60,40,0.5", "--sim-sheet", "2@340,60,-1", "home"});
+    ASSERT_EQ(laid.exitCode, 0) << laid.err;
+    for (const char* sheet : {"1", "2"}) {
+        ASSERT_EQ(Run({"teach", "--layout", two, "--sheet", sheet, "--from-simulator"}).exitCode,
+                  0);
+    }
+    const std::string placements =
+        folder_.File("two-2.placement") + "," + folder_.File("two-1.placement");
+    const Outcome both =
+        RunWith({"read-chart", "--layout", two, "--sheet", "2,1", "--placement", placements});
+    ASSERT_EQ(both.exitCode, 0) << both.err;
+    EXPECT_EQ(both.out, "read 18 patches in 4 strips of sheet 2 of 2: wrote " + out +
+                            "\nread 18 patches in 4 strips of sheet 1 of 2: wrote " + out + "\n");
+    const std::string whole = ReadText(out);
+    EXPECT_NE(whole.find("\nSHEETS_READ\t\"2 of 2\"\n"), std::string::npos) << whole;
+    MeasurementConditions conditions;
+    const ChartMeasurements measured = MeasurementFile::Read(out, chart, conditions);
+    ASSERT_EQ(measured.size(), 36u);
+    // Each sheet's patches as that sheet prints them where it lies.
+    for (int sheet = 1; sheet <= 2; ++sheet) {
+        for (int i = 0; i < 18; ++i) {
+            const ChartPatch& patch = chart.Sheet(sheet).Patches()[i];
+            float lab[3];
+            ASSERT_EQ(q5sim_sheet_patch_lab(0, sheet, i, lab), 0);
+            EXPECT_NEAR(measured.at(patch.id).lab[0], lab[0], 0.01)
+                << sheet << "/" << patch.Location();
+        }
+    }
 }

@@ -258,3 +258,24 @@ TEST_F(SimulatedChart, DemoDoesNotPassOverAPrintedChart) {
     EXPECT_EQ(demo.exitCode, ExitUsage);
     EXPECT_NE(demo.err.find("a printed chart lies in its place"), std::string::npos) << demo.err;
 }
+
+// --sim-real-time lets simulated time pass for real for the command it is given to, whatever
+// the command; without it time passes only when something waits. The real-USB build has no
+// simulated time to let pass.
+TEST_F(SimulatedChart, RealTimeIsForTheCommandThatAsksForIt) {
+    ASSERT_EQ(Run({"position"}).exitCode, 0);
+    EXPECT_EQ(q5sim_is_real_time(), 0);
+    const Outcome real = Run({"--sim-real-time", "position"});
+    ASSERT_EQ(real.exitCode, 0) << real.err;
+    EXPECT_EQ(q5sim_is_real_time(), 1);
+    q5sim_set_real_time(0);
+
+    const Outcome usb = Run({"--usb", "--sim-real-time", "position"});
+    EXPECT_EQ(usb.exitCode, ExitHostFailure);
+    EXPECT_NE(usb.err.find("is not the simulated-table build"), std::string::npos) << usb.err;
+    // In a process of its own, a command that does not move finishes as it always did.
+    const ProcessResult process = RunQ5t({"--sim-real-time", "position"});
+    EXPECT_EQ(process.exitCode, 0) << process.err;
+    EXPECT_NE(process.out.find("mm"), std::string::npos) << process.out;
+    EXPECT_NE(Run({"--help"}).out.find("--sim-real-time"), std::string::npos);
+}

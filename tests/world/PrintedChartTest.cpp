@@ -289,3 +289,113 @@ TEST_F(PrintedChart, PlacementMustKeepTheTileFreeAndThePatchesInReach) {
     EXPECT_EQ(q5sim_place_chart(0, 30.0, 10.0, 0.0, 1.0), 0) << "right of the tile";
     EXPECT_EQ(q5sim_place_chart(0, 30.0, 0.0, 10.0, 1.0), 0) << "turned, but clear of the tile";
 }
+
+// Several sheets on one table: each printed and laid by its number, each where it was
+// placed, never one over another; the functions of "the sheet" speak of the first.
+TEST_F(PrintedChart, SeveralSheetsLieSideBySideAndNeverOverlap) {
+    Sheet first;
+    Sheet second;
+    // The second sheet's first patch is blue instead of red.
+    second.patches[2] = 0;
+    second.patches[4] = 100;
+    const auto print = [](int number, const Sheet& s) {
+        return q5sim_print_sheet(0, number, Q5SIM_SPACE_RGB, s.paperWidth, s.paperHeight,
+                                 s.patchWidth, s.patchHeight, int(s.patches.size() / 5),
+                                 s.patches.data(), int(s.marks.size() / 4), s.marks.data());
+    };
+    ASSERT_EQ(print(1, first), 0);
+    ASSERT_EQ(print(2, second), 0);
+    int numbers[4] = {};
+    ASSERT_EQ(q5sim_printed_sheets(0, numbers, 4), 2);
+    EXPECT_EQ(numbers[0], 1);
+    EXPECT_EQ(numbers[1], 2);
+    ASSERT_EQ(q5sim_place_sheet(0, 1, 40.0, 30.0, 0.0, 1.0), 0);
+    // Paper edge to paper edge is no overlap.
+    ASSERT_EQ(q5sim_place_sheet(0, 2, 140.0, 30.0, 0.0, 1.0), 0) << q5sim_chart_error();
+    EXPECT_EQ(q5sim_sheet_on_table(0, 1), 1);
+    EXPECT_EQ(q5sim_sheet_on_table(0, 2), 1);
+    const auto patchUnder = [](int sheet, int patch) {
+        double cx, cy, values[4], x, y;
+        EXPECT_EQ(q5sim_sheet_patch(0, sheet, patch, &cx, &cy, values), 0);
+        EXPECT_EQ(q5sim_sheet_to_table(0, sheet, cx, cy, &x, &y), 0);
+        std::vector<float> printed(36);
+        EXPECT_EQ(q5sim_sheet_patch_spectrum(0, sheet, patch, printed.data()), 0);
+        EXPECT_EQ(Under(x, y), printed) << "sheet " << sheet << " patch " << patch;
+        return Under(x, y);
+    };
+    EXPECT_EQ(patchUnder(1, 0), Printed(Q5SIM_SPACE_RGB, {100, 0, 0}));
+    EXPECT_EQ(patchUnder(2, 0), Printed(Q5SIM_SPACE_RGB, {0, 0, 100}));
+    double cx, cy;
+    ASSERT_EQ(q5sim_table_to_sheet(0, 2, 155.0, 40.0, &cx, &cy), 0);
+    EXPECT_DOUBLE_EQ(cx, 15.0);
+    EXPECT_DOUBLE_EQ(cy, 10.0);
+    // "The sheet" is sheet 1.
+    double x, y, degrees, scale;
+    ASSERT_EQ(q5sim_printed_chart_placement(0, &x, &y, &degrees, &scale), 0);
+    EXPECT_EQ(x, 40.0);
+    float lab[3], first0[3];
+    ASSERT_EQ(q5sim_printed_patch_lab(0, 0, lab), 0);
+    ASSERT_EQ(q5sim_sheet_patch_lab(0, 1, 0, first0), 0);
+    EXPECT_EQ(lab[0], first0[0]);
+
+    // Overlaps are refused and leave the sheet where it lay; the tile and the travel too.
+    const struct {
+        double x, y, degrees;
+        const char* says;
+    } refused[] = {
+        {139.0, 30.0, 0.0, "the paper would overlap sheet 1"},
+        {100.0, 60.0, 0.0, "the paper would overlap sheet 1"},
+        // Turned about its corner beside sheet 1: its lower edge swings into it.
+        {140.0, 30.0, 100.0, "the paper would overlap sheet 1"},
+        {20.0, 15.0, 0.0, "the paper would cover the white tile"},
+        {600.0, 100.0, 0.0, "patch 4 would lie at (650.0, 106.0) mm, outside the table's travel"},
+    };
+    for (const auto& r : refused) {
+        EXPECT_EQ(q5sim_place_sheet(0, 2, r.x, r.y, r.degrees, 1.0), -1) << r.says;
+        EXPECT_STREQ(q5sim_chart_error(), r.says);
+        ASSERT_EQ(q5sim_sheet_placement(0, 2, &x, &y, &degrees, &scale), 0);
+        EXPECT_EQ(x, 140.0) << r.says;
+        EXPECT_EQ(degrees, 0.0) << r.says;
+    }
+    // Moving sheet 1 onto sheet 2 is refused as well; moving it clear of it is not.
+    EXPECT_EQ(q5sim_place_chart(0, 100.0, 30.0, 0.0, 1.0), -1);
+    EXPECT_STREQ(q5sim_chart_error(), "the paper would overlap sheet 2");
+    EXPECT_EQ(q5sim_place_sheet(0, 1, 140.0, 100.0, 0.0, 1.0), 0);
+    EXPECT_EQ(q5sim_place_sheet(0, 2, 40.0, 30.0, 0.0, 1.0), 0) << "where sheet 1 lay";
+
+    // Sheets out of range or not printed.
+    for (int number : {0, -1, Q5SIM_MAX_SHEETS + 1}) {
+        EXPECT_EQ(
+            q5sim_print_sheet(0, number, Q5SIM_SPACE_RGB, 100, 60, 10, 8, 0, nullptr, 0, nullptr),
+            -1)
+            << number;
+        EXPECT_EQ(q5sim_place_sheet(0, number, 300.0, 300.0, 0.0, 1.0), -1) << number;
+        EXPECT_EQ(q5sim_sheet_on_table(0, number), -1) << number;
+        EXPECT_EQ(q5sim_sheet_patch_count(0, number), -1) << number;
+    }
+    EXPECT_EQ(q5sim_place_sheet(0, 3, 300.0, 300.0, 0.0, 1.0), -1);
+    EXPECT_STREQ(q5sim_chart_error(), "sheet 3 was not printed");
+    EXPECT_EQ(q5sim_sheet_on_table(0, 3), 0);
+    EXPECT_EQ(q5sim_sheet_patch_count(0, 3), -1);
+
+    // Printing a sheet again takes only that one off the table.
+    ASSERT_EQ(print(2, first), 0);
+    EXPECT_EQ(q5sim_sheet_on_table(0, 2), 0);
+    EXPECT_EQ(q5sim_sheet_on_table(0, 1), 1);
+    ASSERT_EQ(q5sim_sheet_to_table(0, 1, 15.0, 10.0, &x, &y), 0);
+    EXPECT_EQ(Under(x, y), Printed(Q5SIM_SPACE_RGB, {100, 0, 0}));
+    EXPECT_LT(Under(55.0, 40.0)[20], 0.1f) << "sheet 2 no longer lies at (40, 30)";
+    // Taking sheet 1 away makes sheet 2 the table's first sheet.
+    ASSERT_EQ(q5sim_remove_sheet(0, 1), 0);
+    EXPECT_EQ(q5sim_remove_sheet(0, 1), -1);
+    EXPECT_LT(Under(x, y)[20], 0.1f) << "sheet 1 is gone";
+    EXPECT_EQ(q5sim_printed_sheets(0, nullptr, 0), 1);
+    EXPECT_EQ(q5sim_printed_chart_on_table(0), 0) << "sheet 2 is printed, not laid";
+    ASSERT_EQ(q5sim_place_chart(0, 300.0, 300.0, 0.0, 1.0), 0);
+    EXPECT_EQ(q5sim_sheet_on_table(0, 2), 1);
+    // Printing "the sheet" takes every sheet away and prints sheet 1.
+    ASSERT_EQ(first.Print(), 0);
+    ASSERT_EQ(q5sim_printed_sheets(0, numbers, 4), 1);
+    EXPECT_EQ(numbers[0], 1);
+    EXPECT_EQ(q5sim_sheet_on_table(0, 2), 0);
+}

@@ -225,3 +225,66 @@ TEST_F(WorldStateTest, AFileOfTheFirstFormatReadsAndWritesAsItWas) {
     ASSERT_TRUE(world) << error;
     EXPECT_EQ(Text(*world), text.str());
 }
+
+// Several printed sheets are kept with their numbers, each on the table or not, and come
+// back where they lay; sheet 1 under the keys of the one sheet of the first format. A kept
+// sheet that would overlap another is refused by its key.
+TEST_F(WorldStateTest, SeveralSheetsAreKeptEachWhereItLies) {
+    const double patches[] = {10, 10, 0, 20, 40, 5, 20, 10, 100, 0, 0, 100};
+    const double marks[] = {3, 3, 2, 0.5};
+    for (int sheet : {1, 2, 7})
+        ASSERT_EQ(
+            q5sim_print_sheet(0, sheet, Q5SIM_SPACE_CMYK, 60, 30, 10, 8, 2, patches, 1, marks), 0);
+    ASSERT_EQ(q5sim_place_sheet(0, 1, 120.0, 80.0, 0.0, 1.0), 0);
+    ASSERT_EQ(q5sim_place_sheet(0, 7, 300.5, 200.25, 12.5, 1.01), 0);
+    World& before = World::Get();
+    const std::string text = Text(before);
+    EXPECT_NE(text.find("\ntable0.printed 2\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\ntable0.sheet2.printed 1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\ntable0.sheet7.printed 2\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\ntable0.sheet7.printed.placement 300.5 200.25 12.5 1.01\n"),
+              std::string::npos)
+        << text;
+    std::string error;
+    ASSERT_TRUE(WorldState::Save(before, folder_.string(), error)) << error;
+    std::unique_ptr<World> after = WorldState::Load(folder_.string(), error);
+    ASSERT_TRUE(after) << error;
+    EXPECT_EQ(Text(*after), text);
+    const q5sim::Surface& surface = after->GetSurface(0);
+    EXPECT_EQ(surface.Sheets(), (std::vector<int>{1, 2, 7}));
+    EXPECT_TRUE(surface.SheetOnTable(1));
+    EXPECT_FALSE(surface.SheetOnTable(2));
+    EXPECT_TRUE(surface.SheetOnTable(7));
+    float here[36], there[36];
+    for (int sheet : {1, 7}) {
+        double x = 0, y = 0;
+        ASSERT_EQ(q5sim_sheet_to_table(0, sheet, 10.0, 10.0, &x, &y), 0);
+        before.GetSurface(0).SpectrumAt(x * 10.0, y * 10.0, here);
+        after->GetSurface(0).SpectrumAt(x * 10.0, y * 10.0, there);
+        EXPECT_TRUE(std::equal(here, here + 36, there)) << sheet;
+        float patch[36];
+        ASSERT_EQ(q5sim_sheet_patch_spectrum(0, sheet, 0, patch), 0);
+        EXPECT_TRUE(std::equal(patch, patch + 36, there)) << "patch 1 of sheet " << sheet;
+    }
+
+    const auto refused = [&](const std::string& from, const std::string& to,
+                             const std::string& says) {
+        std::string changed = text;
+        const size_t at = changed.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        changed.replace(at, from.size(), to);
+        {
+            std::ofstream out(File(), std::ios::binary | std::ios::trunc);
+            out << changed;
+        }
+        EXPECT_FALSE(WorldState::Load(folder_.string(), error)) << says;
+        EXPECT_NE(error.find(says), std::string::npos) << error;
+    };
+    refused("\ntable0.sheet7.printed.placement 300.5 200.25 12.5 1.01\n",
+            "\ntable0.sheet7.printed.placement 150 90 0 1\n",
+            "table0.sheet7.printed.placement: the paper would overlap sheet 1");
+    refused("\ntable0.sheet2.printed 1\n", "\ntable0.sheet2.printed 3\n",
+            "table0.sheet2.printed is missing or out of range");
+    refused("\ntable0.sheet2.printed.sheet ", "\ntable0.sheet2.printed.shee ",
+            "table0.sheet2.printed.sheet is missing");
+}

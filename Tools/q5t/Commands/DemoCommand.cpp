@@ -23,7 +23,8 @@ Command::Action DemoCommand::Prepare(const CommandLine& line) const {
     line.ExpectPositionals(0, "q5t demo [--out DIR] [--real-time] [--tolerance DE]");
     DemoTour::Settings settings;
     settings.folder = line.Value("out");
-    settings.realTime = line.Has("real-time");
+    // The global --sim-real-time means the same for the demo as its own --real-time.
+    settings.realTime = line.Has("real-time") || line.Has("sim-real-time");
     settings.tolerance = ParseDecimal(line.Value("tolerance"), "the tolerance");
     return [settings](CommandContext& context) {
         DemoTour(context.library, context.session, context.console, settings).Run();

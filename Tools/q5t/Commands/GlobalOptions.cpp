@@ -39,12 +39,23 @@ const std::vector<HelpSection>& GlobalOptions::Sections() {
         {"On the simulated table (kept for the next commands with Q5SIM_STATE=DIR):\n",
          {
              {"sim-chart", 1, "LAYOUT", "",
-              "print the chart of a layout file and lay it on the table"},
+              "print the chart of a layout file and lay it on the table\n(its sheet 1), taking "
+              "every earlier sheet away"},
+             {"sim-sheet", 1, "K[@X,Y,DEGREES[,SCALE]]", "",
+              "with --sim-chart: print and lay sheet K of the layout, at\nX,Y,DEGREES,SCALE or "
+              "at --sim-placement (again for more\nsheets side by side); without: move sheet K, "
+              "already on the\ntable, to X,Y,DEGREES,SCALE",
+              "", true},
              {"sim-placement", 1, "X,Y,DEGREES[,SCALE]", "100,100,0,1",
               "where the chart lies: its top-left corner at X,Y mm,\nturned by DEGREES, printed "
-              "SCALE times its size\n(default {default})"},
+              "SCALE times its size\n(default {default}); without --sim-chart: move the only "
+              "sheet\n"
+              "on the table"},
              {"sim-noise", 1, "DE[,SEED]", "",
               "the instrument's repeatability in CIELAB dE (0 to 1)"},
+             {"sim-real-time", 0, "", "",
+              "let simulated time pass for real while the command runs (to\nwatch the head, or "
+              "to try Ctrl-C by hand; not kept)"},
          }},
     };
     return sections;

@@ -4,10 +4,12 @@
 #include "Charts/Files/LayoutFile.h"
 #include "Charts/Files/PlacementFile.h"
 #include "Charts/Model/Colour.h"
+#include "Charts/Reading/WhiteTileCalibration.h"
 #include "Commands/HandTeaching.h"
 #include "Commands/SharedOptions.h"
 #include "Failures/ChartFailure.h"
 #include "Failures/HostError.h"
+#include "Output/ChartProgress.h"
 #include "Output/Json.h"
 #include "Output/Numbers.h"
 #include "Output/Progress.h"
@@ -294,10 +296,8 @@ Command::Action MeasureCommand::Prepare(const CommandLine& line) const {
         Point where = at ? *at : session.Position();
         Progress progress(context.console.err, context.console.terminal);
         if (settings.calibrate) {
-            progress.Show("calibrating on the white tile ...");
-            session.Home();
-            session.Calibrate();
-            progress.Done("calibrated");
+            ChartProgress listener(progress, context.console.err);
+            Charts::WhiteTileCalibration(session).Run(listener);
         }
         if (at || settings.calibrate) {
             session.Move(where);

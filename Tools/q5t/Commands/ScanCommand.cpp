@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "Commands/ScanCommand.h"
 
+#include "Charts/Reading/WhiteTileCalibration.h"
 #include "Commands/SharedOptions.h"
+#include "Output/ChartProgress.h"
 #include "Output/Numbers.h"
 #include "Output/Progress.h"
 
@@ -33,9 +35,8 @@ Command::Action ScanCommand::Prepare(const CommandLine& line) const {
         context.session.SetUnit(unit);
         Progress progress(context.console.err, context.console.terminal);
         if (calibrate) {
-            progress.Show("calibrating on the white tile ...");
-            context.session.Calibrate();
-            progress.Done("calibrated");
+            ChartProgress listener(progress, context.console.err);
+            Charts::WhiteTileCalibration(context.session).Run(listener);
         }
         progress.Show("scanning from " + FormatPoint(start, unit) + " to " +
                       FormatPoint(end, unit) + " ...");

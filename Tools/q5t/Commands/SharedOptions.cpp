@@ -11,7 +11,9 @@ OptionDeclaration SharedOptions::UnitOption(const std::string& help) {
 }
 
 OptionDeclaration SharedOptions::CalibrateOption() {
-    return {"calibrate", 0, "", "", "calibrate on the white tile first, in the same run"};
+    return {"calibrate", 0, "", "",
+            "calibrate on the white tile first, in the same run (twice\nagain after a failed dirt "
+            "check)"};
 }
 
 OptionDeclaration SharedOptions::CgatsOption(const std::string& stem) {

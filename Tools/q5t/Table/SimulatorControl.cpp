@@ -4,6 +4,7 @@
 #include "Failures/HostError.h"
 #include "Output/Numbers.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Varneth::Tools::q5t {
@@ -50,6 +51,14 @@ SimulatorControl::SimulatorControl(const HostLibrary& library) {
     Bind(library, chartToTable_, "q5sim_chart_to_table");
     Bind(library, printedPatchCount_, "q5sim_printed_patch_count");
     Bind(library, printedPatch_, "q5sim_printed_patch");
+    Bind(library, printSheet_, "q5sim_print_sheet");
+    Bind(library, placeSheet_, "q5sim_place_sheet");
+    Bind(library, removeSheet_, "q5sim_remove_sheet");
+    Bind(library, printedSheets_, "q5sim_printed_sheets");
+    Bind(library, sheetOnTable_, "q5sim_sheet_on_table");
+    Bind(library, sheetToTable_, "q5sim_sheet_to_table");
+    Bind(library, sheetPatchCount_, "q5sim_sheet_patch_count");
+    Bind(library, sheetPatch_, "q5sim_sheet_patch");
     Bind(library, instrumentInHead_, "q5sim_instrument_in_head");
     Bind(library, setNoise_, "q5sim_instruments_set_noise");
 }
@@ -94,6 +103,11 @@ std::array<double, 3> SimulatorControl::PatchLab(int row, int column) const {
 }
 
 void SimulatorControl::PrintChart(const ChartLayout& layout) {
+    RemoveSheets();
+    PrintSheet(layout);
+}
+
+void SimulatorControl::PrintSheet(const ChartLayout& layout) {
     const int space = printerSpace_(layout.Space().colorRep.c_str());
     if (space < 0) {
         throw HostError("the simulated printer cannot print " + layout.Space().colorRep,
@@ -113,12 +127,24 @@ void SimulatorControl::PrintChart(const ChartLayout& layout) {
             marks.insert(marks.end(), {mark.x, mark.y, g.markSize, g.markLine});
         }
     }
-    if (printChart_(Table, space, g.paperWidth, g.paperHeight, g.patchWidth, g.patchHeight,
-                    static_cast<int>(layout.Patches().size()), patches.data(),
+    if (printSheet_(Table, layout.SheetNumber(), space, g.paperWidth, g.paperHeight, g.patchWidth,
+                    g.patchHeight, static_cast<int>(layout.Patches().size()), patches.data(),
                     static_cast<int>(marks.size() / 4), marks.data()) != 0) {
-        throw HostError(std::string("the simulated printer cannot print the chart: ") +
-                            chartError_(),
+        throw HostError(std::string("the simulated printer cannot print ") +
+                            (layout.SheetCount() > 1
+                                 ? "sheet " + std::to_string(layout.SheetNumber())
+                                 : std::string("the chart")) +
+                            ": " + chartError_(),
                         ExitHostFailure);
+    }
+}
+
+void SimulatorControl::RemoveSheets() {
+    const int count = printedSheets_(Table, nullptr, 0);
+    std::vector<int> sheets(static_cast<std::size_t>(std::max(count, 0)));
+    printedSheets_(Table, sheets.data(), static_cast<int>(sheets.size()));
+    for (const int sheet : sheets) {
+        removeSheet_(Table, sheet);
     }
 }
 
@@ -131,8 +157,32 @@ void SimulatorControl::PlaceChart(double x, double y, double degrees, double sca
     }
 }
 
+void SimulatorControl::PlaceSheet(int sheet, double x, double y, double degrees, double scale,
+                                  bool named) {
+    if (placeSheet_(Table, sheet, x, y, degrees, scale) != 0) {
+        throw HostError((named ? "sheet " + std::to_string(sheet) : std::string("the chart")) +
+                            " cannot lie on the simulated table at " + FormatFixed(x, 2) + "," +
+                            FormatFixed(y, 2) + " turned by " + FormatFixed(degrees, 2) +
+                            " degrees: " + chartError_(),
+                        ExitUsage);
+    }
+}
+
 bool SimulatorControl::ChartOnTable() const {
     return chartOnTable_(Table) == 1;
+}
+
+std::vector<int> SimulatorControl::SheetsOnTable() const {
+    const int count = printedSheets_(Table, nullptr, 0);
+    std::vector<int> printed(static_cast<std::size_t>(std::max(count, 0)));
+    printedSheets_(Table, printed.data(), static_cast<int>(printed.size()));
+    std::vector<int> laid;
+    for (const int sheet : printed) {
+        if (sheetOnTable_(Table, sheet) == 1) {
+            laid.push_back(sheet);
+        }
+    }
+    return laid;
 }
 
 Point SimulatorControl::ChartToTable(const ChartPoint& point) const {
@@ -142,27 +192,39 @@ Point SimulatorControl::ChartToTable(const ChartPoint& point) const {
 }
 
 std::array<Point, 3> SimulatorControl::TeachingPoints(const ChartLayout& layout) const {
-    if (!ChartOnTable()) {
+    if (SheetsOnTable().empty()) {
         throw HostError("no printed chart lies on the simulated table (lay one with "
                         "--sim-chart LAYOUT)",
                         ExitUsage);
     }
     // The sheet holds the layout's patches in the layout's order: the one on the table is
     // this layout's when the count and every teaching patch agree.
+    const int sheet = layout.SheetNumber();
     const std::vector<ChartPatch>& patches = layout.Patches();
-    bool same = printedPatchCount_(Table) == static_cast<int>(patches.size());
+    bool same = sheetOnTable_(Table, sheet) == 1 &&
+                sheetPatchCount_(Table, sheet) == static_cast<int>(patches.size());
     std::array<Point, 3> points;
     const auto teaching = layout.TeachingPatches();
     for (std::size_t i = 0; i < teaching.size() && same; ++i) {
         const int index = static_cast<int>(teaching[i] - patches.data());
         double x = 0.0, y = 0.0, values[4] = {};
-        same = printedPatch_(Table, index, &x, &y, values) == 0;
+        same = sheetPatch_(Table, sheet, index, &x, &y, values) == 0;
         const ChartPoint centre = layout.Centre(*teaching[i]);
         same = same && std::fabs(x - centre.x) < 1e-6 && std::fabs(y - centre.y) < 1e-6;
         for (std::size_t c = 0; c < teaching[i]->device.size() && same; ++c) {
             same = std::fabs(values[c] - teaching[i]->device[c]) < 1e-9;
         }
-        points[i] = ChartToTable(centre);
+        ThrowIfOutOfRange(
+            sheetToTable_(Table, sheet, centre.x, centre.y, &points[i].x, &points[i].y),
+            "printed chart");
+    }
+    if (!same && layout.SheetCount() > 1) {
+        const std::string k = std::to_string(sheet);
+        throw HostError("sheet " + k +
+                            " of this layout does not lie on the simulated table (lay "
+                            "it with --sim-chart LAYOUT --sim-sheet " +
+                            k + ")",
+                        ExitUsage);
     }
     if (!same) {
         throw HostError("the chart on the simulated table is not the one of this layout "

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace Varneth::Tools::q5t {
 
@@ -39,22 +40,34 @@ public:
     std::array<double, 3> PatchLab(int row, int column) const;
 
     /// Prints the chart of `layout` with the simulated printer, every patch (spacers too)
-    /// and the corner marks where the layout puts them. It lies on the table once placed.
-    /// Throws HostError (ExitHostFailure) when the printer refuses it.
+    /// and the corner marks where the layout puts them, taking every earlier sheet away. It
+    /// lies on the table once placed. Throws HostError (ExitHostFailure) when the printer
+    /// refuses it.
     void PrintChart(const ChartLayout& layout);
+    /// Prints `layout`, one sheet of a chart, as the simulated table's sheet of the same
+    /// number (ChartLayout::SheetNumber), taking only an earlier sheet of that number away.
+    void PrintSheet(const ChartLayout& layout);
+    /// Takes every printed sheet away.
+    void RemoveSheets();
     /// Lays the printed chart on the table: its top-left corner at (x, y) in table
     /// millimetres, turned by `degrees` from the table's x axis towards its y axis, every
     /// length times `scale`. Throws HostError (ExitUsage) with the simulator's reason when
     /// it does not lie there (no chart printed, the tile covered, patches out of reach).
     void PlaceChart(double x, double y, double degrees, double scale);
+    /// Lays or moves sheet `sheet` as PlaceChart lays the chart; also refused when it would
+    /// overlap another sheet. `named`: the refusal speaks of "sheet K", not "the chart".
+    void PlaceSheet(int sheet, double x, double y, double degrees, double scale, bool named);
     /// Whether a printed chart lies on the simulated table.
     bool ChartOnTable() const;
+    /// The numbers of the sheets that lie on the simulated table, in order.
+    std::vector<int> SheetsOnTable() const;
     /// Where a point of the printed chart lies on the table, in table millimetres.
     Point ChartToTable(const ChartPoint& point) const;
     /// Where the three teaching patches of `layout` (the first and last patch of the first
     /// strip, the first of the last) lie on the simulated table, in table millimetres:
-    /// `teach --from-simulator` takes them instead of the user's. Throws HostError
-    /// (ExitUsage) when no printed chart lies on the table or it is not the layout's.
+    /// `teach --from-simulator` takes them instead of the user's. A layout of sheet K of a
+    /// chart is looked for as the table's sheet K. Throws HostError (ExitUsage) when no
+    /// printed chart lies on the table or it is not the layout's.
     std::array<Point, 3> TeachingPoints(const ChartLayout& layout) const;
     /// The repeatability (CIELAB dE, 0 to 1) and seed of the noise of the instrument in
     /// the head; 0 reads exactly. Throws HostError (ExitUsage) when the head is empty or
@@ -79,6 +92,14 @@ private:
     decltype(&::q5sim_chart_to_table) chartToTable_ = nullptr;
     decltype(&::q5sim_printed_patch_count) printedPatchCount_ = nullptr;
     decltype(&::q5sim_printed_patch) printedPatch_ = nullptr;
+    decltype(&::q5sim_print_sheet) printSheet_ = nullptr;
+    decltype(&::q5sim_place_sheet) placeSheet_ = nullptr;
+    decltype(&::q5sim_remove_sheet) removeSheet_ = nullptr;
+    decltype(&::q5sim_printed_sheets) printedSheets_ = nullptr;
+    decltype(&::q5sim_sheet_on_table) sheetOnTable_ = nullptr;
+    decltype(&::q5sim_sheet_to_table) sheetToTable_ = nullptr;
+    decltype(&::q5sim_sheet_patch_count) sheetPatchCount_ = nullptr;
+    decltype(&::q5sim_sheet_patch) sheetPatch_ = nullptr;
     decltype(&::q5sim_instrument_in_head) instrumentInHead_ = nullptr;
     decltype(&::q5sim_instruments_set_noise) setNoise_ = nullptr;
 };
