@@ -1089,6 +1089,8 @@ TEST_F(ChartCommandTest, TheSheetsOfAChartAreReadOneByOneIntoOneFileInTheTargets
          "P1,P2 gives one for each sheet of --sheet, in its order\n"},
         {{"read-chart", "--layout", two, "--sheet", "1,1", "--placement", "a,b"},
          "q5t: --sheet names sheet 1 twice\n"},
+        {{"read-chart", "--layout", two, "--strips", "B"},
+         "q5t: --strips reads strips of one sheet: choose it with --sheet K\n"},
         {{"read-chart", "--layout", two, "--sheet", "1", "--placement",
           folder_.File("two-1.placement"), "--out", out},
          "q5t: '" + out +
@@ -1164,8 +1166,16 @@ TEST_F(ChartCommandTest, TheSheetsOfAChartAreReadOneByOneIntoOneFileInTheTargets
     ASSERT_EQ(q5sim_sheet_patch_lab(0, 2, 7, b3Lab), 0);
     EXPECT_NEAR(ParseJson(b3.out)["lab"]["L"].get<double>(), b3Lab[0], 0.05);
 
-    // Read again whole over the resumed one: the same sets.
+    // A strip of sheet 2 again, replaced in the file beside every other strip of both sheets.
     const std::string resumedSets = Sets(out);
+    const Outcome strip = read("2", {"--strips", "B"});
+    ASSERT_EQ(strip.exitCode, 0) << strip.err;
+    EXPECT_EQ(strip.out,
+              "read 18 patches in 4 strips of sheet 2 of 2 (B read again): wrote " + out + "\n");
+    EXPECT_NE(strip.err.find("reading strip B (1 of 1)"), std::string::npos) << strip.err;
+    EXPECT_TRUE(Sets(out) == resumedSets) << FirstDifference(Sets(out), resumedSets);
+
+    // Read again whole over the resumed one: the same sets.
     ASSERT_EQ(read("2", {"--force"}).exitCode, 0);
     EXPECT_TRUE(Sets(out) == resumedSets) << FirstDifference(Sets(out), resumedSets);
 }
