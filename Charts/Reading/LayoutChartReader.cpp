@@ -364,14 +364,22 @@ LayoutChartReader::Result LayoutChartReader::Run() {
     }
     conditions.stripCalibration.resize(static_cast<std::size_t>(layout_.Strips()));
     std::string calibration = MeasurementFile::NotCalibrated;
-    if (settings_.calibrate) {
-        WhiteTileCalibration(session_).Run(listener_);
-        const std::string now = FormatIsoTime(std::time(nullptr));
-        conditions.calibrationTime = conditions.calibrated && !conditions.calibrationTime.empty()
-                                         ? conditions.calibrationTime + ", " + now
+    if (settings_.calibrate || !settings_.calibratedAt.empty()) {
+        std::string now = settings_.calibratedAt;
+        if (settings_.calibrate) {
+            WhiteTileCalibration(session_).Run(listener_);
+            now = FormatIsoTime(std::time(nullptr));
+        }
+        const std::string& before = conditions.calibrationTime;
+        // A calibration the file names already (a sheet before in the same run) once.
+        const bool named = before.size() >= now.size() &&
+                           before.compare(before.size() - now.size(), now.size(), now) == 0;
+        conditions.calibrationTime = conditions.calibrated && !before.empty()
+                                         ? (named ? before : before + ", " + now)
                                          : now;
         conditions.calibrated = true;
         calibration = now;
+        result.calibrationTime = now;
     }
     // The foil holds the sheet flat while the head travels over it.
     session_.SetOption("Q5TEnableElectrostaticFoil", "yes");

@@ -56,6 +56,10 @@ public:
         const ChartSheets* chart = nullptr;
         bool force = false;
         bool calibrate = true;
+        /// Without `calibrate`: when (ISO 8601) the instrument was calibrated for a read just
+        /// before in the same session (another sheet read in the same run), which this read's
+        /// strips are recorded with; empty: none, the strips are read uncalibrated.
+        std::string calibratedAt;
         int retries = 2;
         /// A strip that fails the strip check is read again (and stops the read) instead of
         /// being kept with a warning.
@@ -67,6 +71,8 @@ public:
         int strips = 0;           ///< the chart's strips
         bool resumed = false;     ///< it went on from a measurement file
         bool nothingRead = false; ///< the file held the whole chart already: nothing moved
+        /// When the calibration this read's strips were read with was made; "" for none.
+        std::string calibrationTime;
     };
 
     /// `session`, the layout, placement and check and `listener` must outlive the reader.

@@ -1338,13 +1338,28 @@ TEST_F(ChartCommandTest, TwoSheetsSideBySideAreReadInOneRun) {
     }
     const std::string placements =
         folder_.File("two-2.placement") + "," + folder_.File("two-1.placement");
+    // One sheet alone: how many calls one calibration takes.
+    q5sim_instruments_clear_calls();
+    ASSERT_EQ(RunWith({"read-chart", "--layout", two, "--sheet", "1", "--placement",
+                       folder_.File("two-1.placement"), "--out", folder_.File("one.ti3")})
+                  .exitCode,
+              0);
+    const int calibration = q5sim_instruments_calls("Q5_Calibrate");
+    ASSERT_GT(calibration, 0);
+    q5sim_instruments_clear_calls();
     const Outcome both =
         RunWith({"read-chart", "--layout", two, "--sheet", "2,1", "--placement", placements});
     ASSERT_EQ(both.exitCode, 0) << both.err;
+    // The sheets side by side after one calibration, which the file names for both.
+    EXPECT_EQ(q5sim_instruments_calls("Q5_Calibrate"), calibration);
     EXPECT_EQ(both.out, "read 18 patches in 4 strips of sheet 2 of 2: wrote " + out +
                             "\nread 18 patches in 4 strips of sheet 1 of 2: wrote " + out + "\n");
     const std::string whole = ReadText(out);
     EXPECT_NE(whole.find("\nSHEETS_READ\t\"2 of 2\"\n"), std::string::npos) << whole;
+    EXPECT_TRUE(std::regex_search(
+        whole, std::regex("\nCALIBRATION_TIME\t\"([0-9T:-]+Z)\"\n(.*\n)*CALIBRATION_BY_STRIP\t\"1/"
+                          "A-D: \\1; 2/A-D: \\1\"\n")))
+        << whole;
     MeasurementConditions conditions;
     const ChartMeasurements measured = MeasurementFile::Read(out, chart, conditions);
     ASSERT_EQ(measured.size(), 36u);

@@ -42,8 +42,12 @@ struct LayoutRead {
 
 // Reads sheet `layout` of `chart` (the chart itself when it has one sheet), lying on the
 // table as `placement` says, into the measurement file.
+// `calibratedAt`: when a sheet read before in this run calibrated the instrument, which this
+// read then takes instead of calibrating again (empty: it calibrates as asked); set to this
+// read's calibration.
 void ReadSheet(CommandContext& context, const LayoutRead& read, const Charts::ChartSheets& chart,
-               const ChartLayout& layout, const ChartPlacement& placement) {
+               const ChartLayout& layout, const ChartPlacement& placement,
+               std::string& calibratedAt) {
     const std::string& out = read.reader.out;
     const StripCheck check = WithChartFailures([&] {
         return StripCheck(read.reference.empty() ? StripCheck::FromLayout(layout)
@@ -55,6 +59,10 @@ void ReadSheet(CommandContext& context, const LayoutRead& read, const Charts::Ch
                               std::to_string(layout.SheetCount());
     LayoutChartReader::Settings settings = read.reader;
     settings.chart = several ? &chart : nullptr;
+    if (settings.calibrate && !calibratedAt.empty()) {
+        settings.calibrate = false;
+        settings.calibratedAt = calibratedAt;
+    }
     std::ostream& err = context.console.err;
     Progress progress(err, context.console.terminal);
     ChartProgress listener(progress, err);
@@ -76,6 +84,7 @@ void ReadSheet(CommandContext& context, const LayoutRead& read, const Charts::Ch
         }
         throw;
     }
+    calibratedAt = result.calibrationTime.empty() ? calibratedAt : result.calibrationTime;
     if (result.nothingRead) {
         context.console.Note() << "'" << out << "' already holds "
                                << (several ? sheet.substr(4) : "the whole chart") << " ("
@@ -146,7 +155,9 @@ void ReadSheetBySheet(CommandContext& context, LayoutRead read, const Charts::Ch
         const ChartPlacement placement =
             HandTeaching::Place(context, sheet, taught, read.layoutPath,
                                 HandTeaching::PlacementPath(read.layoutPath, sheet));
-        ReadSheet(context, read, chart, sheet, placement);
+        // Each sheet laid by hand is read after a calibration of its own.
+        std::string calibratedAt;
+        ReadSheet(context, read, chart, sheet, placement, calibratedAt);
     }
     context.console.Note() << out << " holds every sheet of the chart\n";
 }
@@ -202,8 +213,10 @@ void ReadLayout(CommandContext& context, const LayoutRead& read) {
                                 : Charts::PlacementFile::Read(read.placementPaths[i], layout);
         }));
     }
+    // The sheets lying side by side are read after one calibration.
+    std::string calibratedAt;
     for (std::size_t i = 0; i < sheets.size(); ++i) {
-        ReadSheet(context, read, chart, chart.Sheet(sheets[i]), placements[i]);
+        ReadSheet(context, read, chart, chart.Sheet(sheets[i]), placements[i], calibratedAt);
     }
 }
 
