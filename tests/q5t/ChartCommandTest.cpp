@@ -1374,3 +1374,20 @@ TEST_F(ChartCommandTest, TwoSheetsSideBySideAreReadInOneRun) {
         }
     }
 }
+
+TEST_F(ChartCommandTest, AChartOfOneSheetIsItsSheetOne) {
+    LayChart(layoutPath_);
+    ASSERT_EQ(Teach().exitCode, 0);
+    const Outcome second = Read({"--sheet", "2"});
+    EXPECT_EQ(second.exitCode, 2);
+    EXPECT_EQ(second.err, "q5t: the layout has no sheet 2 (it is a chart of one sheet)\n");
+    EXPECT_FALSE(std::filesystem::exists(out_));
+    // --sheet 1 reads it as without: the same words, the file in the one-sheet form.
+    const Outcome first = Read({"--sheet", "1"});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_EQ(first.out, "read 18 patches in 4 strips: wrote " + out_ + "\n");
+    const std::string text = ReadText(out_);
+    EXPECT_EQ(text.find("SHEETS"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"A1\""), std::string::npos) << text;
+    EXPECT_TRUE(std::filesystem::exists(folder_.File("printed.read.png")));
+}
