@@ -374,9 +374,8 @@ LayoutChartReader::Result LayoutChartReader::Run() {
         // A calibration the file names already (a sheet before in the same run) once.
         const bool named = before.size() >= now.size() &&
                            before.compare(before.size() - now.size(), now.size(), now) == 0;
-        conditions.calibrationTime = conditions.calibrated && !before.empty()
-                                         ? (named ? before : before + ", " + now)
-                                         : now;
+        conditions.calibrationTime =
+            conditions.calibrated && !before.empty() ? (named ? before : before + ", " + now) : now;
         conditions.calibrated = true;
         calibration = now;
         result.calibrationTime = now;
