@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // How much of a chart read is the head's motion: q5t reads a layout of 512 patches on the
-// simulated table, and the simulated time of the read after the calibration is set against
-// the time the head spends moving by the controller's motion model. What is not motion is
-// the instrument's scan delay at every strip, the exchanges with the controller and the
-// instrument between the scans, and the travel from one strip to the next is motion too.
+// simulated table (and then a chart of 1617 over five sheets), and the simulated time of the read
+// after the calibration is set against the time the head spends moving by the controller's motion
+// model. What is not motion is the instrument's scan delay at every strip, the exchanges with the
+// controller and the instrument between the scans, and the travel from one strip to the next is
+// motion too.
 #include "Application.h"
 #include "Charts/Files/LayoutFile.h"
 #include "Charts/Planning/ChartPlanner.h"
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -79,6 +81,84 @@ int Run(const std::string& binDir, std::ostream& err, const std::vector<std::str
     return code;
 }
 
+// The simulated seconds of a read-chart run after its first calibration, and the head's
+// motion in them; nothing when it failed.
+std::optional<std::pair<double, double>> TimedRead(const std::string& binDir,
+                                                   const std::vector<std::string>& args) {
+    Stopwatch stopwatch("calibrated\n");
+    std::ostream progress(&stopwatch);
+    if (Run(binDir, progress, args) != 0 || !stopwatch.Started()) {
+        std::cerr << stopwatch.str() << "\n";
+        return std::nullopt;
+    }
+    uint64_t endMotionUs = 0;
+    q5sim_firmware_motion_us(0, &endMotionUs);
+    return std::pair{double(q5sim_now_us() - stopwatch.StartUs()) / 1e6,
+                     double(endMotionUs - stopwatch.StartMotionUs()) / 1e6};
+}
+
+// A CMYK target of 1617 patches, steps of a 12-step cube, laid over five sheets of A4 and
+// read two sheets side by side at a time (the last alone), each run taught from the
+// simulator first: the time per patch and against the motion.
+int FiveSheets(const std::string& binDir, const std::string& folder) {
+    Target target;
+    target.path = "cmyk.ti1";
+    target.space = *DeviceSpace::FromColorRep("CMYK");
+    for (int i = 0; static_cast<int>(target.patches.size()) < 1617; ++i) {
+        TargetPatch patch;
+        patch.id = std::to_string(i + 1);
+        patch.device = {(i % 12) * 100.0 / 11, (i / 12 % 12) * 100.0 / 11,
+                        (i / 144 % 12) * 100.0 / 11, (i % 7) * 100.0 / 6};
+        target.patches.push_back(patch);
+    }
+    ChartPlanner::Settings settings;
+    settings.paper = PaperSize::Parse("A4");
+    ChartPlanner::Report report;
+    const ChartSheets chart = ChartPlanner::PlanSheets(target, settings, report);
+    const std::string layoutPath = folder + "/cmyk.cgats";
+    LayoutFile::Write(layoutPath, chart);
+    std::ostringstream quiet;
+    double time = 0.0, motion = 0.0;
+    for (int first = 1; first <= chart.Count(); first += 2) {
+        std::vector<std::string> lay = {"--sim-chart", layoutPath};
+        std::string sheets, placements;
+        for (int sheet = first; sheet <= std::min(first + 1, chart.Count()); ++sheet) {
+            const std::string k = std::to_string(sheet);
+            lay.insert(lay.end(),
+                       {"--sim-sheet", k + (sheet == first ? "@20,30,0.5" : "@330,30,-0.5")});
+            sheets += (sheets.empty() ? "" : ",") + k;
+            placements += (placements.empty() ? "" : ",") + folder + "/cmyk-" + k + ".placement";
+        }
+        lay.push_back("home");
+        if (Run(binDir, quiet, lay) != 0) {
+            return 1;
+        }
+        for (std::size_t at = 0; at <= sheets.size(); at = sheets.find(',', at) + 1) {
+            const std::string k = sheets.substr(at, sheets.find(',', at) - at);
+            if (Run(binDir, quiet,
+                    {"teach", "--layout", layoutPath, "--sheet", k, "--from-simulator"}) != 0) {
+                return 1;
+            }
+            if (sheets.find(',', at) == std::string::npos) {
+                break;
+            }
+        }
+        const auto timed = TimedRead(binDir, {"read-chart", "--layout", layoutPath, "--sheet",
+                                              sheets, "--placement", placements});
+        if (!timed) {
+            return 1;
+        }
+        time += timed->first;
+        motion += timed->second;
+    }
+    std::printf("five sheets: %d patches over %d sheets of A4\n", chart.TargetPatches(),
+                chart.Count());
+    std::printf("five sheets: time per patch (after calibration): %.3f s\n",
+                time / chart.TargetPatches());
+    std::printf("five sheets: chart time/motion time: %.3f\n", time / motion);
+    return 0;
+}
+
 } // namespace
 
 int main() {
@@ -125,5 +205,15 @@ int main() {
     std::printf("chart time (after calibration): %.2f s\n", chart);
     std::printf("motion time: %.2f s\n", motion);
     std::printf("chart time/motion time: %.3f\n", chart / motion);
-    return 0;
+
+    // A fresh folder of its own for the chart of several sheets.
+    folder = (std::filesystem::temp_directory_path() / "bench-chart-XXXXXX").string();
+    if (mkdtemp(folder.data()) == nullptr) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    q5sim_reset();
+    code = FiveSheets(binDir, folder);
+    std::filesystem::remove_all(folder);
+    return code;
 }

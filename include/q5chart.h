@@ -350,7 +350,14 @@ enum Q5ChartReadMode {
     Q5CHART_READ_RESUME = 1,
     /* Strip `firstStrip` and every strip after it, keeping the strips before it that the
        measurement file holds (`force`: none of them). */
-    Q5CHART_READ_FROM_STRIP = 2
+    Q5CHART_READ_FROM_STRIP = 2,
+    /* The `stripCount` strips `strips` (from 0) again, replacing them in the measurement
+       file, which keeps every other strip it holds; a file read with another instrument or
+       table is refused as for Q5CHART_READ_RESUME. Refused (SETTING) without a measurement
+       file and for a strip the chart does not have. The file changes when the first of them
+       has been read; a read that stops then leaves it without those not read again yet
+       (Q5CHART_READ_RESUME reads them). */
+    Q5CHART_READ_STRIPS = 3
 };
 
 /** What the progress callback hears, in a read's order. */
@@ -397,6 +404,9 @@ typedef struct Q5ChartReadSettings {
        last one written; once before the first scan with `strip` -1 (what a resumed file held),
        then after every strip. May be null. */
     void(Q5CHART_CALL* stripKept)(void* user, int strip, int kept, int strips);
+    /* For Q5CHART_READ_STRIPS: the strips to read again (from 0) and how many; default none. */
+    const int* strips;
+    int stripCount;
 } Q5ChartReadSettings;
 
 Q5CHART_API void Q5CHART_CALL q5chart_read_settings_default(Q5ChartReadSettings* settings);
@@ -405,11 +415,15 @@ Q5CHART_API void Q5CHART_CALL q5chart_read_settings_default(Q5ChartReadSettings*
  *  every strip the file holds every strip read so far. A strip whose patches the instrument
  *  does not find as the layout has them is read again `retries` times, then once without the
  *  instrument's recognition, cut by the layout's geometry (the file then names the strip in
- *  STRIPS_BY_GEOMETRY), before the read stops (Q5CHART_ERROR_READING). A calibration whose dirt
- * check fails is tried again twice; after the third failure the read stops (Q5CHART_ERROR_TABLE)
- * with a text that says what the failure means. Another read writing `out` at the same time is
- * refused (Q5CHART_ERROR_BUSY). `settings` null: the defaults. Q5CHART_OK or the error's code; the
- *  file keeps what was read in every case. */
+ *  STRIPS_BY_GEOMETRY), before the read stops (Q5CHART_ERROR_READING). A calibration whose
+ *  dirt check fails is tried again twice; after the third failure the read stops
+ *  (Q5CHART_ERROR_TABLE) with a text that says what the failure means. Another read writing
+ *  `out` at the same time is refused (Q5CHART_ERROR_BUSY). `settings` null: the defaults.
+ *  Q5CHART_OK or the error's code; the file keeps what was read in every case. A layout that
+ *  is a sheet of a chart over several reads that sheet into the one measurement file of the
+ *  chart, which keeps what it holds of the other sheets (in the target's order, the strips
+ *  named with their sheet, "2/C"); the modes then speak of this sheet: a whole read refuses
+ *  only a file holding some of it. */
 Q5CHART_API int Q5CHART_CALL q5chart_read(Q5ChartContext* context, Q5ChartDriver* driver,
                                           const Q5ChartLayout* layout,
                                           const Q5ChartPlacement* placement, const char* out,

@@ -35,6 +35,14 @@ LayoutChartReader::Settings ReaderSettings(const Q5ChartReadSettings& given, con
         reader.mode = LayoutChartReader::Mode::FromStrip;
         reader.firstStrip = given.firstStrip;
         break;
+    case Q5CHART_READ_STRIPS:
+        reader.mode = LayoutChartReader::Mode::Strips;
+        if (given.stripCount < 0 || (given.stripCount > 0 && given.strips == nullptr)) {
+            throw ChartError(ChartError::Kind::Parameter,
+                             "the strips to read again are a list of stripCount strips");
+        }
+        reader.strips.assign(given.strips, given.strips + given.stripCount);
+        break;
     default:
         throw ChartError(ChartError::Kind::Parameter,
                          "the read mode " + std::to_string(given.mode) + " is none of q5chart.h's");
@@ -105,7 +113,9 @@ Q5CHART_API int Q5CHART_CALL q5chart_read(Q5ChartContext* context, Q5ChartDriver
         Q5ChartReadSettings defaults;
         q5chart_read_settings_default(&defaults);
         const Q5ChartReadSettings& given = settings != nullptr ? *settings : defaults;
-        const LayoutChartReader::Settings reader = ReaderSettings(given, out);
+        LayoutChartReader::Settings reader = ReaderSettings(given, out);
+        // A sheet of several: the measurement file gathers every sheet of its chart.
+        reader.chart = layout->chart->Count() > 1 ? layout->chart.get() : nullptr;
         const std::string reference = given.reference != nullptr ? given.reference : "";
         const StripCheck check(reference.empty() ? StripCheck::FromLayout(layout->layout)
                                                  : StripCheck::FromReference(reference),

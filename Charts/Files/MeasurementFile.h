@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 #include "Charts/Model/ChartLayout.h"
+#include "Charts/Model/ChartSheets.h"
 #include "Charts/Model/Colour.h"
 #include "Charts/Model/MeasuredPatch.h"
 
@@ -64,6 +65,16 @@ using ChartMeasurements = std::map<std::string, PatchMeasurement>;
 /// that had to be scanned again are named in STRIPS_READ_AGAIN, strips read by geometry in
 /// STRIPS_BY_GEOMETRY (both as STRIPS_MISSING), with their spreads in GEOMETRY_SPREAD
 /// ("D: 0.31 0.52; F: ...": mean and largest, dE00); each is left out when it names none.
+///
+/// One file gathers the sheets of a chart laid over several (ChartSheets): every patch of
+/// the target the file holds, in the target's order, whatever sheet it lies on. Its strips
+/// are then named with their sheet ("2/C"; SAMPLE_LOC "2/C12"), in STRIPS_MISSING,
+/// INSTRUMENTATION_BY_STRIP, CALIBRATION_BY_STRIP, STRIPS_READ_AGAIN, STRIPS_BY_GEOMETRY and
+/// GEOMETRY_SPREAD too; STRIPS_READ counts the strips of every sheet, and SHEETS (the chart's
+/// sheets), SHEETS_READ ("1 of 5", the sheets held whole) and STRIPS_BY_SHEET ("1: A-O; 2:
+/// A-C", the strips held of each sheet that has any) say which sheets it holds. The per-strip
+/// entries of MeasurementConditions are then the chart's strips, sheet by sheet. A chart of
+/// one sheet is written as above, exactly.
 class MeasurementFile {
 public:
     static constexpr const char* SheetType = "CTI3";
@@ -81,6 +92,11 @@ public:
     /// reading can have (MeasurementFile::Plausible).
     static ChartMeasurements Read(const std::string& path, const ChartLayout& layout,
                                   MeasurementConditions& conditions);
+    /// The same for a chart of any number of sheets.
+    static void Write(const std::string& path, const ChartSheets& chart,
+                      const MeasurementConditions& conditions, const ChartMeasurements& measured);
+    static ChartMeasurements Read(const std::string& path, const ChartSheets& chart,
+                                  MeasurementConditions& conditions);
 
     /// Whether a measurement could have given `value` for `field` (LAB_L, XYZ_Y, SPEC_380,
     /// ...; spectra in per cent): finite, and within what any reflective sample, fluorescent
@@ -89,6 +105,9 @@ public:
 
     /// Strips of `layout` whose every patch `measured` holds.
     static std::vector<bool> CompleteStrips(const ChartLayout& layout,
+                                            const ChartMeasurements& measured);
+    /// The same for every strip of a chart, sheet by sheet.
+    static std::vector<bool> CompleteStrips(const ChartSheets& chart,
                                             const ChartMeasurements& measured);
 };
 

@@ -60,6 +60,12 @@ std::unique_ptr<Utilities::Files::FileLock> LayoutChartReader::HoldOutput() cons
 }
 
 ChartMeasurements LayoutChartReader::Existing(MeasurementConditions& conditions) {
+    if (settings_.mode == Mode::Strips) {
+        return ExistingWithoutChosen(conditions);
+    }
+    if (settings_.chart != nullptr && settings_.chart->Count() > 1) {
+        return ExistingOfSheet(conditions);
+    }
     std::error_code error;
     const std::string& out = settings_.out;
     if (!std::filesystem::exists(out, error)) {
@@ -76,7 +82,7 @@ ChartMeasurements LayoutChartReader::Existing(MeasurementConditions& conditions)
     }
     ChartMeasurements measured;
     try {
-        measured = MeasurementFile::Read(out, layout_, conditions);
+        measured = file_.Read(out, conditions);
     } catch (const ChartError& failure) {
         throw ChartError(ChartError::Kind::OutputUnusable, failure.what());
     }
@@ -118,7 +124,8 @@ void LayoutChartReader::CheckInstrumentation(MeasurementConditions& conditions,
             before = before.empty() ? read : before;
         }
     }
-    const bool forced = settings_.force && settings_.mode == Mode::Resume;
+    const bool forced =
+        settings_.force && (settings_.mode == Mode::Resume || settings_.mode == Mode::Strips);
     if (Count(other) > 0 && !forced) {
         throw ChartError(ChartError::Kind::OtherInstrument,
                          "'" + settings_.out + "' holds strips " + ChartLayout::StripNames(other) +
@@ -149,6 +156,130 @@ void LayoutChartReader::CheckTravel() {
             }
         }
     }
+}
+
+void LayoutChartReader::CheckStripsChosen() const {
+    const std::string strips =
+        CountOf(static_cast<std::size_t>(layout_.Strips()), "strip", "strips");
+    if (settings_.mode == Mode::FromStrip &&
+        (settings_.firstStrip < 0 || settings_.firstStrip >= layout_.Strips())) {
+        throw ChartError(ChartError::Kind::Setting, "the chart has no strip " +
+                                                        std::to_string(settings_.firstStrip + 1) +
+                                                        " to read from (it has " + strips + ")");
+    }
+    if (settings_.mode != Mode::Strips) {
+        return;
+    }
+    if (settings_.strips.empty()) {
+        throw ChartError(ChartError::Kind::Setting, "no strips were chosen to read again");
+    }
+    for (int strip : settings_.strips) {
+        if (strip < 0 || strip >= layout_.Strips()) {
+            throw ChartError(
+                ChartError::Kind::Setting,
+                "the chart has no strip " +
+                    (strip < 0 ? std::to_string(strip + 1) : ChartLayout::StripName(strip)) +
+                    " (it has " + strips + ", A to " +
+                    ChartLayout::StripName(layout_.Strips() - 1) + ")");
+        }
+    }
+}
+
+std::string LayoutChartReader::PictureBeside() const {
+    if (settings_.chart == nullptr || settings_.chart->Count() == 1) {
+        return settings_.out;
+    }
+    // Each sheet's picture of its own: "chart.ti3" -> "chart-2.read.png".
+    const std::filesystem::path out(settings_.out);
+    return (out.parent_path() / out.stem()).string() + "-" + std::to_string(layout_.SheetNumber()) +
+           out.extension().string();
+}
+
+bool LayoutChartReader::Chosen(int strip) const {
+    switch (settings_.mode) {
+    case Mode::FromStrip:
+        return strip >= settings_.firstStrip;
+    case Mode::Strips:
+        return std::find(settings_.strips.begin(), settings_.strips.end(), strip) !=
+               settings_.strips.end();
+    case Mode::Whole:
+    case Mode::Resume:
+        break;
+    }
+    return true;
+}
+
+ChartMeasurements LayoutChartReader::ExistingOfSheet(MeasurementConditions& conditions) {
+    std::error_code error;
+    const std::string& out = settings_.out;
+    const std::string sheet = file_.Name();
+    if (!std::filesystem::exists(out, error)) {
+        if (settings_.mode == Mode::Resume) {
+            listener_.Progress(
+                Event(ReadEvent::Kind::NothingToResume,
+                      "nothing to resume in '" + out + "': reading the whole " + sheet));
+        }
+        return {};
+    }
+    ChartMeasurements measured;
+    try {
+        measured = file_.Read(out, conditions);
+    } catch (const ChartError& failure) {
+        // A forced read of the sheet reads over a file it cannot use, as on one sheet.
+        if (settings_.force && settings_.mode == Mode::Whole) {
+            return {};
+        }
+        throw ChartError(ChartError::Kind::OutputUnusable, failure.what());
+    }
+    const bool fromStrip = settings_.mode == Mode::FromStrip;
+    if (fromStrip || (settings_.mode == Mode::Whole && settings_.force)) {
+        // This sheet's strips from the first one on (all of them when forced) are read again.
+        for (const ChartPatch& patch : layout_.Patches()) {
+            if (!fromStrip || patch.strip >= settings_.firstStrip) {
+                measured.erase(patch.id);
+            }
+        }
+        return measured;
+    }
+    if (settings_.mode == Mode::Resume) {
+        return measured;
+    }
+    const std::vector<bool> complete = MeasurementFile::CompleteStrips(layout_, measured);
+    if (Count(complete) == layout_.Strips()) {
+        throw ChartError(ChartError::Kind::OutputComplete,
+                         "'" + out + "' already holds " + sheet + " whole (" +
+                             CountOf(file_.Held(measured), "patch", "patches") + ")");
+    }
+    if (file_.HoldsAny(measured)) {
+        throw ChartError(ChartError::Kind::OutputPartial,
+                         "'" + out + "' holds a part of " + sheet + " (" +
+                             CountOf(static_cast<std::size_t>(Count(complete)), "strip", "strips") +
+                             " of " + std::to_string(layout_.Strips()) + ")");
+    }
+    // The other sheets' patches stay; this sheet is read whole into the file beside them.
+    return measured;
+}
+
+ChartMeasurements LayoutChartReader::ExistingWithoutChosen(MeasurementConditions& conditions) {
+    const std::string& out = settings_.out;
+    std::vector<bool> chosen(static_cast<std::size_t>(layout_.Strips()), false);
+    for (int strip : settings_.strips) {
+        chosen[static_cast<std::size_t>(strip)] = true;
+    }
+    std::error_code error;
+    if (!std::filesystem::exists(out, error)) {
+        throw ChartError(ChartError::Kind::Setting,
+                         "there is no measurement file '" + out + "' to read strips " +
+                             ChartLayout::StripNames(chosen) + " again into: read the chart first");
+    }
+    // What the file cannot give back is not written over either: it is the user's to look at.
+    ChartMeasurements measured = file_.Read(out, conditions);
+    for (const ChartPatch& patch : layout_.Patches()) {
+        if (chosen[static_cast<std::size_t>(patch.strip)]) {
+            measured.erase(patch.id);
+        }
+    }
+    return measured;
 }
 
 std::optional<std::string> LayoutChartReader::ReadStrip(int strip, ChartMeasurements& measured) {
@@ -231,30 +362,24 @@ std::optional<std::string> LayoutChartReader::ReadByGeometry(int strip, ReadEven
 }
 
 LayoutChartReader::Result LayoutChartReader::Run() {
-    const int first = settings_.mode == Mode::FromStrip ? settings_.firstStrip : 0;
-    if (first < 0 || first >= layout_.Strips()) {
-        throw ChartError(
-            ChartError::Kind::Setting,
-            "the chart has no strip " + std::to_string(first + 1) + " to read from (it has " +
-                CountOf(static_cast<std::size_t>(layout_.Strips()), "strip", "strips") + ")");
-    }
+    CheckStripsChosen();
     // Held until the read ends, so that a second read of the same file neither replaces what
     // this one writes nor reads a file this one is about to replace.
     const std::unique_ptr<Utilities::Files::FileLock> held = HoldOutput();
     MeasurementConditions conditions;
     ChartMeasurements measured = Existing(conditions);
     std::vector<bool> done = MeasurementFile::CompleteStrips(layout_, measured);
-    // The strips this read scans: those the file lacks, from the first one on.
+    // The strips this read scans: those the file lacks of the strips the mode reads.
     std::vector<bool> wanted(done.size());
     for (std::size_t strip = 0; strip < done.size(); ++strip) {
-        wanted[strip] = !done[strip] && static_cast<int>(strip) >= first;
+        wanted[strip] = !done[strip] && Chosen(static_cast<int>(strip));
     }
     Result result;
     result.strips = layout_.Strips();
-    result.resumed = !measured.empty();
+    result.resumed = file_.HoldsAny(measured);
     if (Count(wanted) == 0) {
         // Resumed until done: nothing is left to read, the table and the file stay as they are.
-        result.patches = measured.size();
+        result.patches = file_.Held(measured);
         result.nothingRead = true;
         return result;
     }
@@ -281,14 +406,21 @@ LayoutChartReader::Result LayoutChartReader::Run() {
     }
     conditions.stripCalibration.resize(static_cast<std::size_t>(layout_.Strips()));
     std::string calibration = MeasurementFile::NotCalibrated;
-    if (settings_.calibrate) {
-        WhiteTileCalibration(session_).Run(listener_);
-        const std::string now = FormatIsoTime(std::time(nullptr));
-        conditions.calibrationTime = conditions.calibrated && !conditions.calibrationTime.empty()
-                                         ? conditions.calibrationTime + ", " + now
-                                         : now;
+    if (settings_.calibrate || !settings_.calibratedAt.empty()) {
+        std::string now = settings_.calibratedAt;
+        if (settings_.calibrate) {
+            WhiteTileCalibration(session_).Run(listener_);
+            now = FormatIsoTime(std::time(nullptr));
+        }
+        const std::string& before = conditions.calibrationTime;
+        // A calibration the file names already (a sheet before in the same run) once.
+        const bool named = before.size() >= now.size() &&
+                           before.compare(before.size() - now.size(), now.size(), now) == 0;
+        conditions.calibrationTime =
+            conditions.calibrated && !before.empty() ? (named ? before : before + ", " + now) : now;
         conditions.calibrated = true;
         calibration = now;
+        result.calibrationTime = now;
     }
     // The foil holds the sheet flat while the head travels over it.
     session_.SetOption("Q5TEnableElectrostaticFoil", "yes");
@@ -352,9 +484,7 @@ LayoutChartReader::Result LayoutChartReader::Run() {
         }
         conditions.stripInstrumentation[strip] = conditions.Instrumentation();
         conditions.stripCalibration[strip] = calibration;
-        ReplaceFile(out, [&](const std::string& path) {
-            MeasurementFile::Write(path, layout_, conditions, measured);
-        });
+        ReplaceFile(out, [&](const std::string& path) { file_.Write(path, conditions, measured); });
         // Only what the file on disk holds counts as kept.
         done[strip] = true;
         listener_.StripsKept(done);
@@ -362,7 +492,7 @@ LayoutChartReader::Result LayoutChartReader::Run() {
         for (std::size_t i = 0; i < geometry.size(); ++i) {
             geometry[i] = !conditions.stripGeometry[i].empty();
         }
-        ReadPicture::WriteBeside(out, {layout_, measured, check_, readAgain, geometry});
+        ReadPicture::WriteBeside(PictureBeside(), {layout_, measured, check_, readAgain, geometry});
     }
     session_.SetOption("Q5TEnableElectrostaticFoil", "no");
     ReadEvent finished =
@@ -370,7 +500,7 @@ LayoutChartReader::Result LayoutChartReader::Run() {
               "read " + CountOf(static_cast<std::size_t>(toRead), "strip", "strips"));
     finished.of = toRead;
     listener_.Progress(finished);
-    result.patches = measured.size();
+    result.patches = file_.Held(measured);
     return result;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 #include "Charts/Files/MeasurementFile.h"
+#include "Charts/Files/MeasurementSheet.h"
 #include "Charts/Model/ChartLayout.h"
 #include "Charts/Model/ChartPlacement.h"
 #include "Charts/Reading/ReadListener.h"
@@ -37,14 +38,28 @@ public:
         /// Strip `firstStrip` and every strip after it, keeping the strips before it that the
         /// measurement file holds (none with `force`).
         FromStrip,
+        /// The strips `strips` again, replacing them in the measurement file, which keeps
+        /// every other strip it holds. Refused without a measurement file (there is nothing
+        /// to read again into) and for a strip the chart does not have. Strips kept that
+        /// another instrument or table read are refused unless `force`, as for Resume.
+        Strips,
     };
     struct Settings {
         std::string out;    ///< the measurement file
         std::string layout; ///< the layout's file name, for the measurement file
         Mode mode = Mode::Whole;
-        int firstStrip = 0; ///< for Mode::FromStrip, from 0
+        int firstStrip = 0;      ///< for Mode::FromStrip, from 0
+        std::vector<int> strips; ///< for Mode::Strips, from 0
+        /// The chart the layout is a sheet of (null: the layout alone). The measurement
+        /// file then gathers every sheet of it: a read of this sheet keeps the other sheets'
+        /// patches, and Mode::Whole refuses a file only for what it holds of this sheet.
+        const ChartSheets* chart = nullptr;
         bool force = false;
         bool calibrate = true;
+        /// Without `calibrate`: when (ISO 8601) the instrument was calibrated for a read just
+        /// before in the same session (another sheet read in the same run), which this read's
+        /// strips are recorded with; empty: none, the strips are read uncalibrated.
+        std::string calibratedAt;
         int retries = 2;
         /// A strip that fails the strip check is read again (and stops the read) instead of
         /// being kept with a warning.
@@ -61,6 +76,8 @@ public:
         int strips = 0;           ///< the chart's strips
         bool resumed = false;     ///< it went on from a measurement file
         bool nothingRead = false; ///< the file held the whole chart already: nothing moved
+        /// When the calibration this read's strips were read with was made; "" for none.
+        std::string calibrationTime;
     };
 
     /// `session`, the layout, placement and check and `listener` must outlive the reader.
@@ -68,7 +85,7 @@ public:
                       const ChartPlacement& placement, const StripCheck& check, Settings settings,
                       ReadListener& listener)
         : session_(session), layout_(layout), placement_(placement), check_(check),
-          settings_(std::move(settings)), listener_(listener) {}
+          settings_(std::move(settings)), listener_(listener), file_(layout_, settings_.chart) {}
 
     /// Throws ChartError: (Kind::Setting) for a first strip the chart does not have,
     /// (Kind::Busy) while another read writes the same file, (Kind::OtherInstrument) for
@@ -93,6 +110,23 @@ private:
     void CheckInstrumentation(MeasurementConditions& conditions,
                               const std::vector<bool>& kept) const;
     void CheckTravel();
+    /// Refuses (ChartError, Kind::Setting) a first strip or chosen strips the chart does not
+    /// have.
+    void CheckStripsChosen() const;
+    /// Whether the mode reads `strip` (when the file lacks it): every strip, those from the
+    /// first strip on, or the strips chosen.
+    bool Chosen(int strip) const;
+    /// For Mode::Strips: the measurement file that the chosen strips replace strips in, less
+    /// those strips. Throws ChartError (Kind::Setting) when there is none, (Kind::BadFile)
+    /// when it cannot be read.
+    ChartMeasurements ExistingWithoutChosen(MeasurementConditions& conditions);
+    /// Existing() for a sheet of a chart of several: what the file holds of the other sheets
+    /// is kept, what it holds of this sheet refused, resumed or read over as for a chart of
+    /// one sheet.
+    ChartMeasurements ExistingOfSheet(MeasurementConditions& conditions);
+    /// The measurement file whose picture (ReadPicture::PathFor) shows this read: the file
+    /// itself, or for a sheet of several "OUT-k" with the file's extension.
+    std::string PictureBeside() const;
     /// One scan of a strip: the patches in the strip's order. Fails (a text) when the
     /// instrument recognised another number of patches, or the check refuses the strip.
     std::optional<std::string> ReadStrip(int strip, ChartMeasurements& measured);
@@ -114,6 +148,7 @@ private:
     const StripCheck& check_;
     Settings settings_;
     ReadListener& listener_;
+    MeasurementSheet file_;
     /// Set by ReadStrip when the instrument recognised another number of patches.
     bool miscounted_ = false;
 };

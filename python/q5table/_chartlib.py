@@ -80,6 +80,8 @@ class ReadSettings(ctypes.Structure):
         ("user", _P),
         ("progress", PROGRESS_CALLBACK),
         ("stripKept", STRIP_KEPT_CALLBACK),
+        ("strips", ctypes.POINTER(_I)),
+        ("stripCount", _I),
     ]
 
 

@@ -859,7 +859,7 @@ class StripKept(NamedTuple):
 
 
 _PROGRESS_KINDS = frozenset(int(kind) for kind in ProgressKind)
-_WHOLE, _RESUME, _FROM_STRIP = 0, 1, 2
+_WHOLE, _RESUME, _FROM_STRIP, _STRIPS = 0, 1, 2, 3
 
 
 def read(table: Table, layout: Layout, placement: Placement, out: PathLike,
@@ -868,7 +868,8 @@ def read(table: Table, layout: Layout, placement: Placement, out: PathLike,
          retries: int = 2, strict: bool = False, check_de: Optional[float] = None,
          reference: Optional[PathLike] = None, layout_name: Optional[str] = None,
          on_progress: Optional[Callable[[Progress], Any]] = None,
-         interrupt: Optional[Interrupt] = None) -> None:
+         interrupt: Optional[Interrupt] = None,
+         strips: Optional[Sequence[Union[int, str]]] = None) -> None:
     """Reads the chart of `layout`, lying on the table as `placement` says, into the
     measurement file `out` (CTI3: device values, XYZ and CIELAB under D50, spectra), strip
     by strip, as ``q5t read-chart --layout`` does: after every strip the file holds every
@@ -883,6 +884,11 @@ def read(table: Table, layout: Layout, placement: Placement, out: PathLike,
             strip written.
         from_strip: read this strip (index from 0, or letters) and every one after it,
             keeping the strips before it that `out` holds (`force`: none of them).
+        strips: read these strips (indexes from 0, or letters) again, replacing them in
+            `out`, which keeps every other strip it holds; `out` must be there (a read with
+            another instrument or table is refused unless `force`, as for `resume`). The file
+            changes once the first of them is read; a read that stops after that leaves it
+            without those not read again yet, and ``resume=True`` reads them.
         force: read the whole chart over an existing `out`.
         calibrate: calibrate on the white tile first.
         strict: a strip the strip check finds suspect fails (and is read again) instead of a
@@ -912,6 +918,8 @@ def read(table: Table, layout: Layout, placement: Placement, out: PathLike,
         raise ValueError("the placement is another layout's")
     if resume and from_strip is not None:
         raise ValueError("a read resumes or starts from a strip, not both")
+    if strips is not None and (resume or from_strip is not None):
+        raise ValueError("a read reads strips again, or resumes or starts from a strip, not both")
     if resume and force:
         raise ValueError("resume and force exclude each other")
     lib = layout._lib
@@ -922,6 +930,16 @@ def read(table: Table, layout: Layout, placement: Placement, out: PathLike,
         settings.firstStrip = layout.strip_index(from_strip)
     elif resume:
         settings.mode = _RESUME
+    elif strips is not None:
+        if isinstance(strips, (str, bytes)):
+            raise TypeError("strips is a list of strips, not %r" % (strips,))
+        chosen = [layout.strip_index(strip) for strip in strips]
+        if not chosen:
+            raise ValueError("no strips were chosen to read again")
+        settings.mode = _STRIPS
+        strip_array = (ctypes.c_int * len(chosen))(*chosen)
+        settings.strips = ctypes.cast(strip_array, ctypes.POINTER(ctypes.c_int))
+        settings.stripCount = len(chosen)
     settings.force = 1 if force else 0
     settings.calibrate = 1 if calibrate else 0
     if isinstance(retries, bool) or not isinstance(retries, int):

@@ -217,6 +217,18 @@ def test_a_target_too_large_for_a_sheet_is_laid_over_several(table, world, chart
     placement = Placement.from_points(second, world.teaching_points(second))
     chart.read(table, second, placement, "sheet2.ti3")
     assert os.path.exists("sheet2.ti3")
+    assert _keyword("sheet2.ti3", "STRIPS_BY_SHEET") == "2: A-L"
+
+    # Sheet 1 into the same file, beside sheet 2: the whole target, in its order.
+    world.print_chart(sheets[0], *PLACED)
+    placement = Placement.from_points(sheets[0], world.teaching_points(sheets[0]))
+    chart.read(table, sheets[0], placement, "sheet2.ti3")
+    assert _keyword("sheet2.ti3", "SHEETS_READ") == "2 of 2"
+    assert _keyword("sheet2.ti3", "INCOMPLETE") is None
+    with open("sheet2.ti3") as file:
+        lines = file.read().splitlines()
+    sets = lines[lines.index("BEGIN_DATA") + 1:lines.index("END_DATA")]
+    assert [line.split()[0].strip('"') for line in sets] == [str(i) for i in range(1, 401)]
 
 
 def test_teaching_through_callbacks_finds_where_the_sheet_lies(table, world, printed):
@@ -407,6 +419,17 @@ def test_a_read_stopped_from_a_callback_resumes_to_the_same_file(table, printed,
     assert scans == [2]
     assert _without_times("part.ti3") == whole
 
+    # Chosen strips again, by letters or index, the others kept; without a file, refused.
+    scans.clear()
+    chart.read(table, layout, placement, "part.ti3", strips=["C", 0],
+               on_progress=lambda p: scans.append(p.strip) if p.kind == ProgressKind.READING
+               else None)
+    assert scans == [0, 2]
+    assert _without_times("part.ti3") == whole
+    with pytest.raises(ChartSettingError, match="no measurement file 'none.ti3'"):
+        chart.read(table, layout, placement, "none.ti3", strips=["B"])
+    assert not os.path.exists("none.ti3")
+
 
 CTRL_C_DURING_A_READ = """
     import signal, threading, time, _thread
@@ -592,6 +615,14 @@ def test_arguments_the_package_refuses_before_the_library(table, printed):
          "no strip 'D': its strips are A to C"),
         (lambda: chart.read(table, layout, placement, "x.ti3", from_strip=3), ValueError,
          "no strip 3"),
+        (lambda: chart.read(table, layout, placement, "x.ti3", strips=["B", "D"]), ValueError,
+         "no strip 'D'"),
+        (lambda: chart.read(table, layout, placement, "x.ti3", strips=[]), ValueError,
+         "no strips"),
+        (lambda: chart.read(table, layout, placement, "x.ti3", strips="B"), TypeError,
+         "a list of strips"),
+        (lambda: chart.read(table, layout, placement, "x.ti3", strips=[1], resume=True),
+         ValueError, "not both"),
         (lambda: chart.read(table, layout, placement, "x\0.ti3"), ValueError, "NUL"),
         (lambda: chart.read("table", layout, placement, "x.ti3"), TypeError, "q5table.Table"),
         (lambda: Placement.from_points(layout, [(0, 0), (1, 1)]), ValueError, "not 2"),

@@ -210,9 +210,10 @@ static void Q5CHART_CALL Taught(void* user, int index, const char* location, dou
 
 struct Reading {
     Q5ChartContext* context;
-    int scans;    /* READING events */
-    int done;     /* DONE events */
-    int lastKept; /* the last stripKept's `kept` */
+    int scans;             /* READING events */
+    unsigned long scanned; /* bit k: strip k was scanned (strips below 32) */
+    int done;              /* DONE events */
+    int lastKept;          /* the last stripKept's `kept` */
     int keptCalls;
     int interruptAt; /* interrupt once this many strips are kept; -1 never */
     /* A second read of the same file, made while this one holds it (null: none). */
@@ -229,6 +230,9 @@ static void Q5CHART_CALL Progress(void* user, const Q5ChartProgress* event) {
     CHECK(event->text != NULL && event->text[0] != '\0', "every event says what it is");
     if (event->kind == Q5CHART_PROGRESS_READING) {
         ++reading->scans;
+        if (event->strip < 32) {
+            reading->scanned |= 1UL << event->strip;
+        }
         CHECK(event->strip >= 0 && event->number >= 1 && event->number <= event->of,
               "a scan names its strip and place");
     } else if (event->kind == Q5CHART_PROGRESS_DONE) {
@@ -666,6 +670,39 @@ static void Read(Q5ChartContext* context, Q5ChartDriver* driver, const Q5ChartLa
     settings.firstStrip = strips;
     ExpectFailure(context, q5chart_read(context, driver, layout, placement, out, &settings),
                   Q5CHART_ERROR_SETTING, "no strip", __LINE__);
+
+    /* The last and the first strip again; then refusals that leave the file as it is. */
+    {
+        int chosen[2];
+        chosen[0] = strips - 1;
+        chosen[1] = 0;
+        StartReading(&reading, context, &settings, Q5CHART_READ_STRIPS);
+        settings.strips = chosen;
+        settings.stripCount = 2;
+        ExpectSuccess(context, q5chart_read(context, driver, layout, placement, out, &settings),
+                      __LINE__);
+        CHECK(reading.scans == 2 && reading.scanned == (1UL | (1UL << (strips - 1))),
+              "the two strips chosen, and only they, read again");
+        CHECK(reading.lastKept == strips && Sets(out) == 60, "the others kept");
+        chosen[1] = strips;
+        StartReading(&reading, context, &settings, Q5CHART_READ_STRIPS);
+        settings.strips = chosen;
+        settings.stripCount = 2;
+        ExpectFailure(context, q5chart_read(context, driver, layout, placement, out, &settings),
+                      Q5CHART_ERROR_SETTING, "no strip", __LINE__);
+        settings.strips = NULL;
+        ExpectFailure(context, q5chart_read(context, driver, layout, placement, out, &settings),
+                      Q5CHART_ERROR_PARAMETER, "stripCount", __LINE__);
+        settings.stripCount = 0;
+        ExpectFailure(context, q5chart_read(context, driver, layout, placement, out, &settings),
+                      Q5CHART_ERROR_SETTING, "no strips", __LINE__);
+        settings.strips = chosen;
+        settings.stripCount = 1;
+        ExpectFailure(context,
+                      q5chart_read(context, driver, layout, placement, File("none.ti3"), &settings),
+                      Q5CHART_ERROR_SETTING, "no measurement file", __LINE__);
+        CHECK(reading.scans == 0 && Sets(out) == 60, "no refused read touched the table or file");
+    }
 
     /* A motor fault in the middle of the read: the failed call, with the driver's texts. */
     {

@@ -556,3 +556,78 @@ TEST(MeasurementFileTest, RefusesToResumeFromAnotherLayoutsFile) {
         }
     }
 }
+
+TEST(MeasurementFileTest, GathersTheSheetsOfAChartInTheTargetsOrderNamingEachSheetsStrips) {
+    TemporaryFolder folder;
+    // Sheet 1: strips A (spacer, 7, 6), B (5, 4, 3), C (2, 1); sheet 2: A (8, 9, 10),
+    // B (11, spacer). The target's order runs across the sheets.
+    const ChartSheets chart = SmallChart();
+    ChartMeasurements measured;
+    for (const char* id : {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}) {
+        measured[id] = PatchMeasurement{};
+        measured[id].lab = {std::stod(id), 1.0, -1.0};
+        measured[id].xyz = XyzFromLab(measured[id].lab);
+    }
+    MeasurementConditions conditions;
+    conditions.layout = "small.cgats";
+    conditions.instrumentSerial = "1";
+    conditions.tableSerial = "2";
+    conditions.calibrated = true;
+    conditions.calibrationTime = "T1, T2";
+    conditions.stripCalibration = {"T1", "T1", "T2", "T2", ""};
+    conditions.stripInstrumentation = {"", "", "", "instrument 9 on table 9", ""};
+    const std::string path = folder.File("small.ti3");
+    MeasurementFile::Write(path, chart, conditions, measured);
+    const std::string text = ReadText(path);
+    for (const char* line :
+         {"SHEETS\t\"2\"", "SHEETS_READ\t\"1 of 2\"", "STRIPS_BY_SHEET\t\"1: A-C; 2: A\"",
+          "STRIPS_READ\t\"4 of 5\"", "INCOMPLETE\t\"yes\"", "STRIPS_MISSING\t\"2/B\"",
+          "CALIBRATION_BY_STRIP\t\"1/A-B: T1; 1/C: T2; 2/A: T2\"",
+          "INSTRUMENTATION_BY_STRIP\t\"1/A-C: instrument 1 on table 2; 2/A: instrument 9 on "
+          "table 9\""}) {
+        EXPECT_NE(text.find(std::string("\n") + line + "\n"), std::string::npos) << line << "\n"
+                                                                                 << text;
+    }
+    const It8Document file = It8Document::Load(path);
+    std::vector<std::string> ids, locations;
+    for (int set = 0; set < file.SetCount(); ++set) {
+        ids.push_back(file.Value(set, file.FieldIndex("SAMPLE_ID")));
+        locations.push_back(file.Value(set, file.FieldIndex("SAMPLE_LOC")));
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"1", "8", "2", "9", "3", "10", "4", "5", "6", "7"}));
+    EXPECT_EQ(locations[0], "1/C2");
+    EXPECT_EQ(locations[1], "2/A1");
+
+    // Read back as written: the patches, and what read each strip of every sheet.
+    MeasurementConditions read;
+    const ChartMeasurements back = MeasurementFile::Read(path, chart, read);
+    ASSERT_EQ(back.size(), measured.size());
+    EXPECT_NEAR(back.at("9").lab[0], 9.0, 1e-4);
+    EXPECT_EQ(read.stripCalibration, conditions.stripCalibration);
+    EXPECT_EQ(read.stripInstrumentation,
+              (std::vector<std::string>{"instrument 1 on table 2", "instrument 1 on table 2",
+                                        "instrument 1 on table 2", "instrument 9 on table 9", ""}));
+    EXPECT_EQ(MeasurementFile::CompleteStrips(chart, back),
+              (std::vector<bool>{true, true, true, true, false}));
+
+    // Whole: no marking; sheet 1 alone as a one-sheet file is not the chart's.
+    measured["11"] = PatchMeasurement{};
+    MeasurementFile::Write(path, chart, conditions, measured);
+    const std::string whole = ReadText(path);
+    EXPECT_NE(whole.find("\nSHEETS_READ\t\"2 of 2\"\n"), std::string::npos) << whole;
+    EXPECT_EQ(whole.find("INCOMPLETE"), std::string::npos) << whole;
+    const std::string one = folder.File("one.ti3");
+    ChartMeasurements first = measured;
+    for (const char* id : {"8", "9", "10", "11"}) {
+        first.erase(id);
+    }
+    MeasurementFile::Write(one, chart.Sheet(1), MeasurementConditions{}, first);
+    try {
+        MeasurementFile::Read(one, chart, read);
+        FAIL() << "read";
+    } catch (const ChartError& error) {
+        EXPECT_EQ(error.GetKind(), ChartError::Kind::BadFile);
+        EXPECT_NE(std::string(error.what()).find("lies at C2 there and at 1/C2"), std::string::npos)
+            << error.what();
+    }
+}

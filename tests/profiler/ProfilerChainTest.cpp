@@ -9,6 +9,7 @@
 #include "Subprocess.h"
 #include "q5sim.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -99,37 +100,24 @@ cmsCIELab PrintedLab(const Space& space, const std::vector<double>& device) {
     return cmsCIELab{lab[0], lab[1], lab[2]};
 }
 
-} // namespace
-
-TEST_P(ProfilerChain, ReadChartMakesAProfileThatFitsAndPredicts) {
-    const Space& space = GetParam();
-    const std::string read = ReadChart(space, 300);
-    EXPECT_NE(read.find("read 300 patches in 12 strips: wrote chart.ti3"), std::string::npos)
-        << read;
-    Step({"colprof", "-qm", "-D", "q5t chart", "chart"});
-    const std::string check = Step({"profcheck", "-k", "chart.ti3", "chart.icc"});
-
-    // The profile's fit to the measurements: noise of 0.03 dE and a smooth printer leave
-    // about 0.05 dE00 on average here for RGB, 0.2 for CMYK.
-    std::smatch found;
-    ASSERT_TRUE(std::regex_search(check, found, std::regex("avg\\. = ([0-9.]+)"))) << check;
-    const double fit = std::stod(found[1]);
-    std::cout << space.name << ": profcheck average dE00 " << fit << "\n";
-    EXPECT_LT(fit, 1.0) << check;
-
-    // Device values that were not on the chart, through the profile (absolute colorimetric:
-    // the measured colour, not relative to the paper) against the printer's own.
-    const cmsHPROFILE profile = cmsOpenProfileFromFile(folder_.File("chart.icc").c_str(), "r");
-    ASSERT_NE(profile, nullptr);
+// Device values that were not on the chart, through the profile `icc` (absolute
+// colorimetric: the measured colour, not relative to the paper) against the printer's own:
+// the mean and the worst dE00 of 100 random ones.
+std::pair<double, double> OffTheChart(const Space& space, const std::string& icc) {
+    const cmsHPROFILE profile = cmsOpenProfileFromFile(icc.c_str(), "r");
+    EXPECT_NE(profile, nullptr);
+    if (profile == nullptr) {
+        return {1e9, 1e9};
+    }
     const cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
     const cmsHTRANSFORM transform = cmsCreateTransform(profile, space.lcmsFormat, lab, TYPE_Lab_DBL,
                                                        INTENT_ABSOLUTE_COLORIMETRIC, 0);
-    ASSERT_NE(transform, nullptr);
+    EXPECT_NE(transform, nullptr);
     std::mt19937 random(2026);
     std::uniform_real_distribution<double> value(0.0, 100.0);
     double sum = 0.0, worst = 0.0;
     const int count = 100;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count && transform != nullptr; ++i) {
         std::vector<double> device(static_cast<std::size_t>(space.channels));
         for (double& v : device) {
             v = value(random);
@@ -148,13 +136,36 @@ TEST_P(ProfilerChain, ReadChartMakesAProfileThatFitsAndPredicts) {
         sum += dE;
         worst = std::max(worst, dE);
     }
-    cmsDeleteTransform(transform);
+    if (transform != nullptr) {
+        cmsDeleteTransform(transform);
+    }
     cmsCloseProfile(lab);
     cmsCloseProfile(profile);
-    std::cout << space.name << ": off the chart mean dE00 " << sum / count << ", worst " << worst
-              << "\n";
+    return {sum / count, worst};
+}
+
+} // namespace
+
+TEST_P(ProfilerChain, ReadChartMakesAProfileThatFitsAndPredicts) {
+    const Space& space = GetParam();
+    const std::string read = ReadChart(space, 300);
+    EXPECT_NE(read.find("read 300 patches in 12 strips: wrote chart.ti3"), std::string::npos)
+        << read;
+    Step({"colprof", "-qm", "-D", "q5t chart", "chart"});
+    const std::string check = Step({"profcheck", "-k", "chart.ti3", "chart.icc"});
+
+    // The profile's fit to the measurements: noise of 0.03 dE and a smooth printer leave
+    // about 0.05 dE00 on average here for RGB, 0.2 for CMYK.
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(check, found, std::regex("avg\\. = ([0-9.]+)"))) << check;
+    const double fit = std::stod(found[1]);
+    std::cout << space.name << ": profcheck average dE00 " << fit << "\n";
+    EXPECT_LT(fit, 1.0) << check;
+
+    const auto [mean, worst] = OffTheChart(space, folder_.File("chart.icc"));
+    std::cout << space.name << ": off the chart mean dE00 " << mean << ", worst " << worst << "\n";
     // About 0.1 (RGB) and 0.4 (CMYK) on average here, the worst near 1 (CMYK).
-    EXPECT_LT(sum / count, 1.0);
+    EXPECT_LT(mean, 1.0);
     EXPECT_LT(worst, 3.0);
 }
 
@@ -273,6 +284,119 @@ TEST(ProfilerChainPartial, TheFirstStripsAloneMakeAProfile) {
     // Step fails the test when colprof does.
     const std::string log = chain.Step({"colprof", "-qm", "-D", "first strips", "first"});
     EXPECT_TRUE(std::filesystem::exists(chain.folder_.File("first.icc"))) << log;
+}
+
+// The measurement file without the lines that say when it was written and calibrated.
+std::string WithoutTimes(const std::string& path) {
+    std::istringstream lines(ReadText(path));
+    std::string kept;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("CREATED\t", 0) != 0 && line.rfind("CALIBRATION_TIME\t", 0) != 0 &&
+            line.rfind("CALIBRATION_BY_STRIP\t", 0) != 0) {
+            kept += line + "\n";
+        }
+    }
+    return kept;
+}
+
+// A CMYK target of 1617 patches on A4 takes five sheets. They are read sheet by sheet in
+// one kept simulated world, two side by side at a time, into one measurement file: once
+// without a stop, once stopped by Ctrl-C in sheet 3 (after sheets 1 and 2) and resumed
+// on into sheet 4. The two files are the same but for their times, and the profile made
+// from them fits and predicts as a profile from one sheet does.
+TEST(ProfilerChainSheets, FiveSheetsReadSheetBySheetAndResumedMakeOneProfile) {
+    const Space cmyk{"CMYK", "4", 4, TYPE_CMYK_DBL, Q5SIM_SPACE_CMYK};
+    ChainSteps chain;
+    chain.Step({"targen", "-v0", "-d4", "-f1617", "target"});
+    const std::string laid = chain.Step({"q5t", "layout", "target.ti1", "--out", "chart"});
+    // A spacer or two may be needed where the contrast rule finds no neighbour.
+    ASSERT_TRUE(std::regex_search(
+        laid, std::regex("^laid out 1617 patches( and [0-9]+ spacers?)? over 5 sheets of A4 ")))
+        << laid;
+    const auto lay = [&](const std::vector<std::string>& sheets) {
+        std::vector<std::string> argv = {"q5t", "--sim-chart", "chart.cgats"};
+        const char* const places[] = {"20,30,0.5", "330,30,-0.5"};
+        for (std::size_t i = 0; i < sheets.size(); ++i) {
+            argv.insert(argv.end(), {"--sim-sheet", sheets[i] + "@" + places[i]});
+        }
+        argv.push_back("home");
+        chain.Step(argv);
+        for (const std::string& sheet : sheets) {
+            chain.Step(
+                {"q5t", "teach", "--layout", "chart.cgats", "--sheet", sheet, "--from-simulator"});
+        }
+    };
+    const auto read = [&](const std::string& sheets, const std::string& placements,
+                          const std::string& out, std::vector<std::string> more = {}) {
+        std::vector<std::string> argv = {"q5t",     "read-chart", "--layout",    "chart.cgats",
+                                         "--sheet", sheets,       "--placement", placements,
+                                         "--out",   out};
+        argv.insert(argv.end(), more.begin(), more.end());
+        return chain.Step(argv);
+    };
+    lay({"1", "2"});
+    for (const char* out : {"whole.ti3", "chart.ti3"}) {
+        read("1,2", "chart-1.placement,chart-2.placement", out);
+    }
+    lay({"3", "4"});
+    read("3,4", "chart-3.placement,chart-4.placement", "whole.ti3");
+    {
+        // Real time, so that Ctrl-C comes while sheet 3 is read, once its first strip is in.
+        StartedProcess cut({std::string(Q5T_BIN_DIR) + "/q5t", "--sim-real-time", "read-chart",
+                            "--layout", "chart.cgats", "--sheet", "3,4", "--placement",
+                            "chart-3.placement,chart-4.placement", "--out", "chart.ti3"},
+                           {"Q5SIM_STATE=" + chain.folder_.File("table")}, chain.folder_.Path());
+        const std::string file = chain.folder_.File("chart.ti3");
+        ProcessResult ended;
+        for (int wait = 0; wait < 1200 && ReadText(file).find("; 3: ") == std::string::npos;
+             ++wait) {
+            ASSERT_FALSE(cut.Ended(ended)) << ended.err;
+            usleep(50000);
+        }
+        ASSERT_EQ(kill(cut.Pid(), SIGINT), 0);
+        const ProcessResult stopped = cut.Wait();
+        EXPECT_EQ(stopped.exitCode, 130) << stopped.err;
+        EXPECT_NE(stopped.err.find("of sheet 3 of 5: the same read-chart with --resume reads the "
+                                   "rest"),
+                  std::string::npos)
+            << stopped.err;
+        const std::string partial = ReadText(file);
+        EXPECT_TRUE(std::regex_search(partial, std::regex("\nSTRIPS_BY_SHEET\t\"1: A-M; 2: "
+                                                          "A-M; 3: A(-[B-L])?\"\n")))
+            << partial;
+    }
+    const std::string resumed =
+        read("3,4", "chart-3.placement,chart-4.placement", "chart.ti3", {"--resume"});
+    EXPECT_NE(resumed.find("of sheet 3 of 5 (resumed): wrote chart.ti3"), std::string::npos)
+        << resumed;
+    lay({"5"});
+    for (const char* out : {"whole.ti3", "chart.ti3"}) {
+        read("5", "chart-5.placement", out);
+    }
+    const std::string whole = WithoutTimes(chain.folder_.File("whole.ti3"));
+    EXPECT_TRUE(whole == WithoutTimes(chain.folder_.File("chart.ti3")));
+    EXPECT_EQ(whole.find("INCOMPLETE"), std::string::npos);
+    EXPECT_NE(whole.find("\nSHEETS_READ\t\"5 of 5\"\n"), std::string::npos) << whole;
+    using Varneth::Charts::It8Document;
+    const It8Document target = It8Document::Load(chain.folder_.File("target.ti1"));
+    const It8Document file = It8Document::Load(chain.folder_.File("chart.ti3"));
+    ASSERT_EQ(file.SetCount(), 1617);
+    for (int set = 0; set < file.SetCount(); set += 77) {
+        EXPECT_EQ(file.Value(set, file.FieldIndex("SAMPLE_ID")),
+                  target.Value(set, target.FieldIndex("SAMPLE_ID")));
+    }
+
+    chain.Step({"colprof", "-qm", "-D", "q5t chart", "chart"});
+    const std::string check = chain.Step({"profcheck", "-k", "chart.ti3", "chart.icc"});
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(check, found, std::regex("avg\\. = ([0-9.]+)"))) << check;
+    std::cout << "CMYK over 5 sheets: profcheck average dE00 " << found[1] << "\n";
+    EXPECT_LT(std::stod(found[1]), 1.0) << check;
+    const auto [mean, worst] = OffTheChart(cmyk, chain.folder_.File("chart.icc"));
+    std::cout << "CMYK over 5 sheets: off the chart mean dE00 " << mean << ", worst " << worst
+              << "\n";
+    EXPECT_LT(mean, 1.0);
+    EXPECT_LT(worst, 3.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Spaces, ProfilerChain,

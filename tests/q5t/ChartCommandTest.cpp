@@ -144,6 +144,12 @@ protected:
             << out;
     }
 
+    // What read-chart writes, without the lines that tell each read's time.
+    static std::string WithoutReadTimes(const std::string& out) {
+        return std::regex_replace(
+            out, std::regex("read in (\\d+ min )?\\d+ s \\(simulated time\\)\n"), "");
+    }
+
     // The colour of the box behind strip `strip`'s letter in a read's picture.
     static RgbCanvas::Rgb LetterBox(const Raster& picture, const ChartLayout& layout, int strip) {
         const double scale = ReadPicture::Scale(layout);
@@ -1074,6 +1080,447 @@ TEST_F(ChartCommandTest, AFailedDirtCheckIsCalibratedAgainTwiceThenExplained) {
     }
 }
 
+TEST_F(ChartCommandTest, ChosenStripsAreReadAgainAndReplacedTheOthersKept) {
+    LayChart(layoutPath_);
+    ASSERT_EQ(Teach().exitCode, 0);
+    ASSERT_EQ(Read().exitCode, 0);
+    const std::string uninterrupted = Sets(out_);
+
+    // Strips B and D spoilt in the file (as a smudged read leaves them), strip C dropped.
+    MeasurementConditions conditions;
+    ChartMeasurements spoilt = MeasurementFile::Read(out_, layout_, conditions);
+    for (const ChartPatch& patch : layout_.Patches()) {
+        if (patch.strip == 1 || patch.strip == 3) {
+            spoilt.at(patch.id).lab[0] += 7.0;
+        } else if (patch.strip == 2) {
+            spoilt.erase(patch.id);
+        }
+    }
+    conditions.layout = "printed.cgats";
+    MeasurementFile::Write(out_, layout_, conditions, spoilt);
+
+    const Outcome again = Read({"--strips", "B,D", "--no-calibrate"});
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    ExpectReadSaid(again.out,
+                   "read 13 patches in 4 strips (B, D read again): wrote " + out_ + "\n");
+    EXPECT_NE(again.err.find("reading strip B (1 of 2)"), std::string::npos) << again.err;
+    EXPECT_NE(again.err.find("reading strip D (2 of 2)"), std::string::npos) << again.err;
+    for (const char* other : {"reading strip A", "reading strip C"}) {
+        EXPECT_EQ(again.err.find(other), std::string::npos) << again.err;
+    }
+    // B and D as the chart prints them, A kept, C still missing; the keywords say so.
+    const It8Document file = It8Document::Load(out_);
+    EXPECT_EQ(file.Keyword("STRIPS_READ").value_or(""), "3 of 4");
+    EXPECT_EQ(file.Keyword("INCOMPLETE").value_or(""), "yes");
+    EXPECT_EQ(file.Keyword("STRIPS_MISSING").value_or(""), "C");
+    EXPECT_TRUE(std::regex_match(file.Keyword("CALIBRATION_BY_STRIP").value_or(""),
+                                 std::regex("A: [0-9T:-]+Z; B: not calibrated; D: not calibrated")))
+        << file.Keyword("CALIBRATION_BY_STRIP").value_or("");
+    const ChartMeasurements now = MeasurementFile::Read(out_, layout_, conditions);
+    ASSERT_EQ(now.size(), 13u);
+    for (int set = 0; set < 18; ++set) {
+        const ChartPatch& patch = layout_.Patches()[set];
+        if (patch.strip == 2) {
+            continue;
+        }
+        float expected[3];
+        ASSERT_EQ(q5sim_printed_patch_lab(0, set, expected), 0);
+        EXPECT_NEAR(now.at(patch.id).lab[0], expected[0], 0.01) << patch.Location();
+    }
+
+    // With C read again too, the file is the uninterrupted read's, and complete.
+    const Outcome whole = Read({"--strips", "B-C"});
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    EXPECT_TRUE(Sets(out_) == uninterrupted) << FirstDifference(Sets(out_), uninterrupted);
+    EXPECT_EQ(ReadText(out_).find("INCOMPLETE"), std::string::npos);
+}
+
+TEST_F(ChartCommandTest, StripsToReadAgainAreRefusedBeforeTheTableMoves) {
+    LayChart(layoutPath_);
+    ASSERT_EQ(Teach().exitCode, 0);
+    const Outcome none = Read({"--strips", "B"});
+    EXPECT_EQ(none.exitCode, 2);
+    EXPECT_EQ(none.err, "q5t: there is no measurement file '" + out_ +
+                            "' to read strips B again into: read the chart first\n");
+    EXPECT_FALSE(std::filesystem::exists(out_));
+    ASSERT_EQ(Read().exitCode, 0);
+    const std::string before = ReadText(out_);
+    const int movedBefore = Moves();
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"--strips", "B,E"}, "q5t: the chart has no strip E (it has 4 strips, A to D)\n"},
+        {{"--strips", "b"},
+         "q5t: --strips names strips by their letters, as in B,F or B-D, not 'b'\n"},
+        {{"--strips", "B,,C"},
+         "q5t: --strips names strips by their letters, as in B,F or B-D, not 'B,,C'\n"},
+        {{"--strips", "C-A"},
+         "q5t: --strips runs from the first strip to a later one, not 'C-A'\n"},
+        {{"--strips", "B", "--resume"},
+         "q5t: read-chart reads the strips the file lacks (--resume) or chosen strips again "
+         "(--strips), not both\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        const Outcome refused = Read(c.args);
+        EXPECT_EQ(refused.exitCode, 2);
+        EXPECT_EQ(refused.err, c.err);
+    }
+    EXPECT_EQ(Moves(), movedBefore);
+    EXPECT_EQ(ReadText(out_), before);
+}
+
+TEST_F(ChartCommandTest, APatchOfThePlacedChartIsMeasuredByItsName) {
+    LayChart(layoutPath_);
+    ASSERT_EQ(Teach().exitCode, 0);
+    const std::string placement = folder_.File("printed.placement");
+    const std::vector<std::string> patch = {"measure",     "--layout", layoutPath_,
+                                            "--placement", placement,  "--calibrate"};
+    // C2 is the twelfth patch of the target: the head goes there and reads its colour.
+    std::vector<std::string> json = patch;
+    json.insert(json.end(), {"--patch", "C2", "--json"});
+    const Outcome measured = RunWith(json);
+    ASSERT_EQ(measured.exitCode, 0) << measured.err;
+    const nlohmann::json reading = ParseJson(measured.out);
+    EXPECT_EQ(reading["patch"]["location"], "C2");
+    EXPECT_EQ(reading["patch"]["sample_id"], "12");
+    const Point c2 = OnTable(layout_, layout_.At(2, 1));
+    EXPECT_NEAR(reading["position"]["x"].get<double>(), c2.x, 0.15);
+    EXPECT_NEAR(reading["position"]["y"].get<double>(), c2.y, 0.15);
+    float lab[3];
+    ASSERT_EQ(q5sim_printed_patch_lab(0, 11, lab), 0);
+    const char* const names[3] = {"L", "a", "b"};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(reading["lab"][names[k]].get<double>(), lab[k], 0.05) << names[k];
+    }
+    // As text in inches, the patch named first.
+    std::vector<std::string> text = patch;
+    text.insert(text.end(), {"--patch", "A5", "--unit", "in"});
+    const Outcome inches = RunWith(text);
+    ASSERT_EQ(inches.exitCode, 0) << inches.err;
+    const Point a5 = OnTable(layout_, layout_.At(0, 4));
+    std::smatch at;
+    ASSERT_TRUE(std::regex_search(inches.out, at,
+                                  std::regex("^patch: A5 \\(sample 5\\)\nposition: ([0-9.]+) "
+                                             "([0-9.]+) in\nreadings: 1\n")))
+        << inches.out;
+    EXPECT_NEAR(std::stod(at[1]) * 25.4, a5.x, 0.15);
+    EXPECT_NEAR(std::stod(at[2]) * 25.4, a5.y, 0.15);
+
+    // What names no patch of this chart moves nothing.
+    const int movedBefore = Moves();
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::string none = " (its strips are A to D, of 5 patches, the last of 3)\n";
+    const Case cases[] = {
+        {{"--patch", "D4"}, "q5t: the layout has no patch D4" + none},
+        {{"--patch", "E1"}, "q5t: the layout has no patch E1" + none},
+        {{"--patch", "c2"}, "q5t: the layout has no patch c2" + none},
+        {{"--patch", "C2", "--at", "10", "10"},
+         "q5t: measure takes where to measure once: --at X Y or --patch C12, not both\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        std::vector<std::string> args = patch;
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome refused = RunWith(args);
+        EXPECT_EQ(refused.exitCode, 2);
+        EXPECT_EQ(refused.err, c.err);
+    }
+    const Outcome alone = RunWith({"measure", "--calibrate", "--patch", "C2"});
+    EXPECT_EQ(alone.exitCode, 2);
+    EXPECT_EQ(alone.err, "q5t: measure names a patch of a chart with --layout FILE --placement "
+                         "FILE --patch C12, all three\n");
+    EXPECT_EQ(Moves(), movedBefore);
+}
+
+namespace {
+
+// A chart of two sheets of the printed chart's geometry: sheet 1 the printed layout, sheet 2
+// its colours again in reverse order, named 19 to 36; the target's order alternates between
+// the sheets (1, 19, 2, 20, ...).
+ChartSheets TwoSheets() {
+    const ChartLayout first = PrintedLayout();
+    std::vector<ChartPatch> patches = first.Patches();
+    for (std::size_t i = 0; i < patches.size(); ++i) {
+        patches[i].id = std::to_string(i + 19);
+        patches[i].device = first.Patches()[patches.size() - 1 - i].device;
+        patches[i].expected = PrintersLab(patches[i].device);
+    }
+    const ChartLayout second(first.Space(), first.Geometry(), patches, first.Target());
+    std::vector<std::string> order;
+    for (int i = 1; i <= 18; ++i) {
+        order.push_back(std::to_string(i));
+        order.push_back(std::to_string(i + 18));
+    }
+    return ChartSheets({first, second}, order);
+}
+
+} // namespace
+
+TEST_F(ChartCommandTest, TheSheetsOfAChartAreReadOneByOneIntoOneFileInTheTargetsOrder) {
+    const ChartSheets chart = TwoSheets();
+    const std::string two = folder_.File("two.cgats");
+    const std::string out = folder_.File("two.ti3");
+    LayoutFile::Write(two, chart);
+    const auto read = [&](const std::string& sheet, std::vector<std::string> more = {}) {
+        std::vector<std::string> args = {"read-chart",
+                                         "--layout",
+                                         two,
+                                         "--sheet",
+                                         sheet,
+                                         "--placement",
+                                         folder_.File("two-" + sheet + ".placement")};
+        args.insert(args.end(), more.begin(), more.end());
+        return RunWith(args);
+    };
+    LayChart(two);
+    const Outcome whichSheet = Run({"teach", "--layout", two, "--from-simulator"});
+    EXPECT_EQ(whichSheet.exitCode, 2);
+    EXPECT_EQ(whichSheet.err, "q5t: the layout is a chart of 2 sheets: teach one of them with "
+                              "--sheet K (1 to 2)\n");
+    const Outcome taught = Run({"teach", "--layout", two, "--sheet", "1", "--from-simulator"});
+    ASSERT_EQ(taught.exitCode, 0) << taught.err;
+    EXPECT_NE(taught.out.find("wrote " + folder_.File("two-1.placement") + "\n"), std::string::npos)
+        << taught.out;
+
+    const Outcome first = read("1");
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    ExpectReadSaid(first.out, "read 18 patches in 4 strips of sheet 1 of 2: wrote " + out + "\n");
+    const std::string one = ReadText(out);
+    for (const char* line :
+         {"SHEETS\t\"2\"", "SHEETS_READ\t\"1 of 2\"", "STRIPS_BY_SHEET\t\"1: A-D\"",
+          "STRIPS_READ\t\"4 of 8\"", "INCOMPLETE\t\"yes\"", "STRIPS_MISSING\t\"2/A-D\""}) {
+        EXPECT_NE(one.find(std::string("\n") + line + "\n"), std::string::npos) << line << "\n"
+                                                                                << one;
+    }
+    EXPECT_TRUE(std::filesystem::exists(folder_.File("two-1.read.png")));
+    MeasurementConditions conditions;
+    const ChartMeasurements sheetOne = MeasurementFile::Read(out, chart, conditions);
+
+    // What names no sheet, or no one sheet, is refused before the table moves.
+    const int movedBefore = Moves();
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"read-chart", "--layout", two, "--placement", folder_.File("two-1.placement")},
+         "q5t: the layout is a chart of 2 sheets: read one with --sheet K and its placement, "
+         "two side by side with --sheet 1,2 and a --placement for each, or leave out "
+         "--placement to be led through the sheets\n"},
+        {{"read-chart", "--layout", two, "--sheet", "3", "--placement", "x.placement"},
+         "q5t: the layout has no sheet 3 (its sheets are 1 to 2)\n"},
+        {{"read-chart", "--layout", two, "--sheet", "1,2", "--placement",
+          folder_.File("two-1.placement")},
+         "q5t: read-chart reads 2 sheets here and is given where 1 sheet lies: --placement "
+         "P1,P2 gives one for each sheet of --sheet, in its order\n"},
+        {{"read-chart", "--layout", two, "--sheet", "1,1", "--placement", "a,b"},
+         "q5t: --sheet names sheet 1 twice\n"},
+        {{"read-chart", "--layout", two, "--strips", "B"},
+         "q5t: --strips reads strips of one sheet: choose it with --sheet K\n"},
+        {{"read-chart", "--layout", two, "--sheet", "1", "--placement",
+          folder_.File("two-1.placement"), "--out", out},
+         "q5t: '" + out +
+             "' already holds sheet 1 of 2 whole (18 patches): --force reads it "
+             "again over it\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.err);
+        const Outcome refused = RunWith(c.args);
+        EXPECT_EQ(refused.exitCode, 2);
+        EXPECT_EQ(refused.err, c.err);
+    }
+    EXPECT_EQ(Moves(), movedBefore);
+    EXPECT_EQ(ReadText(out), one);
+
+    // Sheet 2, stopped in the middle and resumed: sheet 1 stays as it was read.
+    const Outcome laid = Run({"--sim-chart", two, "--sim-sheet", "2@90,40,-1", "home"});
+    ASSERT_EQ(laid.exitCode, 0) << laid.err;
+    ASSERT_EQ(Run({"teach", "--layout", two, "--sheet", "2", "--from-simulator"}).exitCode, 0);
+    err_.When("reading strip C", [] { std::raise(SIGINT); });
+    const Outcome cut = read("2");
+    EXPECT_EQ(cut.exitCode, 130);
+    EXPECT_NE(cut.err.find("q5t: " + out +
+                           " holds strips A-B (2 of 4) of sheet 2 of 2: the same "
+                           "read-chart with --resume reads the rest\n"),
+              std::string::npos)
+        << cut.err;
+    const std::string partial = ReadText(out);
+    EXPECT_NE(partial.find("\nSTRIPS_BY_SHEET\t\"1: A-D; 2: A-B\"\n"), std::string::npos)
+        << partial;
+    EXPECT_NE(partial.find("\nSTRIPS_MISSING\t\"2/C-D\"\n"), std::string::npos) << partial;
+    const Outcome resumed = read("2", {"--resume"});
+    ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
+    ExpectReadSaid(resumed.out,
+                   "read 18 patches in 4 strips of sheet 2 of 2 (resumed): wrote " + out + "\n");
+    EXPECT_EQ(resumed.err.find("reading strip A"), std::string::npos) << resumed.err;
+
+    // Complete: every patch in the target's order, each sheet's as it was read.
+    const std::string whole = ReadText(out);
+    EXPECT_EQ(whole.find("INCOMPLETE"), std::string::npos) << whole;
+    EXPECT_NE(whole.find("\nSHEETS_READ\t\"2 of 2\"\n"), std::string::npos) << whole;
+    const It8Document file = It8Document::Load(out);
+    ASSERT_EQ(file.SetCount(), 36);
+    const ChartMeasurements both = MeasurementFile::Read(out, chart, conditions);
+    for (int set = 0; set < 36; ++set) {
+        const ChartSheets::Where where = chart.TargetOrder()[set];
+        const ChartPatch& patch = chart.Patch(where);
+        SCOPED_TRACE(patch.id);
+        EXPECT_EQ(file.Value(set, 0), patch.id);
+        EXPECT_EQ(file.Value(set, 1), std::to_string(where.sheet) + "/" + patch.Location());
+        if (where.sheet == 1) {
+            EXPECT_EQ(both.at(patch.id).lab, sheetOne.at(patch.id).lab);
+        } else {
+            float lab[3];
+            ASSERT_EQ(q5sim_sheet_patch_lab(0, 2, where.patch, lab), 0);
+            EXPECT_NEAR(both.at(patch.id).lab[0], lab[0], 0.01);
+        }
+    }
+    // A patch of sheet 2 by its name, which names no patch without the sheet.
+    const std::vector<std::string> spot = {
+        "measure",     "--layout", two,  "--placement", folder_.File("two-2.placement"),
+        "--calibrate", "--patch",  "B3", "--json"};
+    const Outcome unnamed = RunWith(spot);
+    EXPECT_EQ(unnamed.exitCode, 2);
+    EXPECT_EQ(unnamed.err, "q5t: the layout is a chart of 2 sheets: measure a patch of one of "
+                           "them with --sheet K (1 to 2)\n");
+    std::vector<std::string> named = spot;
+    named.insert(named.end(), {"--sheet", "2"});
+    const Outcome b3 = RunWith(named);
+    ASSERT_EQ(b3.exitCode, 0) << b3.err;
+    EXPECT_EQ(ParseJson(b3.out)["patch"]["sample_id"], "26");
+    float b3Lab[3];
+    ASSERT_EQ(q5sim_sheet_patch_lab(0, 2, 7, b3Lab), 0);
+    EXPECT_NEAR(ParseJson(b3.out)["lab"]["L"].get<double>(), b3Lab[0], 0.05);
+
+    // A strip of sheet 2 again, replaced in the file beside every other strip of both sheets.
+    const std::string resumedSets = Sets(out);
+    const Outcome strip = read("2", {"--strips", "B"});
+    ASSERT_EQ(strip.exitCode, 0) << strip.err;
+    ExpectReadSaid(strip.out, "read 18 patches in 4 strips of sheet 2 of 2 (B read again): wrote " +
+                                  out + "\n");
+    EXPECT_NE(strip.err.find("reading strip B (1 of 1)"), std::string::npos) << strip.err;
+    EXPECT_TRUE(Sets(out) == resumedSets) << FirstDifference(Sets(out), resumedSets);
+
+    // Read again whole over the resumed one: the same sets.
+    ASSERT_EQ(read("2", {"--force"}).exitCode, 0);
+    EXPECT_TRUE(Sets(out) == resumedSets) << FirstDifference(Sets(out), resumedSets);
+}
+
+namespace {
+
+// Prints a layout with the simulated printer and lays it on the table at (x, y) turned by
+// `degrees`, as --sim-chart and --sim-placement do, for a hand that swaps sheets while q5t runs.
+void PrintAndLay(const ChartLayout& layout, double x, double y, double degrees) {
+    std::vector<double> patches;
+    for (const ChartPatch& patch : layout.Patches()) {
+        const ChartPoint centre = layout.Centre(patch);
+        patches.insert(patches.end(), {centre.x, centre.y});
+        patches.insert(patches.end(), patch.device.begin(), patch.device.end());
+    }
+    const ChartGeometry& g = layout.Geometry();
+    std::vector<double> marks;
+    for (const ChartPoint& mark : g.marks) {
+        marks.insert(marks.end(), {mark.x, mark.y, g.markSize, g.markLine});
+    }
+    ASSERT_EQ(q5sim_print_chart(0, Q5SIM_SPACE_RGB, g.paperWidth, g.paperHeight, g.patchWidth,
+                                g.patchHeight, static_cast<int>(layout.Patches().size()),
+                                patches.data(), static_cast<int>(marks.size() / 4), marks.data()),
+              0)
+        << q5sim_chart_error();
+    ASSERT_EQ(q5sim_place_chart(0, x, y, degrees, 1.0), 0) << q5sim_chart_error();
+}
+
+// The user led through the sheets: lays each sheet asked for when asked for its first
+// teaching patch, then brings the head over each teaching patch and presses Enter.
+class SheetsAtTheTable : public LineInput {
+public:
+    SheetsAtTheTable(const ChartSheets& chart, std::vector<int> sheets)
+        : chart_(chart), sheets_(std::move(sheets)) {}
+    Result Wait(int) override {
+        if (next_ >= 3 * sheets_.size()) {
+            return Result::Closed;
+        }
+        const ChartLayout& sheet = chart_.Sheet(sheets_[next_ / 3]);
+        if (next_ % 3 == 0) {
+            PrintAndLay(sheet, 60.0 + 40.0 * static_cast<double>(next_ / 3), 45.0, 0.5);
+        }
+        const ChartPoint centre = sheet.Centre(*sheet.TeachingPatches()[next_ % 3]);
+        Point p;
+        EXPECT_EQ(q5sim_chart_to_table(0, centre.x, centre.y, &p.x, &p.y), 0);
+        EXPECT_EQ(q5sim_move_head_by_hand(0, p.x + 0.3, p.y - 0.2), 0);
+        ++next_;
+        return Result::Line;
+    }
+    std::size_t Answered() const { return next_; }
+
+private:
+    const ChartSheets& chart_;
+    std::vector<int> sheets_;
+    std::size_t next_ = 0;
+};
+
+} // namespace
+
+TEST_F(ChartCommandTest, WithoutASheetTheUserIsLedThroughTheSheetsTheFileLacks) {
+    const ChartSheets chart = TwoSheets();
+    const std::string two = folder_.File("two.cgats");
+    const std::string out = folder_.File("two.ti3");
+    LayoutFile::Write(two, chart);
+    // Sheet 2 read already: only sheet 1 is asked for.
+    PrintAndLay(chart.Sheet(2), 80.0, 40.0, 0.0);
+    {
+        SheetsAtTheTable hand(chart, {2});
+        ASSERT_EQ(RunWith({"teach", "--layout", two, "--sheet", "2"}, &hand).exitCode, 0);
+    }
+    ASSERT_EQ(RunWith({"read-chart", "--layout", two, "--sheet", "2", "--placement",
+                       folder_.File("two-2.placement")})
+                  .exitCode,
+              0);
+    MeasurementConditions conditions;
+    const ChartMeasurements sheetTwo = MeasurementFile::Read(out, chart, conditions);
+
+    SheetsAtTheTable hand(chart, {1});
+    const Outcome led = RunWith({"read-chart", "--layout", two}, &hand);
+    ASSERT_EQ(led.exitCode, 0) << led.err;
+    EXPECT_EQ(hand.Answered(), 3u);
+    EXPECT_EQ(led.out.find("Lay sheet 2"), std::string::npos) << led.out;
+    EXPECT_EQ(led.out.find("Lay sheet 1 of 2 on the table, then teach it.\nBring the head over "
+                           "the middle of each patch by hand"),
+              0u)
+        << led.out;
+    EXPECT_NE(led.out.find("wrote " + folder_.File("two-1.placement") + "\n"), std::string::npos)
+        << led.out;
+    EXPECT_NE(WithoutReadTimes(led.out).find("read 18 patches in 4 strips of sheet 1 of 2: wrote " +
+                                             out + "\n" + out + " holds sheet 2 of 2 already\n" +
+                                             out + " holds every sheet of the chart\n"),
+              std::string::npos)
+        << led.out;
+    const ChartMeasurements both = MeasurementFile::Read(out, chart, conditions);
+    ASSERT_EQ(both.size(), 36u);
+    for (int i = 0; i < 18; ++i) {
+        const ChartPatch& patch = chart.Sheet(1).Patches()[i];
+        float lab[3];
+        ASSERT_EQ(q5sim_printed_patch_lab(0, i, lab), 0);
+        EXPECT_NEAR(both.at(patch.id).lab[0], lab[0], 0.01) << patch.Location();
+        const std::string other = chart.Sheet(2).Patches()[i].id;
+        EXPECT_EQ(both.at(other).lab, sheetTwo.at(other).lab);
+    }
+
+    // Whole now: led again, nothing is asked and nothing moves.
+    const int movedBefore = Moves();
+    SheetsAtTheTable none(chart, {});
+    const Outcome again = RunWith({"read-chart", "--layout", two}, &none);
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(again.out.find("Lay sheet"), std::string::npos) << again.out;
+    EXPECT_EQ(Moves(), movedBefore);
+}
+
 // q5t demo calibrates as q5t calibrate does: a failed dirt check twice again, then what it
 // means.
 TEST_F(ChartCommandTest, TheDemoCalibratesAgainAfterAFailedDirtCheck) {
@@ -1206,4 +1653,73 @@ TEST_F(ChartCommandTest, ACmyTargetIsLaidOutPrintedAndReadAsCmy) {
     EXPECT_EQ(refused.err, "q5t: the reference '" + measured +
                                "' holds CMY device values (COLOR_REP 'CMY_XYZ'); the target's "
                                "are RGB\n");
+}
+
+TEST_F(ChartCommandTest, TwoSheetsSideBySideAreReadInOneRun) {
+    const ChartSheets chart = TwoSheets();
+    const std::string two = folder_.File("two.cgats");
+    const std::string out = folder_.File("two.ti3");
+    LayoutFile::Write(two, chart);
+    const Outcome laid = Run(
+        {"--sim-chart", two, "--sim-sheet", "1@60,40,0.5", "--sim-sheet", "2@340,60,-1", "home"});
+    ASSERT_EQ(laid.exitCode, 0) << laid.err;
+    for (const char* sheet : {"1", "2"}) {
+        ASSERT_EQ(Run({"teach", "--layout", two, "--sheet", sheet, "--from-simulator"}).exitCode,
+                  0);
+    }
+    const std::string placements =
+        folder_.File("two-2.placement") + "," + folder_.File("two-1.placement");
+    // One sheet alone: how many calls one calibration takes.
+    q5sim_instruments_clear_calls();
+    ASSERT_EQ(RunWith({"read-chart", "--layout", two, "--sheet", "1", "--placement",
+                       folder_.File("two-1.placement"), "--out", folder_.File("one.ti3")})
+                  .exitCode,
+              0);
+    const int calibration = q5sim_instruments_calls("Q5_Calibrate");
+    ASSERT_GT(calibration, 0);
+    q5sim_instruments_clear_calls();
+    const Outcome both =
+        RunWith({"read-chart", "--layout", two, "--sheet", "2,1", "--placement", placements});
+    ASSERT_EQ(both.exitCode, 0) << both.err;
+    // The sheets side by side after one calibration, which the file names for both.
+    EXPECT_EQ(q5sim_instruments_calls("Q5_Calibrate"), calibration);
+    EXPECT_EQ(WithoutReadTimes(both.out),
+              "read 18 patches in 4 strips of sheet 2 of 2: wrote " + out +
+                  "\nread 18 patches in 4 strips of sheet 1 of 2: wrote " + out + "\n");
+    const std::string whole = ReadText(out);
+    EXPECT_NE(whole.find("\nSHEETS_READ\t\"2 of 2\"\n"), std::string::npos) << whole;
+    EXPECT_TRUE(std::regex_search(
+        whole, std::regex("\nCALIBRATION_TIME\t\"([0-9T:-]+Z)\"\n(.*\n)*CALIBRATION_BY_STRIP\t\"1/"
+                          "A-D: \\1; 2/A-D: \\1\"\n")))
+        << whole;
+    MeasurementConditions conditions;
+    const ChartMeasurements measured = MeasurementFile::Read(out, chart, conditions);
+    ASSERT_EQ(measured.size(), 36u);
+    // Each sheet's patches as that sheet prints them where it lies.
+    for (int sheet = 1; sheet <= 2; ++sheet) {
+        for (int i = 0; i < 18; ++i) {
+            const ChartPatch& patch = chart.Sheet(sheet).Patches()[i];
+            float lab[3];
+            ASSERT_EQ(q5sim_sheet_patch_lab(0, sheet, i, lab), 0);
+            EXPECT_NEAR(measured.at(patch.id).lab[0], lab[0], 0.01)
+                << sheet << "/" << patch.Location();
+        }
+    }
+}
+
+TEST_F(ChartCommandTest, AChartOfOneSheetIsItsSheetOne) {
+    LayChart(layoutPath_);
+    ASSERT_EQ(Teach().exitCode, 0);
+    const Outcome second = Read({"--sheet", "2"});
+    EXPECT_EQ(second.exitCode, 2);
+    EXPECT_EQ(second.err, "q5t: the layout has no sheet 2 (it is a chart of one sheet)\n");
+    EXPECT_FALSE(std::filesystem::exists(out_));
+    // --sheet 1 reads it as without: the same words, the file in the one-sheet form.
+    const Outcome first = Read({"--sheet", "1"});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    ExpectReadSaid(first.out, "read 18 patches in 4 strips: wrote " + out_ + "\n");
+    const std::string text = ReadText(out_);
+    EXPECT_EQ(text.find("SHEETS"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"A1\""), std::string::npos) << text;
+    EXPECT_TRUE(std::filesystem::exists(folder_.File("printed.read.png")));
 }

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "Commands/MeasureCommand.h"
 
+#include "Charts/Files/LayoutFile.h"
+#include "Charts/Files/PlacementFile.h"
 #include "Charts/Model/Colour.h"
 #include "Charts/Reading/WhiteTileCalibration.h"
+#include "Commands/HandTeaching.h"
 #include "Commands/SharedOptions.h"
+#include "Failures/ChartFailure.h"
 #include "Failures/HostError.h"
 #include "Output/ChartProgress.h"
 #include "Output/Json.h"
@@ -26,9 +30,24 @@ namespace {
 const char* const DensityNames[4] = {"C", "M", "Y", "V"};
 const char* const DensityKeys[4] = {"cyan", "magenta", "yellow", "visual"};
 
+// A patch of a chart on the table, by its location on the chart (--patch).
+struct ChartSpot {
+    std::string layout;
+    std::string placement;
+    std::string location; ///< "C12"
+    std::string sheet;    ///< of a chart of several sheets: "2"
+};
+
+// What --patch measured: the patch's location and SAMPLE_ID (empty for a spacer).
+struct PatchNamed {
+    std::string location;
+    std::string id;
+};
+
 struct Settings {
     Unit unit = Unit::Millimetre;
     std::optional<Point> at;
+    std::optional<ChartSpot> patch;
     int readings = 1;
     bool calibrate = false;
     bool spectrum = false;
@@ -83,8 +102,43 @@ std::string DensityName(int selected) {
     return selected >= 0 && selected < 4 ? DensityNames[selected] : std::to_string(selected);
 }
 
+// Where the patch of `spot` lies on the table, in `unit`. Throws HostError for a patch the
+// layout does not have, and what reading the layout and placement throws.
+Point FindPatch(const ChartSpot& spot, Unit unit, PatchNamed& named) {
+    const Charts::ChartSheets chart =
+        WithChartFailures([&] { return Charts::LayoutFile::ReadSheets(spot.layout); });
+    const Charts::ChartLayout& layout =
+        chart.Sheet(HandTeaching::ChooseSheet(chart, spot.sheet, "measure a patch of"));
+    const Charts::ChartPlacement placement =
+        WithChartFailures([&] { return Charts::PlacementFile::Read(spot.placement, layout); });
+    int strip = 0, index = 0;
+    if (!Charts::ChartLayout::ParseLocation(spot.location, strip, index) ||
+        strip >= layout.Strips() || index >= layout.PatchesInStrip(strip)) {
+        const int last = layout.Strips() - 1;
+        throw HostError("the layout has no patch " + spot.location + " (its strips are A to " +
+                            Charts::ChartLayout::StripName(last) + ", of " +
+                            std::to_string(layout.PatchesInStrip(0)) + " patches" +
+                            (layout.PatchesInStrip(last) != layout.PatchesInStrip(0)
+                                 ? ", the last of " + std::to_string(layout.PatchesInStrip(last))
+                                 : std::string()) +
+                            ")",
+                        ExitUsage);
+    }
+    const Charts::ChartPatch& patch = layout.At(strip, index);
+    named.location = patch.Location();
+    named.id = patch.spacer ? std::string() : patch.id;
+    const Point mm = placement.ToTable(layout.Centre(patch));
+    // Millimetres to tenths of a millimetre, the table's own unit, to the unit chosen.
+    return Point{Charts::FromTableUnits(mm.x * 10.0, unit),
+                 Charts::FromTableUnits(mm.y * 10.0, unit)};
+}
+
 void PrintText(std::ostream& out, const Settings& settings, const Point& where,
-               const Reading& reading, bool calibrated) {
+               const Reading& reading, bool calibrated, const std::optional<PatchNamed>& patch) {
+    if (patch) {
+        out << "patch: " << patch->location
+            << (patch->id.empty() ? " (a spacer)" : " (sample " + patch->id + ")") << "\n";
+    }
     out << "position: " << FormatPoint(where, settings.unit) << "\n";
     out << "readings: " << settings.readings;
     if (settings.readings > 1) {
@@ -118,7 +172,7 @@ Json Triple(const char* const names[3], const std::array<double, 3>& values) {
 }
 
 void PrintJson(std::ostream& out, const Settings& settings, const Point& where,
-               const Reading& reading, bool calibrated) {
+               const Reading& reading, bool calibrated, const std::optional<PatchNamed>& patch) {
     static const char* const LabNames[3] = {"L", "a", "b"};
     static const char* const XyzNames[3] = {"X", "Y", "Z"};
     Json densities = Json::Object();
@@ -129,6 +183,12 @@ void PrintJson(std::ostream& out, const Settings& settings, const Point& where,
                                   ? Json::String(DensityKeys[reading.selected])
                                   : Json::Integer(reading.selected));
     Json object = Json::Object();
+    if (patch) {
+        Json named = Json::Object();
+        named.Set("location", Json::String(patch->location))
+            .Set("sample_id", patch->id.empty() ? Json::Null() : Json::String(patch->id));
+        object.Set("patch", std::move(named));
+    }
     object.Set("position", PointJson(where, settings.unit))
         .Set("readings", Json::Integer(settings.readings))
         .Set("spread_de", settings.readings > 1 ? Json::Number(reading.spread, 4) : Json::Null())
@@ -157,9 +217,9 @@ void PrintJson(std::ostream& out, const Settings& settings, const Point& where,
 MeasureCommand::MeasureCommand()
     : Command(
           {"measure",
-           "[--at X Y] [--average N] [--spectrum] [--calibrate | --no-calibrate-check] [--unit U] "
-           "[--json]",
-           "a spot reading where the head is, or at X Y",
+           "[--at X Y | --layout FILE --placement FILE --patch C12] [--average N] [--spectrum] "
+           "[--calibrate | --no-calibrate-check] [--unit U] [--json]",
+           "a spot reading where the head is, at X Y, or on a patch of a chart",
            {{"Measures once where the head is (or at X Y, moving there first) and prints the\n"
              "colour: CIELAB and XYZ (D50, 2 degree observer, white Y = 100) and the four\n"
              "densities of the instrument (C, M, Y and V, and the one it selected).\n"
@@ -168,6 +228,12 @@ MeasureCommand::MeasureCommand()
              "--calibrate (homing the head onto the white tile, then going back), and refuses\n"
              "to run without it unless --no-calibrate-check is given.\n",
              {{"at", 2, "X Y", "", "measure at X Y (in --unit)"},
+              {"layout", 1, "FILE", "", "with --placement and --patch: the chart's layout"},
+              {"sheet", 1, "K", "", "of a chart of several sheets: the sheet on the table"},
+              {"placement", 1, "FILE", "", "where the chart lies (q5t teach)"},
+              {"patch", 1, "C12", "",
+               "measure on this patch of the chart (its strip letters and\n"
+               "number), moving there first"},
               {"average", 1, "N", "1",
                "take N readings at the spot and print their mean (the mean\n"
                "of XYZ and of the spectra; CIELAB from the mean XYZ) and the\n"
@@ -179,7 +245,8 @@ MeasureCommand::MeasureCommand()
             {"With --json, one object: position (x, y, unit), readings, spread_de (null for one\n"
              "reading), calibrated, illuminant, observer, lab (L, a, b), xyz (X, Y, Z),\n"
              "densities (cyan, magenta, yellow, visual, selected) and, with --spectrum,\n"
-             "spectrum (start_nm, step_nm, values).\n",
+             "spectrum (start_nm, step_nm, values); with --patch first patch (location and\n"
+             "sample_id, null for a spacer).\n",
              {}}}}) {}
 
 Command::Action MeasureCommand::Prepare(const CommandLine& line) const {
@@ -189,6 +256,20 @@ Command::Action MeasureCommand::Prepare(const CommandLine& line) const {
     if (line.Has("at")) {
         const std::vector<std::string> at = line.Values("at");
         settings.at = SharedOptions::ParsePoint(at[0], at[1]);
+    }
+    if (line.Has("patch") || line.Has("layout") || line.Has("placement") || line.Has("sheet")) {
+        if (!line.Has("patch") || !line.Has("layout") || !line.Has("placement")) {
+            throw HostError("measure names a patch of a chart with --layout FILE --placement "
+                            "FILE --patch C12, all three",
+                            ExitUsage);
+        }
+        if (line.Has("at")) {
+            throw HostError("measure takes where to measure once: --at X Y or --patch C12, not "
+                            "both",
+                            ExitUsage);
+        }
+        settings.patch = ChartSpot{line.Value("layout", ""), line.Value("placement", ""),
+                                   line.Value("patch", ""), line.Value("sheet", "")};
     }
     settings.readings = ParseCount(line.Value("average"), "the number of readings", 1);
     settings.calibrate = line.Has("calibrate");
@@ -204,14 +285,21 @@ Command::Action MeasureCommand::Prepare(const CommandLine& line) const {
     }
     return [settings](CommandContext& context) {
         TableSession& session = context.session;
+        // The patch is found before the table moves: a patch the layout lacks moves nothing.
+        std::optional<PatchNamed> patch;
+        std::optional<Point> at = settings.at;
+        if (settings.patch) {
+            patch.emplace();
+            at = FindPatch(*settings.patch, settings.unit, *patch);
+        }
         session.SetUnit(settings.unit);
-        Point where = settings.at ? *settings.at : session.Position();
+        Point where = at ? *at : session.Position();
         Progress progress(context.console.err, context.console.terminal);
         if (settings.calibrate) {
             ChartProgress listener(progress, context.console.err);
             Charts::WhiteTileCalibration(session).Run(listener);
         }
-        if (settings.at || settings.calibrate) {
+        if (at || settings.calibrate) {
             session.Move(where);
             where = session.Position();
         }
@@ -226,9 +314,9 @@ Command::Action MeasureCommand::Prepare(const CommandLine& line) const {
         progress.Done("measured " + CountOf(settings.readings, "reading", "readings"));
         const Reading reading = Average(patches, densities);
         if (settings.json) {
-            PrintJson(context.console.out, settings, where, reading, settings.calibrate);
+            PrintJson(context.console.out, settings, where, reading, settings.calibrate, patch);
         } else {
-            PrintText(context.console.out, settings, where, reading, settings.calibrate);
+            PrintText(context.console.out, settings, where, reading, settings.calibrate, patch);
         }
     };
 }
