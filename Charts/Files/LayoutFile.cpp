@@ -93,6 +93,10 @@ void LayoutFile::Write(const std::string& path, const ChartLayout& layout) {
         document.SetKeywordNumber(prefix + "_X", Millimetres(g.marks[i].x));
         document.SetKeywordNumber(prefix + "_Y", Millimetres(g.marks[i].y));
     }
+    if (layout.HasCodeStrip()) {
+        // Where it lies and what it says follow from the rest of the layout.
+        document.SetKeyword("SHEET_CODE", "yes");
+    }
 
     bool expected = false;
     for (const ChartPatch& patch : layout.Patches()) {
@@ -223,6 +227,12 @@ ChartLayout LayoutFile::Read(const std::string& path) {
         ChartLayout layout(*space, g, std::move(patches),
                            document.Keyword("TARGET").value_or(std::string()),
                            std::move(targetKeywords));
+        // A layout made before sheets carried code strips has none.
+        const std::optional<std::string> code = document.Keyword("SHEET_CODE");
+        if (code && *code != "yes" && *code != "no") {
+            reader.Refuse("SHEET_CODE is '" + *code + "' (yes or no)");
+        }
+        layout.SetCodeStrip(code && *code == "yes");
         const ChartPoint last = reader.Point("LAST_PATCH");
         const ChartPoint derived = layout.LastCentre();
         if (std::fabs(last.x - derived.x) > 0.01 || std::fabs(last.y - derived.y) > 0.01) {

@@ -4,6 +4,7 @@
 #include "Charts/ChartError.h"
 #include "Charts/Model/ChartStyle.h"
 #include "Charts/Model/NumberText.h"
+#include "Charts/Model/SheetCode.h"
 #include "Charts/Planning/PatchOrdering.h"
 
 #include <algorithm>
@@ -64,9 +65,18 @@ ChartLayout ChartPlanner::Plan(const Target& target, const Settings& settings, R
     const double h = settings.patchHeight;
     const int stripPatches = static_cast<int>(
         std::floor((paper.width - ChartStyle::LeftRoom - ChartStyle::RightRoom) / w));
-    const int maxStrips = static_cast<int>(std::floor(
+    int maxStrips = static_cast<int>(std::floor(
         (paper.height - ChartStyle::TopRoom - ChartStyle::BottomRoom + ChartStyle::StripGap) /
         (h + ChartStyle::StripGap)));
+    // The code strip takes a row below the last strip, within CodeMargin of the bottom edge:
+    // on a sheet that has no room left for it the chart gives up its last strip.
+    const int withCode = static_cast<int>(
+        std::floor((paper.height - ChartStyle::CodeMargin - ChartStyle::TopRoom - h) /
+                   (h + ChartStyle::StripGap)));
+    const bool code = SheetCode::Length(target.space) <= stripPatches && withCode >= 1;
+    if (code) {
+        maxStrips = std::min(maxStrips, withCode);
+    }
     if (stripPatches < 1 || maxStrips < 1) {
         throw ChartError(ChartError::Kind::Setting, "patches of " + Mm(w) + " x " + Mm(h) +
                                                         " mm do not fit on " + paper.name + " (" +
@@ -158,8 +168,10 @@ ChartLayout ChartPlanner::Plan(const Target& target, const Settings& settings, R
         } while (ids.count(spacer.id) > 0);
         patches.push_back(spacer);
     }
-    return ChartLayout(target.space, g, std::move(patches),
+    ChartLayout layout(target.space, g, std::move(patches),
                        std::filesystem::path(target.path).filename().string(), target.keywords);
+    layout.SetCodeStrip(code);
+    return layout;
 }
 
 } // namespace Varneth::Charts

@@ -136,6 +136,8 @@ _PROTOTYPES: Dict[str, Tuple[Any, Sequence[Any]]] = {
     "q5chart_layout_patches": (_I, (_P,)),
     "q5chart_layout_patch": (_I, (_P, _I, _SP, _SP, _DP, _DP, _DP, _IP)),
     "q5chart_layout_mark": (_I, (_P, _I, _DP, _DP, _DP, _DP)),
+    "q5chart_layout_code_patches": (_I, (_P,)),
+    "q5chart_layout_code_patch": (_I, (_P, _I, _DP, _DP, _DP)),
     "q5chart_layout_free": (None, (_P,)),
     "q5chart_placement_from_points": (_P, (_P, _P, _DP)),
     "q5chart_placement_read": (_P, (_P, _S, _P)),

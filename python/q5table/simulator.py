@@ -172,7 +172,9 @@ class Simulator:
         if space < 0 or channels < 0:
             raise ValueError("the simulated printer cannot print %s" % sheet.color_rep)
         values: List[float] = []
-        for patch in layout.patches:
+        # The code strip is printed with the chart, after the layout's patches.
+        printed = list(layout.patches) + list(layout.code_patches)
+        for patch in printed:
             values += [patch.x, patch.y] + list((patch.values + (0.0,) * 4)[:channels])
         marks: List[float] = []
         for mark in layout.marks:
@@ -182,7 +184,7 @@ class Simulator:
         crosses = (_D * max(1, len(marks)))(*marks)
         if self._call_quiet("q5sim_print_chart", table, space, sheet.paper_width,
                             sheet.paper_height, sheet.patch_width, sheet.patch_height,
-                            len(layout.patches), patches, len(marks) // 4, crosses) != 0:
+                            len(printed), patches, len(marks) // 4, crosses) != 0:
             raise ValueError("the simulated printer cannot print the chart: %s"
                              % self._chart_error())
         self.place_chart(x, y, degrees, scale, table)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Table/SimulatorControl.h"
 
+#include "Charts/Model/SheetCode.h"
 #include "Failures/HostError.h"
 #include "Output/Numbers.h"
 
@@ -106,6 +107,12 @@ void SimulatorControl::PrintChart(const ChartLayout& layout) {
         patches.push_back(centre.y);
         patches.insert(patches.end(), patch.device.begin(), patch.device.end());
     }
+    // The code strip is printed with the chart; the layout's patches come first, in its order.
+    const std::vector<Charts::SheetCode::Patch> code = Charts::SheetCode::Patches(layout);
+    for (const Charts::SheetCode::Patch& patch : code) {
+        patches.insert(patches.end(), {patch.centre.x, patch.centre.y});
+        patches.insert(patches.end(), patch.device.begin(), patch.device.end());
+    }
     const ChartGeometry& g = layout.Geometry();
     std::vector<double> marks;
     if (g.markSize > 0.0 && g.markLine > 0.0) {
@@ -114,7 +121,7 @@ void SimulatorControl::PrintChart(const ChartLayout& layout) {
         }
     }
     if (printChart_(Table, space, g.paperWidth, g.paperHeight, g.patchWidth, g.patchHeight,
-                    static_cast<int>(layout.Patches().size()), patches.data(),
+                    static_cast<int>(layout.Patches().size() + code.size()), patches.data(),
                     static_cast<int>(marks.size() / 4), marks.data()) != 0) {
         throw HostError(std::string("the simulated printer cannot print the chart: ") +
                             chartError_(),
@@ -150,7 +157,8 @@ std::array<Point, 3> SimulatorControl::TeachingPoints(const ChartLayout& layout)
     // The sheet holds the layout's patches in the layout's order: the one on the table is
     // this layout's when the count and every teaching patch agree.
     const std::vector<ChartPatch>& patches = layout.Patches();
-    bool same = printedPatchCount_(Table) == static_cast<int>(patches.size());
+    bool same = printedPatchCount_(Table) ==
+                static_cast<int>(patches.size() + Charts::SheetCode::Patches(layout).size());
     std::array<Point, 3> points;
     const auto teaching = layout.TeachingPatches();
     for (std::size_t i = 0; i < teaching.size() && same; ++i) {
