@@ -202,11 +202,15 @@ std::optional<std::string> SheetCheck::Run(TableSession& session,
         return read;
     };
     const ScanLine scan = SheetCode::Scan(layout_);
-    const std::optional<std::vector<Colour>> read = scanned(scan);
+    std::optional<std::vector<Colour>> read = scanned(scan);
     if (!read) {
         return std::string("the code strip lies outside the table's travel (" +
                            travel->Text(Unit::Millimetre) +
                            "): which sheet lies on the table and where is not checked");
+    }
+    if (!SheetCode::Decode(layout_.Space(), Symbols(*read))) {
+        // Once more before the sheet is judged by what may have been a bad scan.
+        read = scanned(scan);
     }
     const std::vector<int> symbols = Symbols(*read);
     if (SheetCode::Decode(layout_.Space(), symbols)) {
@@ -245,6 +249,16 @@ std::optional<std::string> SheetCheck::Run(TableSession& session,
                 break;
             }
         }
+    }
+    if (!found && read->size() <= 1) {
+        // One colour or none along the whole code strip, and none beside it: no sheet under
+        // the head, or no instrument in it.
+        throw ChartError(
+            ChartError::Kind::Reading,
+            "the read stopped at the code strip: " + CountOf(read->size(), "patch", "patches") +
+                " recognised, " + std::to_string(code_.size()) +
+                " expected (is the instrument in the head, and the sheet on the "
+                "table?)");
     }
     if (!found) {
         Refuse(Lost);

@@ -331,14 +331,16 @@ CTRL_C_DURING_A_READ = """
         world.print_chart(layout, *{placed!r})
         placement = chart.Placement.from_points(layout, world.teaching_points(layout))
         table.unit = "mm"
-        # Each scan as long as the table takes (a strip about 2 s): Ctrl-C comes while the
-        # first strip is scanned, and the read was given no callbacks that could see it.
+        # Each scan as long as the table takes (the sheet's code strip about 1.8 s, then a
+        # strip about 2 s): Ctrl-C comes while the first strip is scanned, late in it so that
+        # a slow machine cannot make it come before, and the read was given no callbacks that
+        # could see it.
         world.set_real_time(True)
 
         def ctrl_c_once_the_read_runs():
             while signal.getsignal(signal.SIGINT) is signal.default_int_handler:
                 time.sleep(0.01)
-            time.sleep(0.3)
+            time.sleep(3.5)
             _thread.interrupt_main()
 
         threading.Thread(target=ctrl_c_once_the_read_runs).start()
@@ -470,7 +472,8 @@ def test_failures_name_what_failed(table, world, printed):
     with pytest.raises(ReadingError) as caught:
         chart.read(table, layout, placement, "again.ti3", retries=0)
     assert caught.value.code == ChartErrorCode.READING
-    assert str(caught.value).startswith("the read stopped at strip A: ")
+    # The code strip, scanned before the first strip, is the first found wanting.
+    assert str(caught.value).startswith("the read stopped at the code strip: ")
 
 
 def test_the_tables_error_handler_hears_the_drivers_failures_under_the_chart_library(

@@ -119,8 +119,10 @@ static void WriteTarget(const char* path, int count) {
 static int PrintOnSimulatedTable(const Q5ChartLayout* layout, double x, double y, double degrees) {
     double paperWidth, paperHeight, patchWidth, patchHeight;
     const char* colorRep = NULL;
-    const int count = q5chart_layout_patches(layout);
-    double* patches = (double*)calloc((size_t)count * 5 + 1, sizeof(double));
+    /* The code strip is printed with the chart, after the layout's patches. */
+    const int chart = q5chart_layout_patches(layout);
+    const int count = chart + q5chart_layout_code_patches(layout);
+    double* patches = (double*)calloc((size_t)count * 6 + 1, sizeof(double));
     double marks[12];
     int i, channels, result, space;
     if (patches == NULL || q5chart_layout_sheet(layout, &paperWidth, &paperHeight, &patchWidth,
@@ -133,7 +135,11 @@ static int PrintOnSimulatedTable(const Q5ChartLayout* layout, double x, double y
     for (i = 0; i < count; ++i) {
         double values[4];
         double* at = patches + (size_t)i * (2 + channels);
-        q5chart_layout_patch(layout, i, NULL, NULL, &at[0], &at[1], values, NULL);
+        if (i < chart) {
+            q5chart_layout_patch(layout, i, NULL, NULL, &at[0], &at[1], values, NULL);
+        } else {
+            q5chart_layout_code_patch(layout, i - chart, &at[0], &at[1], values);
+        }
         memcpy(at + 2, values, sizeof(double) * (size_t)channels);
     }
     for (i = 0; i < 3; ++i) {
@@ -345,6 +351,10 @@ static Q5ChartLayout* Layouts(Q5ChartContext* context, const char* target) {
     CHECK(q5chart_layout_target_patches(layout) == 60, "every patch of the target");
     CHECK(patches == 60 + q5chart_layout_spacers(layout), "strips hold the patches and spacers");
     CHECK(q5chart_layout_patches(layout) == patches, "every printed patch");
+    CHECK(q5chart_layout_code_patches(layout) == 16, "the code strip below the last strip");
+    CHECK(q5chart_layout_code_patch(layout, 16, NULL, NULL, NULL) == Q5CHART_ERROR_PARAMETER &&
+              q5chart_layout_code_patch(NULL, 0, NULL, NULL, NULL) == Q5CHART_ERROR_PARAMETER,
+          "no code patch beyond the strip");
     CHECK(strcmp(q5chart_layout_picture_extension(layout), ".png") == 0, "an RGB chart's PNG");
 
     ExpectSuccess(context, q5chart_layout_write(context, layout, File("host.cgats")), __LINE__);
