@@ -74,9 +74,14 @@ int SheetCheck::Classify(const Colour& lab) const {
 }
 
 std::vector<int> SheetCheck::Symbols(const std::vector<Colour>& read) const {
+    // No two neighbours of a code strip are alike: a patch the instrument split in two (its
+    // noise over a light patch can) reads as one.
     std::vector<int> symbols;
     for (const Colour& lab : read) {
-        symbols.push_back(Classify(lab));
+        const int symbol = Classify(lab);
+        if (symbols.empty() || symbol < 0 || symbol != symbols.back()) {
+            symbols.push_back(symbol);
+        }
     }
     return symbols;
 }

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The code strip a sheet carries: what it says, where the planner puts it, and what the sheet
 // check makes of a code strip read as the simulated printer prints it.
+#include "Charts/Model/SheetCode.h"
 #include "ChartFixtures.h"
 #include "Charts/ChartError.h"
 #include "Charts/Files/LayoutFile.h"
-#include "Charts/Model/SheetCode.h"
 #include "Charts/Planning/ChartPlanner.h"
 #include "Charts/Reading/SheetCheck.h"
 #include "Subprocess.h"
@@ -88,10 +88,10 @@ TEST(SheetCodeTest, SaysTheSheetAndTheCheckInPatchesEveryScanTellsApart) {
         SCOPED_TRACE(colorRep);
         const DeviceSpace space = *DeviceSpace::FromColorRep(colorRep);
         const int length = SheetCode::Length(space);
-        EXPECT_EQ(length, space.kind == DeviceSpace::Kind::Rgb ||
-                                  space.kind == DeviceSpace::Kind::Cmyk
-                              ? 16
-                              : 20);
+        EXPECT_EQ(length,
+                  space.kind == DeviceSpace::Kind::Rgb || space.kind == DeviceSpace::Kind::Cmyk
+                      ? 16
+                      : 20);
         int passed = 0, changed = 0;
         for (int sheet = 1; sheet <= 70; ++sheet) {
             const std::uint32_t check = random() & 0xFFFFu;
@@ -263,6 +263,11 @@ TEST(SheetCheckTest, TellsThisSheetFromAnotherSheetLayoutOrPlaceAsPrinted) {
             ASSERT_EQ(check.Judge(noisy), std::nullopt) << read;
         }
 
+        // A light patch the instrument's noise split in two is still one patch of the code.
+        std::vector<Colour> split = Printed(layout);
+        split.insert(split.begin() + 3, split[3]);
+        EXPECT_EQ(check.Judge(split), std::nullopt);
+
         // Sheet 3 of the same chart where sheet 2 is wanted.
         ChartLayout second = layout, third = layout;
         second.SetSheet({2, 3, 0x1234u});
@@ -274,8 +279,7 @@ TEST(SheetCheckTest, TellsThisSheetFromAnotherSheetLayoutOrPlaceAsPrinted) {
         const ChartLayout other = CodedLayout(colorRep, 4, "other.ti1");
         EXPECT_EQ(check.Judge(Printed(other)), "the sheet on the table belongs to another layout");
         // Without a chart's check, sheet 2 of a chart is not this one-sheet layout.
-        EXPECT_EQ(check.Judge(Printed(second)),
-                  "the sheet on the table belongs to another layout");
+        EXPECT_EQ(check.Judge(Printed(second)), "the sheet on the table belongs to another layout");
 
         // Slid one patch on or back along the strips: paper before the strip's start, or
         // after its end.

@@ -128,7 +128,7 @@ Command::Action TeachCommand::Prepare(const CommandLine& line) const {
     const std::string out =
         line.Value("out", (layoutFile.parent_path() / layoutFile.stem()).string() + ".placement");
     const bool fromSimulator = line.Has("from-simulator");
-    return [layoutPath, out, fromSimulator](CommandContext& context) {
+    return [layoutPath, layoutFile, out, fromSimulator](CommandContext& context) {
         const ChartLayout layout =
             WithChartFailures([&] { return Charts::LayoutFile::Read(layoutPath); });
         RefuseToOverwrite(out, "placement", layoutPath, "layout", "PLACEMENT with --out");
@@ -137,6 +137,15 @@ Command::Action TeachCommand::Prepare(const CommandLine& line) const {
             fromSimulator ? TeachFromSimulator(context, layout) : TeachByHand(context, layout);
         const ChartPlacement placement =
             WithChartFailures([&] { return ChartPlacement::FromTaught(layout, taught); });
+        // The sheet taught is this layout's and lies where the points say, before the
+        // placement is written.
+        const std::optional<std::string> note = WithChartFailures([&] {
+            return Charts::ChartTeacher::Confirm(context.session, layout, placement,
+                                                 layoutFile.filename().string());
+        });
+        if (note) {
+            context.console.err << "q5t: warning: " << *note << "\n";
+        }
         InterruptSignals::ThrowIfInterrupted();
         WithChartFailures([&] {
             Charts::ReplaceFile(out, [&](const std::string& path) {
