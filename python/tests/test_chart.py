@@ -5,6 +5,7 @@ a callback resumes to the same file; the library's failures are the package's er
 the library's texts, the texts q5t prints."""
 
 import ctypes
+import math
 import os
 import struct
 import subprocess
@@ -474,6 +475,30 @@ def test_failures_name_what_failed(table, world, printed):
     assert caught.value.code == ChartErrorCode.READING
     # The code strip, scanned before the first strip, is the first found wanting.
     assert str(caught.value).startswith("the read stopped at the code strip: ")
+
+
+def test_a_sheet_slid_after_teaching_is_refused_by_its_code_strip(table, world, printed):
+    layout, placement = printed.layout, printed.placement
+    code = layout.code_patches
+    # Below the last strip, from under its first patch, one patch after the other; black first.
+    first = min(layout.patches, key=lambda p: (p.x, -p.y))
+    assert len(code) == 16
+    assert all(c.y > max(p.y for p in layout.patches) for c in code)
+    assert code[0].x == first.x
+    assert [round(c.x - code[0].x, 6) for c in code] == [10.0 * i for i in range(16)]
+    assert code[0].values == (0.0, 0.0, 0.0)
+    # Slid one patch along its strips (the sheet turned by PLACED's degree).
+    turn = math.radians(PLACED[2])
+    world.place_chart(PLACED[0] + 10 * math.cos(turn), PLACED[1] + 10 * math.sin(turn),
+                      PLACED[2])
+    with pytest.raises(PlacementError) as caught:
+        chart.read(table, layout, placement, "slid.ti3")
+    assert caught.value.code == ChartErrorCode.PLACEMENT
+    assert str(caught.value) == "the sheet lies 10 mm from where it was taught: teach it again"
+    assert not os.path.exists("slid.ti3")
+    world.place_chart(*PLACED)
+    chart.read(table, layout, placement, "slid.ti3")
+    assert _keyword("slid.ti3", "STRIPS_READ") == "3 of 3"
 
 
 def test_the_tables_error_handler_hears_the_drivers_failures_under_the_chart_library(

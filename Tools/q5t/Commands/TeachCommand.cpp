@@ -109,7 +109,8 @@ TeachCommand::TeachCommand()
                  "last strip), reads where the head is when the instrument's button or Enter is\n"
                  "pressed, and writes the chart's placement (offset, rotation and scale) for\n"
                  "read-chart --placement. Points whose distances do not fit the layout (a wrong\n"
-                 "patch taught) are refused, naming the patches.\n",
+                 "patch taught) or that lie mirrored are refused, naming the patches; so is a\n"
+                 "sheet whose code strip is not this layout's or not where the points put it.\n",
                  {{"layout", 1, "FILE", "", "the chart layout (q5t layout)"},
                   {"out", 1, "PLACEMENT", "",
                    "the placement file (default: the layout's name, .placement)"},
