@@ -237,3 +237,37 @@ TEST_F(SheetIdentityTest, TheRightSheetIsNeverRefusedThroughTheInstrumentsNoise)
             << read.err;
     }
 }
+
+TEST_F(SheetIdentityTest, InProcessesOfTheirOwnASheetMovedBetweenThemIsRefusedUntilTaughtAgain) {
+    // Each command a q5t process of its own on the world the last one left.
+    const std::vector<std::string> state = {"Q5SIM_STATE=" + folder_.File("table")};
+    const auto q5t = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), Q5tExecutable());
+        return RunProcess(args, state);
+    };
+    const std::string out = folder_.File("processes.ti3");
+    const std::vector<std::string> read = {"read-chart", "--layout", chart_, "--placement",
+                                           placement_,   "--out",    out};
+    const ProcessResult laid = q5t({"--sim-chart", chart_, "--sim-placement", "100,100,0", "teach",
+                                    "--layout", chart_, "--from-simulator", "--out", placement_});
+    ASSERT_EQ(laid.exitCode, 0) << laid.err;
+    EXPECT_NE(laid.out.find("checking the sheet's code strip: the head moves\n"), std::string::npos)
+        << laid.out;
+
+    // The sheet moved by a patch without being printed again.
+    std::vector<std::string> moved = {"--sim-placement", "110,100,0"};
+    moved.insert(moved.end(), read.begin(), read.end());
+    const ProcessResult refused = q5t(moved);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, "q5t: the sheet lies 10 mm from where it was taught: teach it again\n");
+    EXPECT_FALSE(std::filesystem::exists(out));
+
+    // Taught again, the resume reads the whole sheet.
+    ASSERT_EQ(q5t({"teach", "--layout", chart_, "--from-simulator", "--out", placement_}).exitCode,
+              0);
+    std::vector<std::string> resume = read;
+    resume.push_back("--resume");
+    const ProcessResult resumed = q5t(resume);
+    EXPECT_EQ(resumed.exitCode, 0) << resumed.err;
+    EXPECT_NE(ReadText(out).find("\nSTRIPS_READ\t\"3 of 3\"\n"), std::string::npos);
+}

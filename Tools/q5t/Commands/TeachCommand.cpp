@@ -140,6 +140,10 @@ Command::Action TeachCommand::Prepare(const CommandLine& line) const {
             WithChartFailures([&] { return ChartPlacement::FromTaught(layout, taught); });
         // The sheet taught is this layout's and lies where the points say, before the
         // placement is written.
+        if (layout.HasCodeStrip()) {
+            context.console.Note() << "checking the sheet's code strip: the head moves\n"
+                                   << std::flush;
+        }
         const std::optional<std::string> note = WithChartFailures([&] {
             return Charts::ChartTeacher::Confirm(context.session, layout, placement,
                                                  layoutFile.filename().string());
