@@ -44,7 +44,7 @@ double HueDistance(double a, double b) {
 } // namespace
 
 SheetCheck::SheetCheck(const ChartLayout& layout, std::string layoutName)
-    : layout_(layout), layoutName_(std::move(layoutName)) {
+    : layout_(layout), layoutName_(layoutName.empty() ? "this layout" : std::move(layoutName)) {
     code_ = SheetCode::Encode(layout.Space(), layout.SheetNumber(), SheetCode::CheckOf(layout));
     const GenericDeviceColour generic;
     for (const std::vector<double>& device : SheetCode::Symbols(layout.Space())) {

@@ -31,7 +31,7 @@ namespace Varneth::Charts {
 /// ChartError (Kind::Placement).
 class SheetCheck {
 public:
-    /// `layoutName` names the layout for the user ("chart.cgats").
+    /// `layoutName` names the layout for the user ("chart.cgats"; "this layout" when empty).
     SheetCheck(const ChartLayout& layout, std::string layoutName);
 
     /// Scans the code strip on the table and judges it (a second scan for a turned sheet).

@@ -275,6 +275,8 @@ TEST(SheetCheckTest, TellsThisSheetFromAnotherSheetLayoutOrPlaceAsPrinted) {
         EXPECT_EQ(SheetCheck(second, "chart.cgats").Judge(Printed(third)),
                   "the sheet on the table is sheet 3 of chart.cgats; this read wants sheet 2");
         EXPECT_EQ(SheetCheck(third, "chart.cgats").Judge(Printed(third)), std::nullopt);
+        EXPECT_EQ(SheetCheck(second, "").Judge(Printed(third)),
+                  "the sheet on the table is sheet 3 of this layout; this read wants sheet 2");
         // A sheet of another layout of the same geometry (another target, other colours).
         const ChartLayout other = CodedLayout(colorRep, 4, "other.ti1");
         EXPECT_EQ(check.Judge(Printed(other)), "the sheet on the table belongs to another layout");
