@@ -25,12 +25,15 @@ using namespace Varneth::Tools::q5t;
 namespace {
 
 // q5t's progress, with a note of the simulated clock and the motion when a text appears.
+// With `then`, the clock again when that text appears after the first.
 class Stopwatch : public std::stringbuf {
 public:
-    explicit Stopwatch(std::string text) : text_(std::move(text)) {}
+    explicit Stopwatch(std::string text, std::string then = "")
+        : text_(std::move(text)), then_(std::move(then)) {}
     bool Started() const { return started_; }
     uint64_t StartUs() const { return startUs_; }
     uint64_t StartMotionUs() const { return startMotionUs_; }
+    uint64_t ThenUs() const { return thenUs_; }
 
 protected:
     int sync() override {
@@ -38,15 +41,20 @@ protected:
             started_ = true;
             startUs_ = q5sim_now_us();
             q5sim_firmware_motion_us(0, &startMotionUs_);
+        } else if (started_ && thenUs_ == 0 && !then_.empty() &&
+                   str().find(then_) != std::string::npos) {
+            thenUs_ = q5sim_now_us();
         }
         return 0;
     }
 
 private:
     std::string text_;
+    std::string then_;
     bool started_ = false;
     uint64_t startUs_ = 0;
     uint64_t startMotionUs_ = 0;
+    uint64_t thenUs_ = 0;
 };
 
 // A cube of 8 x 8 x 8 RGB values, without expected colours.
@@ -178,7 +186,8 @@ int main() {
     q5sim_reset();
     std::ostringstream quiet;
     const std::string placement = folder + "/grid.placement";
-    Stopwatch stopwatch("calibrated\n");
+    // From the calibration to the first strip: the sheet check by its code strip.
+    Stopwatch stopwatch("calibrated\n", "reading strip A");
     std::ostream progress(&stopwatch);
     int code = Run(binDir, quiet,
                    {"--sim-chart", layoutPath, "--sim-placement", "60,40,0.5", "teach", "--layout",
@@ -205,6 +214,11 @@ int main() {
     std::printf("chart time (after calibration): %.2f s\n", chart);
     std::printf("motion time: %.2f s\n", motion);
     std::printf("chart time/motion time: %.3f\n", chart / motion);
+    if (stopwatch.ThenUs() != 0) {
+        const double check = double(stopwatch.ThenUs() - stopwatch.StartUs()) / 1e6;
+        std::printf("sheet check (code strip, before strip A): %.2f s, %.1f %% of the chart time\n",
+                    check, 100.0 * check / chart);
+    }
 
     // A fresh folder of its own for the chart of several sheets.
     folder = (std::filesystem::temp_directory_path() / "bench-chart-XXXXXX").string();

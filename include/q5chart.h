@@ -198,6 +198,15 @@ Q5CHART_API int Q5CHART_CALL q5chart_layout_patch(const Q5ChartLayout* layout, i
  *  Q5CHART_ERROR_PARAMETER. */
 Q5CHART_API int Q5CHART_CALL q5chart_layout_mark(const Q5ChartLayout* layout, int index, double* x,
                                                  double* y, double* size, double* line);
+/** The patches of the sheet's code strip, printed below the last strip with the chart and
+ *  never measured: it tells the table which sheet of which chart lies on it (0 for a layout
+ *  made before code strips, which has none). */
+Q5CHART_API int Q5CHART_CALL q5chart_layout_code_patches(const Q5ChartLayout* layout);
+/** The `index`th code patch (from 0, along the code strip): its centre on the chart and its
+ *  device values 0 to 100 (`values` takes 4, the channels after the space's are 0). Any
+ *  output may be null. Q5CHART_OK, or Q5CHART_ERROR_PARAMETER. */
+Q5CHART_API int Q5CHART_CALL q5chart_layout_code_patch(const Q5ChartLayout* layout, int index,
+                                                       double* x, double* y, double values[4]);
 Q5CHART_API void Q5CHART_CALL q5chart_layout_free(Q5ChartLayout* layout);
 
 /* ---- Charts over several sheets ------------------------------------------------------ */

@@ -5,6 +5,7 @@
 #include "Charts/Files/ReplaceFile.h"
 #include "Charts/Files/TargetFile.h"
 #include "Charts/Model/NumberText.h"
+#include "Charts/Model/SheetCode.h"
 #include "Charts/Pictures/ChartPicture.h"
 #include "Charts/Planning/ChartPlanner.h"
 
@@ -204,6 +205,29 @@ Q5CHART_API int Q5CHART_CALL q5chart_layout_mark(const Q5ChartLayout* layout, in
     Put(y, g.marks[index].y);
     Put(size, g.markSize);
     Put(line, g.markLine);
+    return Q5CHART_OK;
+}
+
+Q5CHART_API int Q5CHART_CALL q5chart_layout_code_patches(const Q5ChartLayout* layout) {
+    return layout == nullptr
+               ? 0
+               : static_cast<int>(Varneth::Charts::SheetCode::Patches(layout->layout).size());
+}
+
+Q5CHART_API int Q5CHART_CALL q5chart_layout_code_patch(const Q5ChartLayout* layout, int index,
+                                                       double* x, double* y, double values[4]) {
+    if (layout == nullptr || index < 0 || index >= q5chart_layout_code_patches(layout)) {
+        return Q5CHART_ERROR_PARAMETER;
+    }
+    const Varneth::Charts::SheetCode::Patch patch =
+        Varneth::Charts::SheetCode::Patches(layout->layout)[static_cast<std::size_t>(index)];
+    Put(x, patch.centre.x);
+    Put(y, patch.centre.y);
+    if (values != nullptr) {
+        for (std::size_t channel = 0; channel < 4; ++channel) {
+            values[channel] = channel < patch.device.size() ? patch.device[channel] : 0.0;
+        }
+    }
     return Q5CHART_OK;
 }
 

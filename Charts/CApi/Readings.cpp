@@ -10,6 +10,7 @@
 #include "Charts/Table/TableSession.h"
 
 #include <cmath>
+#include <filesystem>
 
 using Varneth::Charts::ChartError;
 using Varneth::Charts::LayoutChartReader;
@@ -81,8 +82,14 @@ Q5CHART_API Q5ChartPlacement* Q5CHART_CALL q5chart_teach(Q5ChartContext* context
         CallbackQuestions questions(callbacks);
         const auto points =
             Varneth::Charts::ChartTeacher::Teach(session, layout->layout, questions);
-        taught = new Q5ChartPlacement{
-            Varneth::Charts::ChartPlacement::FromTaught(layout->layout, points)};
+        const auto placement = Varneth::Charts::ChartPlacement::FromTaught(layout->layout, points);
+        // The sheet taught is the layout's and lies where the points say; a note (nothing
+        // could be checked) has no way to the host here, and the read checks again.
+        Varneth::Charts::ChartTeacher::Confirm(
+            session, layout->layout, placement,
+            layout->path.empty() ? std::string("the layout")
+                                 : std::filesystem::path(layout->path).filename().string());
+        taught = new Q5ChartPlacement{placement};
     });
     return taught;
 }

@@ -87,6 +87,14 @@ void SetLengths(It8Document& document,
     }
 }
 
+// SHEET_CODE "yes" for sheets that carry a code strip: where it lies and what it says follow
+// from the rest of the layout.
+void SetCodeStrip(It8Document& document, const ChartLayout& sheet) {
+    if (sheet.HasCodeStrip()) {
+        document.SetKeyword("SHEET_CODE", "yes");
+    }
+}
+
 // The lengths of the sheet's geometry; `last`, the centre of the last patch, where the file
 // has one sheet.
 void SetGeometry(It8Document& document, const ChartGeometry& g,
@@ -194,6 +202,7 @@ struct Shared {
     TargetKeywords targetKeywords;
     std::string target;
     TargetKeywords orderKeywords; ///< how the patches were ordered, when the file says
+    bool codeStrip = false;       ///< every sheet carries a code strip (SHEET_CODE)
 };
 
 Shared ReadShared(const Reader& reader) {
@@ -206,7 +215,7 @@ Shared ReadShared(const Reader& reader) {
     if (!space) {
         reader.Refuse("the device space '" + *colorRep + "' is not one q5t prints");
     }
-    Shared shared{*space, {}, {}, document.Keyword("TARGET").value_or(std::string()), {}};
+    Shared shared{*space, {}, {}, document.Keyword("TARGET").value_or(std::string()), {}, false};
     ChartGeometry& g = shared.geometry;
     g.paperWidth = reader.Number("PAPER_WIDTH");
     g.paperHeight = reader.Number("PAPER_HEIGHT");
@@ -219,6 +228,12 @@ Shared ReadShared(const Reader& reader) {
     g.markSize = reader.Number("MARK_SIZE");
     g.markLine = reader.Number("MARK_LINE");
     shared.targetKeywords = TargetFile::KeywordsForProfilers(document);
+    // A layout made before sheets carried code strips has none.
+    const std::optional<std::string> code = document.Keyword("SHEET_CODE");
+    if (code && *code != "yes" && *code != "no") {
+        reader.Refuse("SHEET_CODE is '" + *code + "' (yes or no)");
+    }
+    shared.codeStrip = code && *code == "yes";
     for (const char* keyword : LayoutFile::OrderKeywords) {
         if (const std::optional<std::string> value = document.Keyword(keyword)) {
             shared.orderKeywords.emplace_back(keyword, *value);
@@ -315,6 +330,7 @@ ChartLayout MakeSheet(const Reader& reader, const Shared& shared, const ChartGeo
                       std::vector<ChartPatch> patches, const std::string& prefix) {
     ChartLayout layout(shared.space, g, std::move(patches), shared.target, shared.targetKeywords);
     layout.SetOrderKeywords(shared.orderKeywords);
+    layout.SetCodeStrip(shared.codeStrip);
     const ChartPoint last = reader.Point(prefix + "LAST_PATCH");
     const ChartPoint derived = layout.LastCentre();
     if (std::fabs(last.x - derived.x) > 0.01 || std::fabs(last.y - derived.y) > 0.01) {
@@ -409,6 +425,7 @@ void LayoutFile::Write(const std::string& path, const ChartLayout& layout) {
     document.SetKeywordNumber("STRIPS", std::to_string(g.strips));
     document.SetKeywordNumber("STRIP_PATCHES", std::to_string(g.stripPatches));
     SetMarks(document, g, "");
+    SetCodeStrip(document, layout);
     std::vector<Row> rows;
     for (const ChartPatch& patch : layout.Patches()) {
         rows.push_back(Row{&patch, 0});
@@ -435,6 +452,7 @@ void LayoutFile::Write(const std::string& path, const ChartSheets& chart) {
                               {prefix + "LAST_PATCH_Y", sheet.LastCentre().y}});
         SetMarks(document, sheet.Geometry(), prefix);
     }
+    SetCodeStrip(document, first);
     // The target's patches in the target's order, then each sheet's spacers.
     std::vector<Row> rows;
     for (const ChartSheets::Where& where : chart.TargetOrder()) {

@@ -4,6 +4,7 @@
 #include "Charts/ChartError.h"
 #include "Charts/Model/MeasuredPatch.h"
 #include "Charts/Model/NumberText.h"
+#include "Charts/Model/SheetCode.h"
 
 #include <cctype>
 #include <cmath>
@@ -58,6 +59,15 @@ void ChartLayout::SetSheet(SheetPlace place) {
                " is no sheet of a chart");
     }
     sheet_ = place;
+}
+
+void ChartLayout::SetCodeStrip(bool on) {
+    if (on && !SheetCode::Fits(geometry_, geometry_.strips, space_)) {
+        Refuse("the code strip (" + std::to_string(SheetCode::Length(space_)) +
+               " patches below the last strip) does not fit on the paper of " +
+               Mm(geometry_.paperWidth) + " x " + Mm(geometry_.paperHeight));
+    }
+    codeStrip_ = on;
 }
 
 std::string ChartPatch::Location() const {

@@ -4,6 +4,7 @@
 #include "Charts/Model/ScanLine.h"
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -52,6 +53,9 @@ struct ChartPatch {
 struct SheetPlace {
     int number = 1; ///< from 1
     int count = 1;  ///< the chart's sheets
+    /// The check of the whole chart its code strip gives (SheetCode::ChartCheck over every
+    /// sheet); none for a chart of one sheet, whose code strip gives the layout's own check.
+    std::optional<std::uint32_t> chartCheck;
 };
 
 /// Where everything lies on the sheet, in millimetres.
@@ -102,6 +106,12 @@ public:
     /// Makes this layout sheet `place.number` of `place.count`. Throws ChartError
     /// (Kind::Geometry) for a number outside 1 to count.
     void SetSheet(SheetPlace place);
+    /// Whether the sheet carries a code strip below its last strip (SheetCode), which tells
+    /// the table which sheet of which chart lies on it. Layouts made before code strips
+    /// existed carry none.
+    bool HasCodeStrip() const { return codeStrip_; }
+    /// Throws ChartError (Kind::Geometry) for a code strip that does not fit on the paper.
+    void SetCodeStrip(bool on);
 
     int Strips() const { return geometry_.strips; }
     int PatchesInStrip(int strip) const;
@@ -139,6 +149,7 @@ private:
     TargetKeywords targetKeywords_;
     TargetKeywords orderKeywords_;
     SheetPlace sheet_;
+    bool codeStrip_ = false;
     std::vector<int> grid_; ///< index into patches_ of each place, strip by strip
 };
 

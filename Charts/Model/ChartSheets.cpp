@@ -3,6 +3,7 @@
 
 #include "Charts/ChartError.h"
 #include "Charts/Model/NumberText.h"
+#include "Charts/Model/SheetCode.h"
 
 #include <cmath>
 #include <unordered_set>
@@ -38,6 +39,10 @@ void RequireShared(const ChartLayout& first, const ChartLayout& sheet, int numbe
         Refuse(which + " has other patches, strips or marks than sheet 1: every sheet of a "
                        "chart has the same");
     }
+    if (sheet.HasCodeStrip() != first.HasCodeStrip()) {
+        Refuse(which + (sheet.HasCodeStrip() ? " carries" : " carries no") +
+               " code strip, sheet 1 " + (first.HasCodeStrip() ? "one" : "none"));
+    }
     if (sheet.Space().colorRep != first.Space().colorRep) {
         Refuse(which + " is " + sheet.Space().colorRep + ", sheet 1 " + first.Space().colorRep);
     }
@@ -60,7 +65,7 @@ ChartSheets::ChartSheets(std::vector<ChartLayout> sheets, std::vector<std::strin
     for (int number = 1; number <= count; ++number) {
         ChartLayout& sheet = sheets_[number - 1];
         RequireShared(sheets_.front(), sheet, number);
-        sheet.SetSheet(SheetPlace{number, count});
+        sheet.SetSheet(SheetPlace{number, count, std::nullopt});
         const std::vector<ChartPatch>& patches = sheet.Patches();
         for (std::size_t i = 0; i < patches.size(); ++i) {
             const Where where{number, static_cast<int>(i)};
@@ -73,6 +78,18 @@ ChartSheets::ChartSheets(std::vector<ChartLayout> sheets, std::vector<std::strin
             if (targetOrder.empty() && !patches[i].spacer) {
                 order_.push_back(where);
             }
+        }
+    }
+    if (count > 1) {
+        // Each sheet's code strip names the chart, not the sheet alone, so that a sheet of the
+        // same chart is told from one of another.
+        std::vector<const ChartLayout*> all;
+        for (const ChartLayout& sheet : sheets_) {
+            all.push_back(&sheet);
+        }
+        const std::uint32_t check = SheetCode::ChartCheck(all);
+        for (ChartLayout& sheet : sheets_) {
+            sheet.SetSheet(SheetPlace{sheet.SheetNumber(), count, check});
         }
     }
     if (targetOrder.empty()) {

@@ -46,6 +46,10 @@ struct ChartStyle {
     static constexpr double LabelHeight = 2.8;
     static constexpr double LabelGap = 1.5;
     static constexpr double LabelRightMargin = 5.0;
+    /// The code strip below the last strip (SheetCode) may come this close to the paper's
+    /// bottom edge, closer than the margin: so an A4 sheet of 10 mm patches keeps its 15
+    /// strips.
+    static constexpr double CodeMargin = 5.0;
     /// Paper white between two strips.
     static constexpr double StripGap = 2.0;
 

@@ -3,6 +3,7 @@
 
 #include "Charts/ChartError.h"
 #include "Charts/Model/ChartStyle.h"
+#include "Charts/Model/SheetCode.h"
 #include "Charts/Pictures/PixelFont.h"
 
 #include <algorithm>
@@ -58,6 +59,13 @@ public:
             const ChartPoint centre = layout.Centre(patch);
             AddBox(centre.x - g.patchWidth / 2, centre.y - g.patchHeight / 2,
                    centre.x + g.patchWidth / 2, centre.y + g.patchHeight / 2, &patch.device);
+        }
+        // The code strip below the last strip, which tells the table which sheet this is.
+        code_ = SheetCode::Patches(layout);
+        for (const SheetCode::Patch& patch : code_) {
+            AddBox(patch.centre.x - g.patchWidth / 2, patch.centre.y - g.patchHeight / 2,
+                   patch.centre.x + g.patchWidth / 2, patch.centre.y + g.patchHeight / 2,
+                   &patch.device);
         }
         for (const ChartPoint& mark : g.marks) {
             const double half = g.markSize / 2;
@@ -153,6 +161,7 @@ private:
     int height_ = 0;
     std::vector<double> paper_;
     std::vector<double> black_;
+    std::vector<SheetCode::Patch> code_;
     std::vector<Area> areas_;
 };
 

@@ -4,6 +4,7 @@
 #include "Charts/ChartError.h"
 #include "Charts/Model/ChartStyle.h"
 #include "Charts/Model/NumberText.h"
+#include "Charts/Model/SheetCode.h"
 #include "Charts/Planning/PatchOrdering.h"
 
 #include <algorithm>
@@ -68,10 +69,11 @@ namespace {
 struct SheetRoom {
     int stripPatches = 0;
     int strips = 0;
+    bool code = false; ///< each sheet carries a code strip (SheetCode) below its last strip
     int Places() const { return stripPatches * strips; }
 };
 
-SheetRoom RoomOf(const ChartPlanner::Settings& settings) {
+SheetRoom RoomOf(const ChartPlanner::Settings& settings, const DeviceSpace& space) {
     const PaperSize& paper = settings.paper;
     const double w = settings.patchWidth;
     const double h = settings.patchHeight;
@@ -81,6 +83,15 @@ SheetRoom RoomOf(const ChartPlanner::Settings& settings) {
     room.strips = static_cast<int>(std::floor(
         (paper.height - ChartStyle::TopRoom - ChartStyle::BottomRoom + ChartStyle::StripGap) /
         (h + ChartStyle::StripGap)));
+    // The code strip takes a row below the last strip, within CodeMargin of the bottom edge:
+    // on a sheet that has no room left for it the chart gives up its last strip.
+    const int withCode = static_cast<int>(
+        std::floor((paper.height - ChartStyle::CodeMargin - ChartStyle::TopRoom - h) /
+                   (h + ChartStyle::StripGap)));
+    room.code = SheetCode::Length(space) <= room.stripPatches && withCode >= 1;
+    if (room.code) {
+        room.strips = std::min(room.strips, withCode);
+    }
     if (room.stripPatches < 1 || room.strips < 1) {
         throw ChartError(ChartError::Kind::Setting, "patches of " + Mm(w) + " x " + Mm(h) +
                                                         " mm do not fit on " + paper.name + " (" +
@@ -238,6 +249,7 @@ ChartLayout MakeSheet(const Target& target, const Colours& colours, const SheetO
     }
     ChartLayout layout(target.space, g, std::move(patches),
                        std::filesystem::path(target.path).filename().string(), target.keywords);
+    layout.SetCodeStrip(room.code);
     layout.SetOrderKeywords(
         {{"ORDER_METHOD", settings.spread.Method()},
          {"ORDER_SEED", std::to_string(settings.spread.seed)},
@@ -285,7 +297,7 @@ std::vector<std::vector<int>> Dealt(const Colours& colours, int count) {
 } // namespace
 
 ChartLayout ChartPlanner::Plan(const Target& target, const Settings& settings, Report& report) {
-    const SheetRoom room = RoomOf(settings);
+    const SheetRoom room = RoomOf(settings, target.space);
     const Colours colours = ColoursOf(target, settings);
     report.fromExpected = colours.fromExpected;
     report.fromReference = colours.reference != nullptr;
@@ -325,7 +337,7 @@ ChartSheets ChartPlanner::PlanSheets(const Target& target, const Settings& setti
     if (settings.sheets == 1) {
         return ChartSheets(Plan(target, settings, report));
     }
-    const SheetRoom room = RoomOf(settings);
+    const SheetRoom room = RoomOf(settings, target.space);
     const Colours colours = ColoursOf(target, settings);
     report.fromExpected = colours.fromExpected;
     report.fromReference = colours.reference != nullptr;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "Charts/Reading/ChartTeacher.h"
 
+#include "Charts/Reading/SheetCheck.h"
+
 namespace Varneth::Charts {
 
 namespace {
@@ -50,6 +52,22 @@ std::array<Point, 3> ChartTeacher::Teach(TableSession& session, const ChartLayou
         questions.Taught(i, *patches[i], taught[i]);
     }
     return taught;
+}
+
+std::optional<std::string> ChartTeacher::Confirm(TableSession& session, const ChartLayout& layout,
+                                                 const ChartPlacement& placement,
+                                                 const std::string& layoutName) {
+    try {
+        return SheetCheck(layout, layoutName).Run(session, placement);
+    } catch (const ChartError& failure) {
+        if (failure.GetKind() != ChartError::Kind::Table &&
+            failure.GetKind() != ChartError::Kind::Reading) {
+            throw;
+        }
+        // The placement is what the user taught; the read scans the code strip again.
+        return std::string("the sheet's code strip could not be read after teaching (") +
+               failure.what() + "): read-chart checks it before it reads";
+    }
 }
 
 } // namespace Varneth::Charts

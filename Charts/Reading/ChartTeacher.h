@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 #include "Charts/Model/ChartLayout.h"
+#include "Charts/Model/ChartPlacement.h"
 #include "Charts/Table/TableSession.h"
 
 #include <array>
+#include <optional>
 #include <string>
 
 namespace Varneth::Charts {
@@ -42,6 +44,14 @@ public:
     /// the session raises passes through, and so does what `questions` throws.
     static std::array<Point, 3> Teach(TableSession& session, const ChartLayout& layout,
                                       TeachingQuestions& questions);
+    /// Right after teaching: scans the sheet's code strip through the placement taught
+    /// (SheetCheck) and throws ChartError (Kind::Placement) for a sheet that is not the
+    /// wanted one of the layout `layoutName` names, or lies elsewhere than the points say. A
+    /// note comes back when nothing could be checked: a layout without a code strip, or a
+    /// table that could not scan (the read checks again before it reads).
+    static std::optional<std::string> Confirm(TableSession& session, const ChartLayout& layout,
+                                              const ChartPlacement& placement,
+                                              const std::string& layoutName);
 };
 
 } // namespace Varneth::Charts

@@ -6,6 +6,7 @@
 #include "Charts/Model/NumberText.h"
 #include "Charts/Pictures/ReadPicture.h"
 #include "Charts/Reading/GeometricStripReader.h"
+#include "Charts/Reading/SheetCheck.h"
 #include "Charts/Reading/TableTravel.h"
 #include "Charts/Reading/WhiteTileCalibration.h"
 #include "Utilities/Files/FileLock.h"
@@ -314,11 +315,13 @@ LayoutChartReader::Keep(int strip, const std::string& name, const std::vector<Co
                         const std::vector<std::array<double, SpectralBands>>& spectra,
                         ChartMeasurements& measured, bool strict) {
     const std::vector<const ChartPatch*> patches = layout_.Strip(strip);
-    if (const std::optional<std::string> why = check_.Check(patches, colours)) {
-        if (strict) {
-            return name + ": " + *why;
+    if (const std::optional<StripCheck::Finding> why = check_.Inspect(patches, colours)) {
+        // Read off by a patch is a strip that does not fit the layout: never kept. Colours
+        // far from the expected ones alone may be the target's guess at the printer.
+        if (strict || why->shifted) {
+            return name + ": " + why->text;
         }
-        listener_.Progress(Event(ReadEvent::Kind::Warning, name + ": " + *why, strip));
+        listener_.Progress(Event(ReadEvent::Kind::Warning, name + ": " + why->text, strip));
     }
     for (std::size_t i = 0; i < patches.size(); ++i) {
         if (!patches[i]->spacer) {
@@ -424,6 +427,12 @@ LayoutChartReader::Result LayoutChartReader::Run() {
     }
     // The foil holds the sheet flat while the head travels over it.
     session_.SetOption("Q5TEnableElectrostaticFoil", "yes");
+    // Before the first strip: the sheet on the table is the one to read and lies where it
+    // was taught, or nothing is read.
+    if (const std::optional<std::string> note =
+            SheetCheck(layout_, settings_.layout).Run(session_, placement_)) {
+        listener_.Progress(Event(ReadEvent::Kind::Warning, *note));
+    }
     const int toRead = Count(wanted);
     int read = 0;
     // How the strips kept from the file were read stays recorded; those read now are told.

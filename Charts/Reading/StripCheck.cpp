@@ -49,6 +49,13 @@ std::map<std::string, Colour> StripCheck::FromReference(const std::string& path)
 
 std::optional<std::string> StripCheck::Check(const std::vector<const ChartPatch*>& patches,
                                              const std::vector<Colour>& measured) const {
+    const std::optional<Finding> finding = Inspect(patches, measured);
+    return finding ? std::optional<std::string>(finding->text) : std::nullopt;
+}
+
+std::optional<StripCheck::Finding>
+StripCheck::Inspect(const std::vector<const ChartPatch*>& patches,
+                    const std::vector<Colour>& measured) const {
     // Mean difference of the measured patch i from the expected colour of patch i + shift.
     const auto mean = [&](int shift) -> std::optional<double> {
         double sum = 0.0;
@@ -91,7 +98,7 @@ std::optional<std::string> StripCheck::Check(const std::vector<const ChartPatch*
         why += "; shifted by one patch it would be " + FormatFixed(*shifted, 1) +
                ": was the strip read off by a patch, or the sheet moved?";
     }
-    return why;
+    return Finding{why, shift};
 }
 
 } // namespace Varneth::Charts

@@ -39,6 +39,15 @@ public:
     /// or nothing. `patches` are the strip's patches in order.
     std::optional<std::string> Check(const std::vector<const ChartPatch*>& patches,
                                      const std::vector<Colour>& measured) const;
+    /// What Check says, and whether the strip fits its neighbours' expected colours clearly
+    /// better one patch on or back (read off by a patch: a strip never to be kept, whatever
+    /// the expected colours are) rather than only lying far from them.
+    struct Finding {
+        std::string text;
+        bool shifted = false;
+    };
+    std::optional<Finding> Inspect(const std::vector<const ChartPatch*>& patches,
+                                   const std::vector<Colour>& measured) const;
 
 private:
     std::map<std::string, Colour> expected_;

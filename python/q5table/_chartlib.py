@@ -138,6 +138,8 @@ _PROTOTYPES: Dict[str, Tuple[Any, Sequence[Any]]] = {
     "q5chart_layout_patches": (_I, (_P,)),
     "q5chart_layout_patch": (_I, (_P, _I, _SP, _SP, _DP, _DP, _DP, _IP)),
     "q5chart_layout_mark": (_I, (_P, _I, _DP, _DP, _DP, _DP)),
+    "q5chart_layout_code_patches": (_I, (_P,)),
+    "q5chart_layout_code_patch": (_I, (_P, _I, _DP, _DP, _DP)),
     "q5chart_layout_free": (None, (_P,)),
     "q5chart_layout_make_sheets": (_P, (_P, _S, ctypes.POINTER(LayoutSettings), _I)),
     "q5chart_layout_read_sheets": (_P, (_P, _S)),

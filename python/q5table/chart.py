@@ -44,6 +44,7 @@ from .table import Table
 __all__ = [
     "Interrupt",
     "Layout",
+    "CodePatch",
     "Mark",
     "Patch",
     "PatchPlace",
@@ -123,6 +124,14 @@ class Sheet(NamedTuple):
     patch_height: float
     color_rep: str
     """The device space as the target named it: "RGB", "CMYK", ..."""
+
+
+class CodePatch(NamedTuple):
+    """A patch of a sheet's code strip: its centre on the sheet (mm) and its device values."""
+
+    x: float
+    y: float
+    values: Tuple[float, ...]
 
 
 class Mark(NamedTuple):
@@ -360,6 +369,20 @@ class Layout:
             self._lib.q5chart_layout_mark(self._handle, index, *(ctypes.byref(v) for v in values))
             marks.append(Mark(*(v.value for v in values)))
         return marks
+
+    @property
+    def code_patches(self) -> List[CodePatch]:
+        """The patches of the sheet's code strip below the last strip, printed with the chart
+        and never measured (none for a layout made before code strips)."""
+        channels = _channels(self.sheet.color_rep)
+        patches = []
+        for index in range(int(self._lib.q5chart_layout_code_patches(self._handle))):
+            x, y = ctypes.c_double(), ctypes.c_double()
+            values = (ctypes.c_double * 4)()
+            self._lib.q5chart_layout_code_patch(self._handle, index, ctypes.byref(x),
+                                                ctypes.byref(y), values)
+            patches.append(CodePatch(x.value, y.value, tuple(values[:channels])))
+        return patches
 
     def __repr__(self) -> str:
         sheet = ("sheet %d of %d, " % (self.sheet_number, self.sheet_count)

@@ -194,7 +194,9 @@ class Simulator:
         if space < 0 or channels < 0:
             raise ValueError("the simulated printer cannot print %s" % described.color_rep)
         values: List[float] = []
-        for patch in layout.patches:
+        # The code strip is printed with the chart, after the layout's patches.
+        drawn = list(layout.patches) + list(layout.code_patches)
+        for patch in drawn:
             values += [patch.x, patch.y] + list((patch.values + (0.0,) * 4)[:channels])
         marks: List[float] = []
         for mark in layout.marks:
@@ -203,7 +205,7 @@ class Simulator:
         patches = (_D * len(values))(*values)
         crosses = (_D * max(1, len(marks)))(*marks)
         arguments = (space, described.paper_width, described.paper_height,
-                     described.patch_width, described.patch_height, len(layout.patches),
+                     described.patch_width, described.patch_height, len(drawn),
                      patches, len(marks) // 4, crosses)
         if sheet is None and layout.sheet_number == 1:
             printed = self._call_quiet("q5sim_print_chart", table, *arguments)

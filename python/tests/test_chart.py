@@ -5,6 +5,7 @@ a callback resumes to the same file; the library's failures are the package's er
 the library's texts, the texts q5t prints."""
 
 import ctypes
+import math
 import os
 import struct
 import subprocess
@@ -442,14 +443,16 @@ CTRL_C_DURING_A_READ = """
         world.print_chart(layout, *{placed!r})
         placement = chart.Placement.from_points(layout, world.teaching_points(layout))
         table.unit = "mm"
-        # Each scan as long as the table takes (a strip about 2 s): Ctrl-C comes while the
-        # first strip is scanned, and the read was given no callbacks that could see it.
+        # Each scan as long as the table takes (the sheet's code strip about 1.8 s, then a
+        # strip about 2 s): Ctrl-C comes while the first strip is scanned, late in it so that
+        # a slow machine cannot make it come before, and the read was given no callbacks that
+        # could see it.
         world.set_real_time(True)
 
         def ctrl_c_once_the_read_runs():
             while signal.getsignal(signal.SIGINT) is signal.default_int_handler:
                 time.sleep(0.01)
-            time.sleep(0.3)
+            time.sleep(3.5)
             _thread.interrupt_main()
 
         threading.Thread(target=ctrl_c_once_the_read_runs).start()
@@ -582,8 +585,32 @@ def test_failures_name_what_failed(table, world, printed):
     with pytest.raises(ReadingError) as caught:
         chart.read(table, layout, placement, "again.ti3", retries=0)
     assert caught.value.code == ChartErrorCode.READING
-    assert str(caught.value).startswith(
-        "the read stopped at strip A by geometry: its readings do not show where its patches lie")
+    # The code strip, scanned before the first strip, is the first found wanting.
+    assert str(caught.value).startswith("the read stopped at the code strip: ")
+
+
+def test_a_sheet_slid_after_teaching_is_refused_by_its_code_strip(table, world, printed):
+    layout, placement = printed.layout, printed.placement
+    code = layout.code_patches
+    # Below the last strip, from under its first patch, one patch after the other; black first.
+    first = min(layout.patches, key=lambda p: (p.x, -p.y))
+    assert len(code) == 16
+    assert all(c.y > max(p.y for p in layout.patches) for c in code)
+    assert code[0].x == first.x
+    assert [round(c.x - code[0].x, 6) for c in code] == [10.0 * i for i in range(16)]
+    assert code[0].values == (0.0, 0.0, 0.0)
+    # Slid one patch along its strips (the sheet turned by PLACED's degree).
+    turn = math.radians(PLACED[2])
+    world.place_chart(PLACED[0] + 10 * math.cos(turn), PLACED[1] + 10 * math.sin(turn),
+                      PLACED[2])
+    with pytest.raises(PlacementError) as caught:
+        chart.read(table, layout, placement, "slid.ti3")
+    assert caught.value.code == ChartErrorCode.PLACEMENT
+    assert str(caught.value) == "the sheet lies 10 mm from where it was taught: teach it again"
+    assert not os.path.exists("slid.ti3")
+    world.place_chart(*PLACED)
+    chart.read(table, layout, placement, "slid.ti3")
+    assert _keyword("slid.ti3", "STRIPS_READ") == "3 of 3"
 
 
 def test_the_tables_error_handler_hears_the_drivers_failures_under_the_chart_library(

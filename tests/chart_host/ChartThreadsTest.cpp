@@ -80,12 +80,19 @@ protected:
             q5chart_layout_patch(layout_.get(), i, nullptr, nullptr, &x, &y, values, nullptr);
             patches.insert(patches.end(), {x, y, values[0], values[1], values[2]});
         }
+        // The code strip is printed with the chart.
+        const int code = q5chart_layout_code_patches(layout_.get());
+        for (int i = 0; i < code; ++i) {
+            double x, y, values[4];
+            q5chart_layout_code_patch(layout_.get(), i, &x, &y, values);
+            patches.insert(patches.end(), {x, y, values[0], values[1], values[2]});
+        }
         for (int i = 0; i < 3; ++i) {
             q5chart_layout_mark(layout_.get(), i, &marks[4 * i], &marks[4 * i + 1],
                                 &marks[4 * i + 2], &marks[4 * i + 3]);
         }
         ASSERT_EQ(q5sim_print_chart(0, q5sim_printer_space(colorRep), paperWidth, paperHeight,
-                                    patchWidth, patchHeight, q5chart_layout_patches(layout_.get()),
+                                    patchWidth, patchHeight, static_cast<int>(patches.size() / 5),
                                     patches.data(), 3, marks.data()),
                   0)
             << q5sim_chart_error();

@@ -119,8 +119,10 @@ static void WriteTarget(const char* path, int count) {
 static int PrintOnSimulatedTable(const Q5ChartLayout* layout, double x, double y, double degrees) {
     double paperWidth, paperHeight, patchWidth, patchHeight;
     const char* colorRep = NULL;
-    const int count = q5chart_layout_patches(layout);
-    double* patches = (double*)calloc((size_t)count * 5 + 1, sizeof(double));
+    /* The code strip is printed with the chart, after the layout's patches. */
+    const int chart = q5chart_layout_patches(layout);
+    const int count = chart + q5chart_layout_code_patches(layout);
+    double* patches = (double*)calloc((size_t)count * 6 + 1, sizeof(double));
     double marks[12];
     int i, channels, result, space;
     if (patches == NULL || q5chart_layout_sheet(layout, &paperWidth, &paperHeight, &patchWidth,
@@ -133,7 +135,11 @@ static int PrintOnSimulatedTable(const Q5ChartLayout* layout, double x, double y
     for (i = 0; i < count; ++i) {
         double values[4];
         double* at = patches + (size_t)i * (2 + channels);
-        q5chart_layout_patch(layout, i, NULL, NULL, &at[0], &at[1], values, NULL);
+        if (i < chart) {
+            q5chart_layout_patch(layout, i, NULL, NULL, &at[0], &at[1], values, NULL);
+        } else {
+            q5chart_layout_code_patch(layout, i - chart, &at[0], &at[1], values);
+        }
         memcpy(at + 2, values, sizeof(double) * (size_t)channels);
     }
     for (i = 0; i < 3; ++i) {
@@ -169,6 +175,7 @@ struct Teaching {
     int taught;
     int index;
     int interruptAt; /* the question at which the host asks the library to stop; -1 never */
+    double slide;    /* mm the hand teaches every patch off along the table's x */
     double found[6];
 };
 
@@ -191,8 +198,8 @@ static int Q5CHART_CALL Answered(void* user, int milliseconds) {
         return 0;
     }
     TeachingPoints(teaching->layout, points);
-    if (q5sim_move_head_by_hand(0, points[2 * teaching->index], points[2 * teaching->index + 1]) !=
-        0) {
+    if (q5sim_move_head_by_hand(0, points[2 * teaching->index] + teaching->slide,
+                                points[2 * teaching->index + 1]) != 0) {
         return -1;
     }
     return 1;
@@ -349,6 +356,10 @@ static Q5ChartLayout* Layouts(Q5ChartContext* context, const char* target) {
     CHECK(q5chart_layout_target_patches(layout) == 60, "every patch of the target");
     CHECK(patches == 60 + q5chart_layout_spacers(layout), "strips hold the patches and spacers");
     CHECK(q5chart_layout_patches(layout) == patches, "every printed patch");
+    CHECK(q5chart_layout_code_patches(layout) == 16, "the code strip below the last strip");
+    CHECK(q5chart_layout_code_patch(layout, 16, NULL, NULL, NULL) == Q5CHART_ERROR_PARAMETER &&
+              q5chart_layout_code_patch(NULL, 0, NULL, NULL, NULL) == Q5CHART_ERROR_PARAMETER,
+          "no code patch beyond the strip");
     CHECK(strcmp(q5chart_layout_picture_extension(layout), ".png") == 0, "an RGB chart's PNG");
 
     ExpectSuccess(context, q5chart_layout_write(context, layout, File("host.cgats")), __LINE__);
@@ -589,6 +600,13 @@ static Q5ChartPlacement* Teach(Q5ChartContext* context, Q5ChartDriver* driver,
     for (i = 0; i < 6; ++i) {
         CHECK(fabs(teaching.found[i] - points[i]) < 0.2, "taught where the patch lies");
     }
+    /* Every patch taught a patch further on: the distances fit, but the code strip is not
+       where the points put it. */
+    teaching.slide = 10.0;
+    CHECK(q5chart_teach(context, driver, layout, &callbacks) == NULL, "taught a patch off");
+    ExpectFailure(context, q5chart_error_code(context), Q5CHART_ERROR_PLACEMENT,
+                  "the sheet lies 10 mm from where it was taught: teach it again", __LINE__);
+    teaching.slide = 0.0;
     callbacks.size = 0;
     CHECK(q5chart_teach(context, driver, layout, &callbacks) == NULL, "callbacks of no size");
     ExpectFailure(context, q5chart_error_code(context), Q5CHART_ERROR_PARAMETER, "size", __LINE__);
@@ -727,6 +745,17 @@ static void Read(Q5ChartContext* context, Q5ChartDriver* driver, const Q5ChartLa
                       __LINE__);
         CHECK(Sets(out) == 60, "resumed after the fault");
     }
+
+    /* The sheet slid one patch along its strips after teaching: nothing of it is read. */
+    q5sim_place_chart(0, 90.0 + 10.0 * cos(1.5 * 3.14159265358979 / 180.0),
+                      80.0 + 10.0 * sin(1.5 * 3.14159265358979 / 180.0), 1.5, 1.0);
+    StartReading(&reading, context, &settings, Q5CHART_READ_WHOLE);
+    settings.force = 1;
+    ExpectFailure(context, q5chart_read(context, driver, layout, placement, out, &settings),
+                  Q5CHART_ERROR_PLACEMENT,
+                  "the sheet lies 10 mm from where it was taught: teach it again", __LINE__);
+    CHECK(reading.scans == 0 && Sets(out) == 60, "nothing of the slid sheet read or kept");
+    q5sim_place_chart(0, 90.0, 80.0, 1.5, 1.0);
 
     /* Failures before the table moves. */
     StartReading(&reading, context, &settings, Q5CHART_READ_WHOLE);

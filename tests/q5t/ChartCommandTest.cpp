@@ -16,6 +16,7 @@
 #include "Utilities/Files/FileLock.h"
 #include "q5sim.h"
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <filesystem>
@@ -220,7 +221,13 @@ TEST_F(ChartCommandTest, TaughtByHandThenReadIntoTheMeasurementFile) {
     const Outcome read = Read();
     ASSERT_EQ(read.exitCode, 0) << read.err;
     ExpectReadSaid(read.out, "read 18 patches in 4 strips: wrote " + out_ + "\n");
-    EXPECT_EQ(read.err.find("warning"), std::string::npos) << read.err;
+    // The fixture's strips are too short for a code strip: the one warning says the sheet's
+    // identity is not checked.
+    const std::string note = "q5t: warning: the layout printed.cgats has no code strip (it was "
+                             "made before sheets carried one, or its strips are shorter than "
+                             "one): which sheet lies on the table and where is not checked\n";
+    EXPECT_NE(read.err.find(note), std::string::npos) << read.err;
+    EXPECT_EQ(read.err.find("warning"), read.err.rfind("warning")) << read.err;
 
     // Every patch as the simulated instrument measures it where it is printed, in the
     // target's order whichever way the head went.
@@ -567,37 +574,71 @@ TEST_F(ChartCommandTest, AStripWithTooFewReadingsAPatchIsNotReadByGeometry) {
         (std::vector<bool>{true, true, true, false}));
 }
 
-TEST_F(ChartCommandTest, StripCheckWarnsOrWithStrictFails) {
+TEST_F(ChartCommandTest, StripCheckWarnsOfFarColoursAndNeverKeepsAStripReadOffByAPatch) {
     LayChart(layoutPath_);
     ASSERT_EQ(Teach().exitCode, 0);
-    // A reference that expects strip B one patch on: as if the sheet were another.
-    const std::string reference = folder_.File("reference.cgats");
-    {
+    // References that expect strip B one patch on (as if the strip were read off by a patch),
+    // or every patch 30 lighter than it prints (as a target's guess at the printer may be).
+    const auto writeReference = [&](const std::string& name, bool shifted) {
+        const std::string reference = folder_.File(name);
         std::ofstream file(reference);
         file << "CGATS.17\nNUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\nSAMPLE_ID LAB_L LAB_A "
                 "LAB_B\nEND_DATA_FORMAT\nNUMBER_OF_SETS 18\nBEGIN_DATA\n";
         for (int i = 0; i < 18; ++i) {
-            const int from = i >= 5 && i < 10 ? (i == 9 ? 5 : i + 1) : i;
+            const int from = shifted && i >= 5 && i < 10 ? (i == 9 ? 5 : i + 1) : i;
             const auto& lab = *layout_.Patches()[from].expected;
-            file << i + 1 << " " << FormatFixed(lab[0], 3) << " " << FormatFixed(lab[1], 3) << " "
-                 << FormatFixed(lab[2], 3) << "\n";
+            const double lighter = shifted ? 0.0 : 30.0;
+            file << i + 1 << " " << FormatFixed(std::min(lab[0] + lighter, 100.0), 3) << " "
+                 << FormatFixed(lab[1], 3) << " " << FormatFixed(lab[2], 3) << "\n";
         }
         file << "END_DATA\n";
-    }
-    const Outcome warned = Read({"--reference", reference});
+        return reference;
+    };
+    const std::string far = writeReference("far.cgats", false);
+    const std::string shifted = writeReference("shifted.cgats", true);
+
+    // Far colours alone: kept with a warning, refused with --strict.
+    const Outcome warned = Read({"--reference", far, "--check-de", "10"});
     EXPECT_EQ(warned.exitCode, 0) << warned.err;
     EXPECT_NE(warned.err.find("q5t: warning: strip B: mean dE00 "), std::string::npos)
         << warned.err;
-    EXPECT_NE(warned.err.find("shifted by one patch it would be 0.0"), std::string::npos)
-        << warned.err;
-    EXPECT_EQ(warned.err.find("strip A:"), std::string::npos) << warned.err;
-
+    EXPECT_NE(warned.err.find("(limit 10.0)"), std::string::npos) << warned.err;
+    EXPECT_EQ(warned.err.find("shifted by one patch"), std::string::npos) << warned.err;
     const Outcome strict =
-        Read({"--reference", reference, "--strict", "--retries", "0", "--force"});
+        Read({"--reference", far, "--check-de", "10", "--strict", "--retries", "0", "--force"});
     EXPECT_EQ(strict.exitCode, 1);
-    EXPECT_NE(strict.err.find("q5t: the read stopped at strip B: mean dE00 "), std::string::npos)
+    EXPECT_NE(strict.err.find("q5t: the read stopped at strip A: mean dE00 "), std::string::npos)
         << strict.err;
-    EXPECT_NE(strict.err.find("holds strips A (1 of 4)"), std::string::npos) << strict.err;
+
+    // Read off by a patch: read again and never kept, --strict or not; the file holds only
+    // the strips that passed.
+    for (const bool strictly : {false, true}) {
+        SCOPED_TRACE(strictly ? "strict" : "default");
+        std::vector<std::string> more = {"--reference", shifted, "--force"};
+        if (strictly) {
+            more.push_back("--strict");
+        }
+        const Outcome refused = Read(more);
+        EXPECT_EQ(refused.exitCode, 1) << refused.err;
+        EXPECT_NE(refused.err.find("q5t: the read stopped at strip B: mean dE00 "),
+                  std::string::npos)
+            << refused.err;
+        EXPECT_NE(refused.err.find("shifted by one patch it would be 0.0"), std::string::npos)
+            << refused.err;
+        EXPECT_NE(refused.err.find("(3 attempts)"), std::string::npos) << refused.err;
+        EXPECT_EQ(refused.err.find("warning: strip B"), std::string::npos) << refused.err;
+        EXPECT_NE(refused.err.find("holds strips A (1 of 4)"), std::string::npos) << refused.err;
+        MeasurementConditions conditions;
+        const ChartMeasurements kept = MeasurementFile::Read(out_, layout_, conditions);
+        EXPECT_EQ(MeasurementFile::CompleteStrips(layout_, kept),
+                  (std::vector<bool>{true, false, false, false}));
+        // A resume with the same reference never completes the file.
+        const Outcome resumed = Read({"--reference", shifted, "--resume"});
+        EXPECT_EQ(resumed.exitCode, 1) << resumed.err;
+        EXPECT_EQ(MeasurementFile::CompleteStrips(layout_,
+                                                  MeasurementFile::Read(out_, layout_, conditions)),
+                  (std::vector<bool>{true, false, false, false}));
+    }
 }
 
 TEST_F(ChartCommandTest, InterruptedReadsResumeToTheSameSets) {

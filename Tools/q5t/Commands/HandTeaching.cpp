@@ -106,6 +106,18 @@ ChartPlacement HandTeaching::Place(CommandContext& context, const ChartLayout& l
                                    const std::string& layoutPath, const std::string& out) {
     const ChartPlacement placement =
         WithChartFailures([&] { return ChartPlacement::FromTaught(layout, taught); });
+    // The sheet taught is this layout's and lies where the points say, before the
+    // placement is written.
+    if (layout.HasCodeStrip()) {
+        context.console.Note() << "checking the sheet's code strip: the head moves\n" << std::flush;
+    }
+    const std::optional<std::string> note = WithChartFailures([&] {
+        return Charts::ChartTeacher::Confirm(context.session, layout, placement,
+                                             std::filesystem::path(layoutPath).filename().string());
+    });
+    if (note) {
+        context.console.err << "q5t: warning: " << *note << "\n";
+    }
     InterruptSignals::ThrowIfInterrupted();
     WithChartFailures([&] {
         Charts::ReplaceFile(out, [&](const std::string& path) {

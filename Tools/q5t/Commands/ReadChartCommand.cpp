@@ -404,10 +404,13 @@ ReadChartCommand::ReadChartCommand()
              "it\n"
              "lies on the table, into a measurement file that profilers take (CTI3: device\n"
              "values, XYZ and CIELAB under D50, spectra in per cent, in the target's order).\n"
-             "Calibrates on the white tile first, twice again after a failed dirt check. After\n"
+             "Calibrates on the white tile first, twice again after a failed dirt check, and\n"
+             "scans the sheet's code strip: a sheet that is another sheet or another layout's,\n"
+             "or lies elsewhere than it was taught, is refused before anything is read. After\n"
              "every strip the file holds every strip read so far; a strip with another number\n"
-             "of patches than the layout's is read again, and where the layout or --reference\n"
-             "has expected colours each strip is compared with them. Ctrl-C (or SIGTERM) ends\n"
+             "of patches than the layout's, or that fits its expected colours one patch on or\n"
+             "back, is read again and never kept, and where the layout or --reference has\n"
+             "expected colours each strip is compared with them. Ctrl-C (or SIGTERM) ends\n"
              "the read after the running scan, keeping what was read.\n",
              {{"layout", 1, "FILE", "", "the chart layout (q5t layout)"},
               {"sheet", 1, "K", "",

@@ -19,8 +19,9 @@ TeachCommand::TeachCommand()
              "last strip), reads where the head is when the instrument's button or Enter is\n"
              "pressed, and writes the chart's placement (offset, rotation and scale) for\n"
              "read-chart --placement. Points whose distances do not fit the layout (a wrong\n"
-             "patch taught) are refused, naming the patches. A chart laid over several\n"
-             "sheets is taught one sheet at a time (--sheet).\n",
+             "patch taught) or that lie mirrored are refused, naming the patches; so is a\n"
+             "sheet whose code strip is not this layout's or not where the points put it.\n"
+             "A chart laid over several sheets is taught one sheet at a time (--sheet).\n",
              {{"layout", 1, "FILE", "", "the chart layout (q5t layout)"},
               {"sheet", 1, "K", "", "the sheet of a chart of several lying on the table (from 1)"},
               {"out", 1, "PLACEMENT", "",

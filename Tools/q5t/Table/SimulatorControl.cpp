@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Table/SimulatorControl.h"
 
+#include "Charts/Model/SheetCode.h"
 #include "Failures/HostError.h"
 #include "Output/Numbers.h"
 
@@ -125,6 +126,12 @@ void SimulatorControl::PrintSheet(const ChartLayout& layout) {
         patches.push_back(centre.y);
         patches.insert(patches.end(), patch.device.begin(), patch.device.end());
     }
+    // The code strip is printed with the chart; the layout's patches come first, in its order.
+    const std::vector<Charts::SheetCode::Patch> code = Charts::SheetCode::Patches(layout);
+    for (const Charts::SheetCode::Patch& patch : code) {
+        patches.insert(patches.end(), {patch.centre.x, patch.centre.y});
+        patches.insert(patches.end(), patch.device.begin(), patch.device.end());
+    }
     const ChartGeometry& g = layout.Geometry();
     std::vector<double> marks;
     if (g.markSize > 0.0 && g.markLine > 0.0) {
@@ -133,8 +140,8 @@ void SimulatorControl::PrintSheet(const ChartLayout& layout) {
         }
     }
     if (printSheet_(Table, layout.SheetNumber(), space, g.paperWidth, g.paperHeight, g.patchWidth,
-                    g.patchHeight, static_cast<int>(layout.Patches().size()), patches.data(),
-                    static_cast<int>(marks.size() / 4), marks.data()) != 0) {
+                    g.patchHeight, static_cast<int>(layout.Patches().size() + code.size()),
+                    patches.data(), static_cast<int>(marks.size() / 4), marks.data()) != 0) {
         throw HostError(std::string("the simulated printer cannot print ") +
                             (layout.SheetCount() > 1
                                  ? "sheet " + std::to_string(layout.SheetNumber())
@@ -207,7 +214,8 @@ std::array<Point, 3> SimulatorControl::TeachingPoints(const ChartLayout& layout)
     const int sheet = layout.SheetNumber();
     const std::vector<ChartPatch>& patches = layout.Patches();
     bool same = sheetOnTable_(Table, sheet) == 1 &&
-                sheetPatchCount_(Table, sheet) == static_cast<int>(patches.size());
+                sheetPatchCount_(Table, sheet) ==
+                    static_cast<int>(patches.size() + Charts::SheetCode::Patches(layout).size());
     std::array<Point, 3> points;
     const auto teaching = layout.TeachingPatches();
     for (std::size_t i = 0; i < teaching.size() && same; ++i) {
