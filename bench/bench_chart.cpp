@@ -159,11 +159,11 @@ int FiveSheets(const std::string& binDir, const std::string& folder) {
         time += timed->first;
         motion += timed->second;
     }
-    std::printf("five sheets: %d patches over %d sheets of A4\n", chart.TargetPatches(),
+    std::printf("five sheets, %d patches over %d sheets of A4\n", chart.TargetPatches(),
                 chart.Count());
-    std::printf("five sheets: time per patch (after calibration): %.3f s\n",
+    std::printf("five sheets, time per patch (after calibration): %.3f s\n",
                 time / chart.TargetPatches());
-    std::printf("five sheets: chart time/motion time: %.3f\n", time / motion);
+    std::printf("five sheets, chart time/motion time: %.3f\n", time / motion);
     return 0;
 }
 
