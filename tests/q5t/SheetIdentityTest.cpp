@@ -33,20 +33,24 @@ protected:
         ASSERT_EQ(taught.exitCode, 0) << taught.err;
     }
 
-    // q5t layout of a target of 60 random RGB patches: three strips of 25 on A4, a code strip.
-    std::string MakeLayout(const std::string& name, unsigned seed) {
+    // q5t layout of a target of `patches` random RGB patches: by default three strips of 25 on
+    // A4, a code strip.
+    std::string MakeLayout(const std::string& name, unsigned seed, int patches = 60,
+                           const std::string& paper = "A4") {
         const std::string target = folder_.File(name + ".ti1");
         std::ofstream file(target);
         file << "CTI1\nCOLOR_REP \"RGB\"\nNUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\nSAMPLE_ID RGB_R "
-                "RGB_G RGB_B\nEND_DATA_FORMAT\nNUMBER_OF_SETS 60\nBEGIN_DATA\n";
+                "RGB_G RGB_B\nEND_DATA_FORMAT\nNUMBER_OF_SETS "
+             << patches << "\nBEGIN_DATA\n";
         std::mt19937 random(seed);
-        for (int i = 0; i < 60; ++i) {
+        for (int i = 0; i < patches; ++i) {
             file << i + 1 << " " << random() % 101 << " " << random() % 101 << " " << random() % 101
                  << "\n";
         }
         file << "END_DATA\n";
         file.close();
-        const Outcome laid = Run({"layout", target, "--out", folder_.File(name), "--min-de", "0"});
+        const Outcome laid =
+            Run({"layout", target, "--out", folder_.File(name), "--min-de", "0", "--paper", paper});
         EXPECT_EQ(laid.exitCode, 0) << laid.err;
         return folder_.File(name + ".cgats");
     }
@@ -118,6 +122,41 @@ TEST_F(SheetIdentityTest, ASheetThatIsNotTheOneTaughtIsNeverRead) {
     const Outcome read = Read();
     EXPECT_EQ(read.exitCode, 0) << read.err;
     EXPECT_EQ(read.err.find("warning"), std::string::npos) << read.err;
+}
+
+// Two A5 sheets of one chart side by side: the sheet taught as sheet 2 is replaced by sheet 1
+// of the same chart, which the read names; sheet 2 laid back is read.
+TEST_F(SheetIdentityTest, AnotherSheetOfTheSameChartIsNamedAndNeverRead) {
+    const std::string two = MakeLayout("two", 3, 240, "A5");
+    ASSERT_EQ(LayoutFile::ReadSheets(two).Count(), 2);
+    const Outcome laid =
+        Run({"--sim-chart", two, "--sim-sheet", "1@20,30,0", "--sim-sheet", "2@330,30,0", "home"});
+    ASSERT_EQ(laid.exitCode, 0) << laid.err;
+    const std::string placement = folder_.File("two-2.placement");
+    const Outcome taught =
+        Run({"teach", "--layout", two, "--sheet", "2", "--from-simulator", "--out", placement});
+    ASSERT_EQ(taught.exitCode, 0) << taught.err;
+    const std::string out = folder_.File("two.ti3");
+    const std::vector<std::string> read = {"read-chart",  "--layout", two,     "--sheet", "2",
+                                           "--placement", placement,  "--out", out};
+    // Sheet 1 lies where sheet 2 was taught (and sheet 2 elsewhere).
+    std::vector<std::string> swapped = {"--sim-chart", two,           "--sim-sheet",
+                                        "2@20,30,0",   "--sim-sheet", "1@330,30,0"};
+    swapped.insert(swapped.end(), read.begin(), read.end());
+    const Outcome refused = Run(swapped);
+    EXPECT_EQ(refused.exitCode, 1) << refused.err;
+    EXPECT_NE(refused.err.find(
+                  "q5t: the sheet on the table is sheet 1 of two.cgats; this read wants sheet 2\n"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
+    // Laid back where it was taught, sheet 2 is read into the chart's file.
+    std::vector<std::string> back = {"--sim-chart", two,           "--sim-sheet",
+                                     "1@20,30,0",   "--sim-sheet", "2@330,30,0"};
+    back.insert(back.end(), read.begin(), read.end());
+    const Outcome again = Run(back);
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_NE(ReadText(out).find("\nSTRIPS_BY_SHEET\t\"2: A-"), std::string::npos);
 }
 
 TEST_F(SheetIdentityTest, TeachingRefusesAMirroredPlacementAndPointsTheSheetDoesNotFit) {
