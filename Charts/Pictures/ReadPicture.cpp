@@ -233,7 +233,11 @@ std::vector<LegendLine> Legend(const ReadPicture::Read& read, const Counts& coun
         {std::to_string(counts.measured) + " of " +
              CountOf(counts.targetPatches, "patch", "patches") + " measured, " +
              std::to_string(done) + " of " +
-             CountOf(static_cast<std::size_t>(read.layout.Strips()), "strip", "strips") + " whole",
+             CountOf(static_cast<std::size_t>(read.layout.Strips()), "strip", "strips") + " whole" +
+             (read.layout.SheetCount() > 1
+                  ? " of sheet " + std::to_string(read.layout.SheetNumber()) + " of " +
+                        std::to_string(read.layout.SheetCount())
+                  : std::string()),
          nullptr});
     return lines;
 }
