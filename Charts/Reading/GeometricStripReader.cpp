@@ -2,6 +2,7 @@
 #include "Charts/Reading/GeometricStripReader.h"
 
 #include "Charts/Model/NumberText.h"
+#include "Charts/Table/TableUnits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +11,8 @@ namespace Varneth::Charts {
 
 namespace {
 
-// Table units (0.1 mm) per millimetre: Q5TScanSamplePositions counts in them.
-constexpr double UnitsPerMm = 10.0;
+// Table units per millimetre: Q5TScanSamplePositions counts in them.
+const double UnitsPerMm = 1.0 / FromTableUnits(1.0, Unit::Millimetre);
 // The delays tried, in readings: from none (the instrument never measures before the head
 // moves) to this share of the scan, in steps of a quarter reading.
 constexpr double EarliestDelay = 0.0;

@@ -19,7 +19,7 @@ using namespace Varneth::Charts;
 
 namespace {
 
-const char* const ColorReps[] = {"RGB", "CMYK", "K", "W"};
+const char* const ColorReps[] = {"RGB", "CMY", "CMYK", "K", "W"};
 
 // Three strips of 20 patches of random device values in `colorRep` on A4, with a code strip.
 ChartLayout CodedLayout(const std::string& colorRep, unsigned seed,
@@ -88,10 +88,11 @@ TEST(SheetCodeTest, SaysTheSheetAndTheCheckInPatchesEveryScanTellsApart) {
         SCOPED_TRACE(colorRep);
         const DeviceSpace space = *DeviceSpace::FromColorRep(colorRep);
         const int length = SheetCode::Length(space);
-        EXPECT_EQ(length,
-                  space.kind == DeviceSpace::Kind::Rgb || space.kind == DeviceSpace::Kind::Cmyk
-                      ? 16
-                      : 20);
+        EXPECT_EQ(length, space.kind == DeviceSpace::Kind::Rgb ||
+                                  space.kind == DeviceSpace::Kind::Cmy ||
+                                  space.kind == DeviceSpace::Kind::Cmyk
+                              ? 16
+                              : 20);
         int passed = 0, changed = 0;
         for (int sheet = 1; sheet <= 70; ++sheet) {
             const std::uint32_t check = random() & 0xFFFFu;
